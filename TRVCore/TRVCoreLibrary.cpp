@@ -1,0 +1,4 @@
+// The foundation library.
+namespace TRVCoreLibrary {
+const char* libraryName() { return "TRVCore"; }
+}  // namespace TRVCoreLibrary

@@ -1,0 +1,9 @@
+# TRQ_SANITIZE=address,undefined or TRQ_SANITIZE=thread instruments every target.
+if(TRQ_SANITIZE)
+  set(_flags -fsanitize=${TRQ_SANITIZE} -fno-omit-frame-pointer -g)
+  if(TRQ_SANITIZE MATCHES "undefined")
+    list(APPEND _flags -fno-sanitize-recover=undefined)
+  endif()
+  add_compile_options(${_flags})
+  add_link_options(-fsanitize=${TRQ_SANITIZE})
+endif()

@@ -1,0 +1,12 @@
+# Warning flags for the project's own targets.
+set(TRQ_WARNING_FLAGS
+  -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wold-style-cast
+  -Wcast-align -Wunused -Woverloaded-virtual -Wnull-dereference
+  -Wimplicit-fallthrough -Wformat=2)
+if(TRQ_WARNINGS_AS_ERRORS)
+  list(APPEND TRQ_WARNING_FLAGS -Werror)
+endif()
+
+function(trq_set_warnings target)
+  target_compile_options(${target} PRIVATE ${TRQ_WARNING_FLAGS})
+endfunction()
