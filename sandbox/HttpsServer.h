@@ -35,7 +35,7 @@ struct RecordedRequest {
     std::string path;    // percent-decoded, without the query
     std::string query;   // raw, as sent after '?'; empty when there is none
     std::string target;  // raw request target: path and query as sent
-    std::string body;
+    std::string body;    // empty for multipart/form-data: httplib parses those into request.files
     std::multimap<std::string, std::string> headers;  // names as sent
 
     // The first value of the header `name`, compared without regard to case.
@@ -72,7 +72,8 @@ public:
     // matches the regular expression `pattern` to `handler`; the handler sees
     // the captures in `request.matches`. The route added last wins when
     // several match. Unrouted requests get 404. HEAD requests go to the GET
-    // routes and their bodies are dropped.
+    // routes and their bodies are dropped. Throws std::regex_error when
+    // `pattern` is not a valid ECMAScript regular expression.
     void route(const std::string& method, const std::string& pattern, Handler handler);
     void get(const std::string& pattern, Handler handler) { route("GET", pattern, std::move(handler)); }
     void post(const std::string& pattern, Handler handler) { route("POST", pattern, std::move(handler)); }
@@ -86,6 +87,7 @@ public:
     // directories get 404; paths with "." or ".." segments, empty segments
     // or backslashes, and paths resolving outside `folder` (through links),
     // get 403. Files are read at each request, so changes show at once.
+    // Throws std::invalid_argument when `folder` is not a directory.
     void serveDirectory(const std::string& urlPrefix, const std::filesystem::path& folder);
 
     // The requests routed so far, oldest first.
