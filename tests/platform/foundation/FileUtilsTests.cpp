@@ -1,8 +1,8 @@
 #include "platform/foundation/FileUtils.h"
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
