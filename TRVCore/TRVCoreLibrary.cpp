@@ -1,4 +1,0 @@
-// The foundation library.
-namespace TRVCoreLibrary {
-const char* libraryName() { return "TRVCore"; }
-}  // namespace TRVCoreLibrary
