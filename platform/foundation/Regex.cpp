@@ -20,7 +20,7 @@ namespace {
 // that look-behinds cannot see text before it (ICU's opaque region bounds
 // hide later text from look-aheads but still show earlier text to
 // look-behinds). `offset` maps its indexes back to the whole text. The
-// matcher keeps a reference to `string`, which aliases `units`, so the
+// matcher keeps a reference to `string`, which aliases `whole`, so the
 // object must outlive the matcher and not move.
 struct Subject {
     Subject(std::string_view text, std::optional<Range> range) : whole(text::toUTF16(text)) {
