@@ -65,8 +65,10 @@ private:
                 changed_.wait(lock);
                 continue;
             }
-            if (Clock::now() < timers_.front().due) {
-                changed_.wait_until(lock, timers_.front().due);
+            // A copy: the heap may grow (and move) while the lock is released.
+            Clock::time_point due = timers_.front().due;
+            if (Clock::now() < due) {
+                changed_.wait_until(lock, due);
                 continue;
             }
             std::pop_heap(timers_.begin(), timers_.end(), kLater);
