@@ -1,0 +1,139 @@
+// The SDK context: the library's state for the whole process (initialization
+// state, merchant configuration, the downloaded configuration records, the
+// locale provider, the current checkout controller, the remembered wallet's
+// cards and the pending add-payment-method callback) and the look-ups the
+// express layers need (the merchant's express country, its wallet, the
+// wallet-selector market test, the card-brand provider).
+//
+// Thread safety: start-up and the configuration validator write these fields
+// from background queues while screens read them on the main queue, so every
+// accessor takes the context's lock; any thread may call any member. Records
+// handed out are shared, not copied.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/foundation/Error.h"
+
+class TRQCheckout;
+class TRQConfiguration;
+class TRQPaymentMethod;
+class TRQRPDAvailableWallet;
+class TRQRPDCardBrandProvider;
+class TRQRPDCountry;
+class TRQRPDGlobalConfig;
+class TRQRPDPaymentCardBrandInfo;
+class TRQRPDSettings;
+class TRVLocaleProvider;
+
+enum class TRQSDKInitializationState : std::int64_t {
+    NotStarted = 0,
+    Started = 1,
+    Initialized = 2,
+    Failed = 3,
+};
+
+class TRQMerchantSDKContext {
+public:
+    using Countries = std::vector<std::shared_ptr<TRQRPDCountry>>;
+    using PaymentCards = std::vector<std::shared_ptr<TRQRPDPaymentCardBrandInfo>>;
+    using AddPaymentMethodHandler =
+        std::function<void(std::shared_ptr<TRQPaymentMethod>, std::optional<platform::Error>)>;
+
+    // The process-wide context, made on first use (thread-safe), with its
+    // locale provider.
+    static TRQMerchantSDKContext& context();
+    // Empties the cached look-ups of the process-wide context: the
+    // merchant's express country, the user's selected country and the
+    // wallet override. Start-up calls it for every initialize.
+    static void clearContext();
+
+    // A context of its own with a new locale provider. The library uses
+    // context(); separate instances serve tests.
+    TRQMerchantSDKContext();
+    ~TRQMerchantSDKContext();
+    TRQMerchantSDKContext(const TRQMerchantSDKContext&) = delete;
+    TRQMerchantSDKContext& operator=(const TRQMerchantSDKContext&) = delete;
+
+    // The empties of clearContext() on this instance.
+    void clearCachedLookups();
+
+    std::shared_ptr<TRQConfiguration> configuration() const;
+    void setConfiguration(std::shared_ptr<TRQConfiguration> configuration);
+
+    TRQSDKInitializationState sdkInitializationState() const;
+    void setSdkInitializationState(TRQSDKInitializationState state);
+    // Whether the state is Initialized, the test of every entry.
+    bool isInitialized() const;
+
+    // The remote configuration's countries in file order.
+    Countries rpdSupportedCountries() const;
+    void setRpdSupportedCountries(Countries countries);
+
+    std::shared_ptr<TRQRPDGlobalConfig> globalConfig() const;
+    void setGlobalConfig(std::shared_ptr<TRQRPDGlobalConfig> globalConfig);
+
+    std::shared_ptr<TRQRPDSettings> settings() const;
+    void setSettings(std::shared_ptr<TRQRPDSettings> settings);
+
+    // The merchant's express country: the cached one, else the first
+    // country whose name equals the merchant locale's country code, which is
+    // then cached. Nothing (and nothing cached) when none matches.
+    std::shared_ptr<TRQRPDCountry> merchantSupportedRPDCountry();
+    void setMerchantSupportedRPDCountry(std::shared_ptr<TRQRPDCountry> country);
+
+    // The wallet override when set; otherwise, on every call, the wallet
+    // "101" of the merchant's express country, else the wallet "101" of the
+    // first country named "US", else nothing.
+    std::shared_ptr<TRQRPDAvailableWallet> fendrelAvailableWallet();
+    void setFendrelAvailableWallet(std::shared_ptr<TRQRPDAvailableWallet> wallet);
+
+    std::shared_ptr<TRQRPDCountry> userSelectedCountry() const;
+    void setUserSelectedCountry(std::shared_ptr<TRQRPDCountry> country);
+
+    // True when some country lists the merchant locale's identifier among
+    // its supported locales (exact comparison).
+    bool isMerchantLocaleRPDSupported() const;
+    // True when a country named as the merchant locale's country code has
+    // the capability "WALLET_SELECTOR".
+    bool isWalletSelectorMarket() const;
+
+    // Built on first request from the card-brand schema (the downloaded copy
+    // in Documents, else the resource bundle's) and kept for the process.
+    std::shared_ptr<TRQRPDCardBrandProvider> cardBrandProvider();
+    void setCardBrandProvider(std::shared_ptr<TRQRPDCardBrandProvider> provider);
+
+    std::shared_ptr<TRVLocaleProvider> localeProvider() const;
+    void setLocaleProvider(std::shared_ptr<TRVLocaleProvider> provider);
+
+    std::shared_ptr<TRQCheckout> checkout() const;
+    void setCheckout(std::shared_ptr<TRQCheckout> checkout);
+
+    // The remembered wallet's cards while the app runs; nothing means wiped.
+    std::optional<PaymentCards> paymentCards() const;
+    void setPaymentCards(std::optional<PaymentCards> cards);
+
+    AddPaymentMethodHandler addPaymentMethodHandler() const;
+    void setAddPaymentMethodHandler(AddPaymentMethodHandler handler);
+
+private:
+    mutable std::mutex mutex_;
+    std::shared_ptr<TRQConfiguration> configuration_;
+    TRQSDKInitializationState state_ = TRQSDKInitializationState::NotStarted;
+    Countries countries_;
+    std::shared_ptr<TRQRPDCountry> merchantCountry_;
+    std::shared_ptr<TRQRPDAvailableWallet> wallet_;
+    std::shared_ptr<TRQRPDCountry> userSelectedCountry_;
+    std::shared_ptr<TRQRPDGlobalConfig> globalConfig_;
+    std::shared_ptr<TRQRPDSettings> settings_;
+    std::shared_ptr<TRQRPDCardBrandProvider> cardBrandProvider_;
+    std::shared_ptr<TRVLocaleProvider> localeProvider_;
+    std::shared_ptr<TRQCheckout> checkout_;
+    std::optional<PaymentCards> paymentCards_;
+    AddPaymentMethodHandler addPaymentMethodHandler_;
+};
