@@ -1,0 +1,126 @@
+#include "TRVCore/Logger/KLGLoggerImpl/KLGDefaultLogDecorator.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <utility>
+
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Text.h"
+
+namespace {
+
+// Seconds from 1970 to the platform's reference date, 2001-01-01 UTC.
+constexpr double kReferenceDateOffset = 978307200.0;
+
+}  // namespace
+
+std::shared_ptr<KLGLogMessage> KLGDefaultLogDecorator::decorateMessage(const std::shared_ptr<KLGLogMessage>& message,
+                                                                       platform::ErrorPtr& error) {
+    (void)error;
+    if (message) {
+        std::lock_guard lock(message->lock());
+        message->setLogMessage(formatMessage(*message));
+    }
+    return message;
+}
+
+std::string KLGDefaultLogDecorator::formatMessage(const KLGLogMessage& message) const {
+    std::lock_guard messageLock(message.lock());
+    const auto format = dateFormat();
+    std::string line = pattern().value_or(kKLGDefaultLogPattern);
+
+    std::string fileText;
+    if (message.fileName() != nullptr) {
+        fileText = std::filesystem::path(message.fileName()).filename().string();
+    }
+    const std::pair<const char*, std::string> tokens[] = {
+        {"%logLevel", stringValueOfLogLevel(static_cast<std::int64_t>(message.logLevel())).value_or("")},
+        {"%date", prettyStringFromDate(message.timeStamp(), format).value_or("")},
+        {"%file", fileText},
+        {"%line", message.lineNumber() != 0 ? std::to_string(message.lineNumber()) : std::string()},
+        {"%caller", message.functionName() != nullptr ? std::string(message.functionName()) : std::string()},
+        {"%message", message.logMessage()},
+        {"%context", message.logContext().value_or("")},
+        {"%tag", message.tagName().value_or("")},
+    };
+    for (const auto& [token, value] : tokens) {
+        line = platform::text::replacingOccurrences(line, token, value);
+    }
+    return line;
+}
+
+std::optional<std::string> KLGDefaultLogDecorator::prettyStringFromDate(std::optional<platform::Date> date,
+                                                                        const std::optional<std::string>& format) const {
+    if (!date) {
+        return std::nullopt;
+    }
+    const platform::Calendar cal = calendar();
+    if (format && !format->empty()) {
+        platform::DateFormatter formatter;
+        formatter.setDateFormat(*format);
+        formatter.setTimeZone(cal.timeZone());
+        return formatter.string(*date);
+    }
+    const auto parts = cal.components(*date);
+    const double sinceReference = date->timeIntervalSince1970() - kReferenceDateOffset;
+    const int milliseconds = static_cast<int>((sinceReference - std::floor(sinceReference)) * 1000.0);
+    // 23 characters at most: a year of more than four digits is cut short.
+    char buffer[24];
+    const int written = std::snprintf(buffer, sizeof buffer, "%04ld-%02ld-%02ld %02ld:%02ld:%02ld:%03d",
+                                      static_cast<long>(parts.year.value_or(0)), static_cast<long>(parts.month.value_or(0)),
+                                      static_cast<long>(parts.day.value_or(0)), static_cast<long>(parts.hour.value_or(0)),
+                                      static_cast<long>(parts.minute.value_or(0)),
+                                      static_cast<long>(parts.second.value_or(0)), milliseconds);
+    if (written <= 0) {
+        return std::nullopt;
+    }
+    return std::string(buffer);
+}
+
+std::optional<std::string> KLGDefaultLogDecorator::stringValueOfLogLevel(std::int64_t level) {
+    switch (static_cast<KLGLogLevel>(level)) {
+        case KLGLogLevel::error:
+            return "ERROR";
+        case KLGLogLevel::warning:
+            return "WARN";
+        case KLGLogLevel::info:
+            return "INFO";
+        case KLGLogLevel::debug:
+            return "DEBUG";
+        case KLGLogLevel::verbose:
+            return "VERBOSE";
+        default:
+            return std::nullopt;
+    }
+}
+
+platform::Calendar KLGDefaultLogDecorator::calendar() const {
+    std::lock_guard lock(mutex_);
+    return calendar_.value_or(platform::Calendar(platform::TimeZone::local()));
+}
+
+void KLGDefaultLogDecorator::setCalendar(std::optional<platform::Calendar> calendar) {
+    std::lock_guard lock(mutex_);
+    calendar_ = std::move(calendar);
+}
+
+std::optional<std::string> KLGDefaultLogDecorator::pattern() const {
+    std::lock_guard lock(mutex_);
+    return pattern_;
+}
+
+void KLGDefaultLogDecorator::setPattern(std::optional<std::string> pattern) {
+    std::lock_guard lock(mutex_);
+    pattern_ = std::move(pattern);
+}
+
+std::optional<std::string> KLGDefaultLogDecorator::dateFormat() const {
+    std::lock_guard lock(mutex_);
+    return dateFormat_;
+}
+
+void KLGDefaultLogDecorator::setDateFormat(std::optional<std::string> format) {
+    std::lock_guard lock(mutex_);
+    dateFormat_ = std::move(format);
+}

@@ -1,0 +1,106 @@
+// The process-wide logger: filters messages by level, masks their text with
+// the obfuscator when one is set, and hands each one through the serial
+// logging queue to the queue of every channel it holds.
+//
+// At most kLoggingSemaphoreCount messages wait on the logging queue: the
+// next caller blocks until one has been handed on; nothing is dropped.
+// Channels see messages in the order callers passed the semaphore.
+//
+// Thread-safety: every member may be called from any thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <semaphore>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "TRVCore/Logger/KLGLogger/KLGLogChannel.h"
+#include "TRVCore/Logger/KLGLogger/KLGLogMessage.h"
+#include "TRVCore/Logger/KLGLogger/LogObfuscator.h"
+#include "TRVCore/Logger/KLGLogger/LoggerProtocol.h"
+#include "platform/foundation/DispatchQueue.h"
+
+class Logger : public LoggerProtocol, public std::enable_shared_from_this<Logger> {
+public:
+    static constexpr std::ptrdiff_t kLoggingSemaphoreCount = 1000;
+
+    // The one logger of the process, made on first call. Level 0 until set,
+    // so nothing passes.
+    static std::shared_ptr<Logger> sharedManager();
+
+    // A logger of its own (tests); enabled, level 0, no channels. It shares
+    // the process's logging queue and semaphore.
+    Logger();
+    Logger(const Logger&) = delete;
+    Logger& operator=(const Logger&) = delete;
+
+    // The serial queue and the semaphore every logger hands messages through.
+    static const std::shared_ptr<platform::DispatchQueue>& loggingQueue();
+    static std::counting_semaphore<>& loggingSemaphore();
+
+    void verboseWithTag(std::optional<std::string> tag, std::optional<std::string> context,
+                        std::optional<std::string> message) override;
+    void infoWithTag(std::optional<std::string> tag, std::optional<std::string> context,
+                     std::optional<std::string> message) override;
+    void debugWithTag(std::optional<std::string> tag, std::optional<std::string> context,
+                      std::optional<std::string> message) override;
+    void errorWithTag(std::optional<std::string> tag, std::optional<std::string> context,
+                      std::optional<std::string> message) override;
+    void warningWithTag(std::optional<std::string> tag, std::optional<std::string> context,
+                        std::optional<std::string> message) override;
+    void crashWithTag(std::optional<std::string> tag, std::optional<std::string> context,
+                      std::optional<std::string> message) override;
+
+    void logMessage(KLGLogLevel level, std::optional<std::string> context, const char* file, const char* function,
+                    std::int32_t line, std::optional<std::string> tag, std::optional<platform::Date> timestamp,
+                    std::optional<std::string_view> format, const std::vector<std::string>& args) override;
+
+    // Logs `message` as it stands at `level` with no file, function or
+    // timestamp and line 0, when enabled and the message is not none.
+    void logForLevel(KLGLogLevel level, std::optional<std::string> tag, std::optional<std::string> context,
+                     std::optional<std::string> message);
+
+    // True when this logger's level equals `level` or has every bit set.
+    // Not a mask test: a logger at info drops error and verbose alike.
+    bool isLogEnabledForLevel(KLGLogLevel level) const;
+
+    // The obfuscator's processLogs() of `text` when one is set, else `text`.
+    std::string maskMessage(std::string text) const;
+
+    // Waits on the logging semaphore, then queues the hand-over of `message`
+    // on the logging queue (holding this logger weakly) and returns.
+    void queueLogMessage(std::shared_ptr<KLGLogMessage> message);
+
+    // Runs on the logging queue: adds one publish() operation per channel of
+    // `logger` to the channel's queue, in list order, then signals the
+    // semaphore (also when `logger` is gone or has no channels).
+    static void log(const std::shared_ptr<KLGLogMessage>& message, const std::shared_ptr<Logger>& logger);
+
+    // Writes the masked text to standard error.
+    void checkMaskMessage(const std::string& text) const;
+
+    void saveLogsToFile(const std::string& path) override;
+    void setLevel(KLGLogLevel level) override;
+    void setLogObfuscator(std::shared_ptr<LogObfuscator> obfuscator) override;
+    void setChannels(std::vector<std::shared_ptr<KLGLogChannel>> channels) override;
+    std::vector<std::shared_ptr<KLGLogChannel>> channels() const override;
+    bool isEnabled() const override;
+    void setIsEnabled(bool enabled) override;
+
+    KLGLogLevel logLevel() const;
+    void setLogLevel(KLGLogLevel level);
+    std::shared_ptr<LogObfuscator> obfuscator() const;
+    void setObfuscator(std::shared_ptr<LogObfuscator> obfuscator);
+
+private:
+    std::atomic<bool> isEnabled_{true};
+    std::atomic<std::uint64_t> logLevel_{0};
+    mutable std::mutex mutex_;
+    std::vector<std::shared_ptr<KLGLogChannel>> channels_;
+    std::shared_ptr<LogObfuscator> obfuscator_;
+};
