@@ -1,0 +1,469 @@
+#include "platform/net/URLSession.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/net/URLError.h"
+#include "tests/platform/net/NetTestSupport.h"
+#include "tests/platform/net/RawHttpServer.h"
+#include "tests/support/SandboxFixture.h"
+#include "tests/support/SandboxServer.h"
+
+namespace {
+
+using namespace nettest;
+using platform::AuthChallengeDisposition;
+using platform::Bytes;
+using platform::Certificate;
+using platform::OperationQueue;
+using platform::ServerTrust;
+using platform::URLCredential;
+using platform::URLErrorCode;
+using platform::URLSession;
+using platform::URLSessionConfiguration;
+
+std::int64_t code(URLErrorCode value) { return static_cast<std::int64_t>(value); }
+
+// Every test talks to a fresh sandbox server whose root CA counts as a
+// system anchor, through a session whose delegate records its challenges.
+class URLSessionTest : public testsupport::SandboxTest {
+protected:
+    URLSessionTest() {
+        trustTestRoot(true);
+        queue->setMaxConcurrentOperationCount(5);
+        for (const char* method : {"GET", "POST", "PUT", "DELETE"}) {
+            server.route(method, "/echo", [](const httplib::Request& in, httplib::Response& out) {
+                out.set_header("ETag", "\"v1\"");
+                out.set_header("x-request-method", in.method);
+                out.set_content(in.body.empty() ? std::string("empty") : in.body, "application/json; charset=UTF-8");
+            });
+        }
+        server.get("/missing", [](const httplib::Request&, httplib::Response& out) {
+            out.status = 404;
+            out.set_content("no such thing", "text/plain");
+        });
+        server.get("/slow", [this](const httplib::Request&, httplib::Response& out) {
+            std::unique_lock lock(slowMutex);
+            slowRelease.wait_for(lock, 3s, [this] { return released; });
+            out.set_content("late", "text/plain");
+        });
+    }
+    ~URLSessionTest() override {
+        releaseSlow();
+        ServerTrust::setAdditionalSystemAnchors({});
+    }
+
+    static void trustTestRoot(bool trusted) {
+        if (trusted) {
+            ServerTrust::setAdditionalSystemAnchors({Certificate::fromDER(testsupport::testPKI().rootCA().der)});
+        } else {
+            ServerTrust::setAdditionalSystemAnchors({});
+        }
+    }
+    void releaseSlow() {
+        std::lock_guard lock(slowMutex);
+        released = true;
+        slowRelease.notify_all();
+    }
+    std::shared_ptr<URLSession> makeSession(std::shared_ptr<RecordingDelegate> withDelegate,
+                                            URLSessionConfiguration configuration =
+                                                URLSessionConfiguration::defaultSessionConfiguration()) {
+        return URLSession::sessionWithConfiguration(configuration, std::move(withDelegate), queue);
+    }
+    std::string url(const std::string& path) const { return server.baseURL() + path; }
+
+    testsupport::HttpsSandbox server;
+    std::shared_ptr<OperationQueue> queue = std::make_shared<OperationQueue>("net tests");
+    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+    std::mutex slowMutex;
+    std::condition_variable slowRelease;
+    bool released = false;
+};
+
+TEST_F(URLSessionTest, DataTasksSendMethodHeadersAndBodyAndReadTheReply) {
+    struct Case {
+        std::string method;
+        std::optional<std::string> body;
+        std::string expectedData;
+    };
+    const Case cases[] = {
+        {"GET", std::nullopt, "empty"},
+        {"POST", R"({"a":"b"})", R"({"a":"b"})"},
+        {"PUT", "put body", "put body"},
+        {"DELETE", R"({"id":7})", R"({"id":7})"},
+        {"HEAD", std::nullopt, ""},
+    };
+    auto session = makeSession(delegate);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method + (c.body ? " with body" : ""));
+        server.clearRequests();
+        auto req = request(url("/echo"));
+        req.setHTTPMethod(c.method);
+        req.addValue("en-US", "locale");
+        req.addValue("second", "X-Multi");
+        req.addValue("third", "x-multi");
+        if (c.body) {
+            req.setHTTPBody(platform::toBytes(*c.body));
+        }
+        auto result = runData(*session, req);
+        ASSERT_EQ(result.error, nullptr) << result.error->localizedDescription();
+        ASSERT_TRUE(result.data && result.response);
+        EXPECT_EQ(platform::toString(*result.data), c.expectedData);
+        EXPECT_EQ(result.response->statusCode(), 200);
+
+        auto seen = server.lastRequest();
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(seen->method, c.method);
+        EXPECT_EQ(seen->header("locale"), "en-US");
+        EXPECT_EQ(seen->header("X-Multi"), "second, third");
+        EXPECT_EQ(seen->body, c.body.value_or(""));
+    }
+}
+
+TEST_F(URLSessionTest, BodiesGoOutWithEveryMethodAndNeverThroughAProxy) {
+    // The sandbox server reads no GET or HEAD bodies; this one shows the wire.
+    RawHttpServer raw("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+    ::setenv("http_proxy", "http://127.0.0.1:9", 1);
+    ::setenv("ALL_PROXY", "http://127.0.0.1:9", 1);
+    auto session = makeSession(delegate);
+    const std::pair<const char*, const char*> cases[] = {
+        {"GET", R"({"q":1})"}, {"HEAD", R"({"h":2})"}, {"DELETE", R"({"d":3})"}, {"GET", nullptr}};
+    for (const auto& [method, body] : cases) {
+        auto req = request(raw.baseURL() + "/path?x=1");
+        req.setHTTPMethod(method);
+        if (body != nullptr) {
+            req.setHTTPBody(platform::toBytes(body));
+        }
+        auto result = runData(*session, req);
+        ASSERT_EQ(result.error, nullptr) << method;
+        EXPECT_EQ(platform::toString(result.data.value_or(Bytes{})), std::string(method) == "HEAD" ? "" : "ok");
+    }
+    ::unsetenv("http_proxy");
+    ::unsetenv("ALL_PROXY");
+
+    auto seen = raw.requests();
+    ASSERT_EQ(seen.size(), 4u);
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(cases[i].first);
+        EXPECT_EQ(seen[i].head.substr(0, seen[i].head.find("\r\n")), std::string(cases[i].first) + " /path?x=1 HTTP/1.1");
+        EXPECT_EQ(seen[i].body, cases[i].second ? cases[i].second : "");
+        EXPECT_EQ(seen[i].head.find("Expect:"), std::string::npos);
+    }
+    EXPECT_EQ(seen[3].head.find("Content-Length"), std::string::npos);
+}
+
+TEST_F(URLSessionTest, ResponseHeaderNamesArePresentedCapitalised) {
+    auto result = runData(*makeSession(delegate), request(url("/echo")));
+    ASSERT_TRUE(result.response);
+    const auto& fields = result.response->allHeaderFields();
+    EXPECT_EQ(fields.count("ETag"), 0u);
+    ASSERT_EQ(fields.count("Etag"), 1u);
+    EXPECT_EQ(fields.at("Etag"), "\"v1\"");
+    EXPECT_EQ(fields.count("X-Request-Method"), 1u);
+    EXPECT_EQ(result.response->valueForHTTPHeaderField("etag"), "\"v1\"");
+    EXPECT_EQ(result.response->MIMEType(), "application/json");
+    EXPECT_EQ(result.response->textEncodingName(), "utf-8");
+    EXPECT_EQ(result.response->url().absoluteString(), url("/echo"));
+}
+
+TEST_F(URLSessionTest, AnErrorStatusWithABodyIsANormalCompletion) {
+    auto result = runData(*makeSession(delegate), request(url("/missing")));
+    EXPECT_EQ(result.error, nullptr);
+    ASSERT_TRUE(result.response && result.data);
+    EXPECT_EQ(result.response->statusCode(), 404);
+    EXPECT_EQ(platform::toString(*result.data), "no such thing");
+}
+
+TEST_F(URLSessionTest, DownloadStreamsTheBodyToATemporaryFileRemovedAfterTheCompletion) {
+    auto session = makeSession(delegate);
+    struct Seen {
+        std::filesystem::path file;
+        std::optional<Bytes> contents;
+        long status = 0;
+        platform::ErrorPtr error;
+    };
+    Outcome<Seen> outcome;
+    auto req = request(url("/echo"));
+    req.setHTTPMethod("POST");
+    req.setValue("application/octet-stream", "Content-Type");
+    req.setHTTPBody(Bytes(100000, 'x'));
+    session
+        ->downloadTaskWithRequest(req,
+                                  [&](std::optional<platform::URL> location, auto response, auto error) {
+                                      Seen seen;
+                                      seen.error = error;
+                                      if (location) {
+                                          seen.file = location->filePath();
+                                          seen.contents = platform::readFile(seen.file);
+                                      }
+                                      seen.status = response ? response->statusCode() : 0;
+                                      outcome.set(std::move(seen));
+                                  })
+        ->resume();
+    auto seen = outcome.wait();
+    ASSERT_TRUE(seen);
+    ASSERT_EQ(seen->error, nullptr);
+    EXPECT_EQ(seen->status, 200);
+    EXPECT_EQ(seen->file.parent_path(), platform::Sandbox::tmp());
+    EXPECT_EQ(seen->contents, Bytes(100000, 'x'));
+    queue->waitUntilAllOperationsAreFinished();
+    EXPECT_FALSE(std::filesystem::exists(seen->file));
+}
+
+TEST_F(URLSessionTest, UploadSendsTheGivenBodyInPlaceOfTheRequestsOwn) {
+    auto session = makeSession(delegate);
+    auto req = request(url("/echo"));
+    req.setHTTPMethod("POST");
+    req.setHTTPBody(platform::toBytes("ignored"));
+    Outcome<DataResult> outcome;
+    session
+        ->uploadTaskWithRequest(req, platform::toBytes("uploaded"),
+                                [&](auto data, auto response, auto error) { outcome.set({data, response, error}); })
+        ->resume();
+    auto result = outcome.wait();
+    ASSERT_TRUE(result && result->data);
+    EXPECT_EQ(platform::toString(*result->data), "uploaded");
+    EXPECT_EQ(server.lastRequest()->body, "uploaded");
+}
+
+TEST_F(URLSessionTest, TheChallengeCarriesTheServersChainAndHost) {
+    auto result = runData(*makeSession(delegate), request(url("/echo")));
+    EXPECT_EQ(result.error, nullptr);
+    auto challenges = delegate->challenges();
+    ASSERT_EQ(challenges.size(), 1u);
+    EXPECT_EQ(challenges[0].host, "127.0.0.1");
+    EXPECT_EQ(challenges[0].port, server.port());
+    EXPECT_EQ(challenges[0].protocol, "https");
+    EXPECT_EQ(challenges[0].method, platform::kURLAuthenticationMethodServerTrust);
+    const auto& pki = testsupport::testPKI();
+    EXPECT_EQ(challenges[0].chain, (std::vector<Bytes>{pki.server().der, pki.intermediateCA().der}));
+}
+
+TEST_F(URLSessionTest, DelegateAnswersDecideTheConnection) {
+    trustTestRoot(false);
+    auto otherTrust = ServerTrust::create({Certificate::fromDER(testsupport::testPKI().unrelated().der)},
+                                          platform::TrustPolicy::basicX509());
+    struct Case {
+        const char* name;
+        RecordingDelegate::Answer answer;
+        std::optional<std::int64_t> error;
+    };
+    const Case cases[] = {
+        {"cancel",
+         [](const auto&, auto done) { done(AuthChallengeDisposition::cancelAuthenticationChallenge, nullptr); },
+         code(URLErrorCode::cancelled)},
+        {"reject", [](const auto&, auto done) { done(AuthChallengeDisposition::rejectProtectionSpace, nullptr); },
+         code(URLErrorCode::cancelled)},
+        {"completion dropped", [](const auto&, auto) {}, code(URLErrorCode::cancelled)},
+        {"credential for the challenged trust, later and from another thread",
+         [](const platform::AuthenticationChallenge& challenge, auto done) {
+             std::thread([trust = challenge.protectionSpace().serverTrust(), done] {
+                 std::this_thread::sleep_for(20ms);
+                 done(AuthChallengeDisposition::useCredential, URLCredential::forTrust(trust));
+             }).detach();
+         },
+         std::nullopt},
+        {"credential for another trust",
+         [&](const auto&, auto done) {
+             done(AuthChallengeDisposition::useCredential, URLCredential::forTrust(otherTrust));
+         },
+         code(URLErrorCode::serverCertificateUntrusted)},
+        {"default handling without the CA", nullptr, code(URLErrorCode::serverCertificateUntrusted)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        auto session = makeSession(std::make_shared<RecordingDelegate>(c.answer));
+        auto result = runData(*session, request(url("/echo")));
+        if (c.error) {
+            ASSERT_NE(result.error, nullptr);
+            EXPECT_EQ(result.error->domain(), platform::kURLErrorDomain);
+            EXPECT_EQ(result.error->code(), *c.error);
+            EXPECT_EQ(result.error->userInfo().value(platform::kURLErrorFailingURLStringErrorKey, ""), url("/echo"));
+            EXPECT_FALSE(result.data);
+            EXPECT_TRUE(server.requests().empty());
+        } else {
+            EXPECT_EQ(result.error, nullptr);
+            EXPECT_EQ(result.response->statusCode(), 200);
+        }
+        session->finishTasksAndInvalidate();
+    }
+}
+
+TEST_F(URLSessionTest, DefaultHandlingTrustsTheServerOnlyOnceItsCAIsAnAnchor) {
+    for (bool trusted : {false, true}) {
+        SCOPED_TRACE(trusted ? "CA installed" : "no CA");
+        trustTestRoot(trusted);
+        // Both the delegate's default answer and a session without delegate.
+        for (auto session : {makeSession(delegate), makeSession(nullptr)}) {
+            auto result = runData(*session, request(url("/echo")));
+            if (trusted) {
+                EXPECT_EQ(result.error, nullptr);
+            } else {
+                ASSERT_NE(result.error, nullptr);
+                EXPECT_EQ(result.error->code(), code(URLErrorCode::serverCertificateUntrusted));
+                EXPECT_EQ(result.error->localizedDescription(), "The certificate for this server is invalid.");
+            }
+        }
+    }
+    // The server presents its certificate for 127.0.0.1 and localhost only.
+    testsupport::HttpsSandbox unrelated(testsupport::testPKI().unrelatedCredentials());
+    auto result = runData(*makeSession(delegate), request(unrelated.baseURL() + "/"));
+    ASSERT_NE(result.error, nullptr);
+    EXPECT_EQ(result.error->code(), code(URLErrorCode::serverCertificateUntrusted));
+}
+
+TEST_F(URLSessionTest, CallbacksRunOnTheDelegateQueue) {
+    auto serial = std::make_shared<OperationQueue>("serial delegate queue");
+    serial->setMaxConcurrentOperationCount(1);
+    std::promise<void> gate;
+    auto gateOpened = gate.get_future().share();
+    serial->addOperation([gateOpened] { gateOpened.wait(); });
+
+    std::atomic<bool> challenged{false};
+    auto watching = std::make_shared<RecordingDelegate>([&](const auto&, auto done) {
+        challenged = true;
+        done(AuthChallengeDisposition::performDefaultHandling, nullptr);
+    });
+    auto session = URLSession::sessionWithConfiguration(URLSessionConfiguration::defaultSessionConfiguration(),
+                                                        watching, serial);
+    Outcome<DataResult> outcome;
+    session->dataTaskWithRequest(request(url("/echo")), [&](auto d, auto r, auto e) { outcome.set({d, r, e}); })
+        ->resume();
+    // While the queue is busy, the handshake waits for the challenge.
+    EXPECT_FALSE(outcome.wait(300ms));
+    EXPECT_FALSE(challenged);
+    EXPECT_TRUE(server.requests().empty());
+    gate.set_value();
+    auto result = outcome.wait();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->error, nullptr);
+    EXPECT_TRUE(challenged);
+}
+
+TEST_F(URLSessionTest, AnIdleServerTimesTheRequestOut) {
+    auto session = makeSession(delegate);
+    auto req = request(url("/slow"));
+    req.setTimeoutInterval(0.3);
+    auto began = std::chrono::steady_clock::now();
+    auto result = runData(*session, req);
+    auto took = std::chrono::steady_clock::now() - began;
+    ASSERT_NE(result.error, nullptr);
+    EXPECT_EQ(result.error->code(), code(URLErrorCode::timedOut));
+    EXPECT_EQ(result.error->localizedDescription(), "The request timed out.");
+    EXPECT_LT(took, 2s);
+
+    // The session's request timeout applies to requests that set none.
+    auto configuration = URLSessionConfiguration::defaultSessionConfiguration();
+    configuration.setTimeoutIntervalForRequest(0.3);
+    auto result2 = runData(*makeSession(delegate, configuration), request(url("/slow")));
+    ASSERT_NE(result2.error, nullptr);
+    EXPECT_EQ(result2.error->code(), code(URLErrorCode::timedOut));
+}
+
+TEST_F(URLSessionTest, AClosedPortRefusesTheConnection) {
+    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    ::close(probe);  // bound but never listening: nothing answers there now
+    const std::string closed = "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x";
+
+    auto result = runData(*makeSession(delegate), request(closed));
+    ASSERT_NE(result.error, nullptr);
+    EXPECT_EQ(result.error->code(), code(URLErrorCode::cannotConnectToHost));
+    EXPECT_EQ(result.error->localizedDescription(), "Could not connect to the server.");
+    EXPECT_EQ(result.error->userInfo().value(platform::kURLErrorFailingURLStringErrorKey, ""), closed);
+
+    auto unsupported = runData(*makeSession(delegate), request("ftp://127.0.0.1/file"));
+    ASSERT_NE(unsupported.error, nullptr);
+    EXPECT_EQ(unsupported.error->code(), code(URLErrorCode::unsupportedURL));
+}
+
+TEST_F(URLSessionTest, FinishTasksAndInvalidateLetsTheRunningTaskEndFirst) {
+    auto session = makeSession(delegate);
+    Outcome<DataResult> outcome;
+    std::atomic<int> invalidationsAtCompletion{-1};
+    auto task = session->dataTaskWithRequest(request(url("/slow")), [&](auto d, auto r, auto e) {
+        invalidationsAtCompletion = delegate->invalidations();
+        outcome.set({d, r, e});
+    });
+    task->resume();
+    session->finishTasksAndInvalidate();
+    EXPECT_EQ(session->delegate(), delegate);
+
+    // A task made now never runs.
+    auto late = runData(*session, request(url("/echo")));
+    ASSERT_NE(late.error, nullptr);
+    EXPECT_EQ(late.error->code(), code(URLErrorCode::cancelled));
+
+    releaseSlow();
+    auto result = outcome.wait();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->error, nullptr);
+    EXPECT_EQ(platform::toString(*result->data), "late");
+    EXPECT_EQ(invalidationsAtCompletion, 0);
+    ASSERT_TRUE(delegate->waitForInvalidation());
+    queue->waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(delegate->invalidations(), 1);
+    EXPECT_EQ(session->delegate(), nullptr);
+    EXPECT_EQ(task->state(), platform::URLSessionTaskState::completed);
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(URLSessionTest, InvalidateAndCancelEndsRunningAndSuspendedTasks) {
+    auto session = makeSession(delegate);
+    Outcome<DataResult> running;
+    Outcome<DataResult> suspended;
+    session->dataTaskWithRequest(request(url("/slow")), [&](auto d, auto r, auto e) { running.set({d, r, e}); })
+        ->resume();
+    auto never = session->dataTaskWithRequest(request(url("/echo")),
+                                              [&](auto d, auto r, auto e) { suspended.set({d, r, e}); });
+    ASSERT_TRUE(server.waitForRequests(1, 5s));
+    session->invalidateAndCancel();
+    for (auto* outcome : {&running, &suspended}) {
+        auto result = outcome->wait();
+        ASSERT_TRUE(result);
+        ASSERT_NE(result->error, nullptr);
+        EXPECT_EQ(result->error->code(), code(URLErrorCode::cancelled));
+    }
+    EXPECT_TRUE(delegate->waitForInvalidation());
+    never->resume();  // too late: nothing more happens
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(URLSessionTest, EverySessionAndEveryNewHostIsChallengedAfresh) {
+    for (int i = 0; i < 2; ++i) {
+        auto own = std::make_shared<RecordingDelegate>();
+        auto session = makeSession(own);
+        EXPECT_EQ(runData(*session, request(url("/echo"))).error, nullptr);
+        EXPECT_EQ(own->challenges().size(), 1u) << "session " << i;
+        session->finishTasksAndInvalidate();
+    }
+
+    // A redirect to another host name is another handshake.
+    server.get("/hop", [this](const httplib::Request&, httplib::Response& out) {
+        out.set_redirect(server.localhostURL() + "/echo");
+    });
+    auto result = runData(*makeSession(delegate), request(url("/hop")));
+    ASSERT_EQ(result.error, nullptr);
+    EXPECT_EQ(platform::toString(*result.data), "empty");
+    EXPECT_EQ(result.response->url().absoluteString(), server.localhostURL() + "/echo");
+    auto challenges = delegate->challenges();
+    ASSERT_EQ(challenges.size(), 2u);
+    EXPECT_EQ(challenges[0].host, "127.0.0.1");
+    EXPECT_EQ(challenges[1].host, "localhost");
+}
+
+}  // namespace
