@@ -1,0 +1,93 @@
+#include "sandbox/ContentHost.h"
+#include "tests/support/SandboxServer.h"
+#include "tests/support/TempDirectory.h"
+#include "tests/support/TestPKI.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using sandbox::ContentHost;
+
+constexpr const char* kVersion = "1.0.0";
+
+class ContentHostTest : public ::testing::Test {
+protected:
+    ContentHostTest() {
+        std::filesystem::copy(ContentHost::defaultFixturesFolder(), fixtures_.path(),
+                              std::filesystem::copy_options::recursive);
+    }
+
+    std::unique_ptr<httplib::SSLClient> client() const { return testsupport::trustingTestPKI("127.0.0.1", host_.port()); }
+
+    testsupport::TempDirectory fixtures_;
+    ContentHost host_{testsupport::testPKI().serverCredentials(), fixtures_.path()};
+};
+
+TEST_F(ContentHostTest, ServesTheManifestAndEveryLocaleItLists) {
+    EXPECT_EQ(host_.hostAndPort(), "127.0.0.1:" + std::to_string(host_.port()));
+    const auto manifest = client()->Get(ContentHost::manifestPath(kVersion));
+    ASSERT_TRUE(manifest);
+    ASSERT_EQ(manifest->status, 200);
+    const auto document = nlohmann::json::parse(manifest->body);
+    const std::string manifestVersion = document.at("manifestVersion").get<std::string>();
+    ASSERT_TRUE(document.at("locales").contains("en-US"));
+    ASSERT_TRUE(document.at("locales").contains("fr-FR"));
+
+    for (const auto& [locale, entry] : document.at("locales").items()) {
+        SCOPED_TRACE(locale);
+        const auto text = client()->Get(ContentHost::textPath(kVersion, manifestVersion, locale));
+        ASSERT_TRUE(text);
+        ASSERT_EQ(text->status, 200);
+        const auto texts = nlohmann::json::parse(text->body);
+        EXPECT_TRUE(texts.is_object());
+        EXPECT_TRUE(texts.contains("trq_rpd_alert_error_title"));
+    }
+    EXPECT_EQ(client()->Get(ContentHost::textPath(kVersion, manifestVersion, "de-DE"))->status, 404);
+    EXPECT_EQ(client()->Get(ContentHost::manifestPath("9.9.9"))->status, 404);
+}
+
+TEST_F(ContentHostTest, AnswersConditionalRequestsWithTheCurrentFileTag) {
+    const std::string path = ContentHost::manifestPath(kVersion);
+    const auto first = client()->Get(path);
+    ASSERT_TRUE(first);
+    const std::string tag = first->get_header_value("ETag");
+    ASSERT_FALSE(tag.empty());
+
+    const auto unchanged = client()->Get(path, {{"If-None-Match", tag}});
+    ASSERT_TRUE(unchanged);
+    EXPECT_EQ(unchanged->status, 304);
+
+    std::ofstream(fixtures_.path() / ("." + path), std::ios::trunc) << R"({"manifestVersion": "4", "locales": {}})";
+    const auto changed = client()->Get(path, {{"If-None-Match", tag}});
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->status, 200);
+    EXPECT_NE(changed->get_header_value("ETag"), tag);
+    EXPECT_EQ(nlohmann::json::parse(changed->body).at("manifestVersion"), "4");
+}
+
+TEST_F(ContentHostTest, KeepsRemoteLogUploadsAndAnswersTheChosenStatus) {
+    const std::string path(ContentHost::kRemoteLogPath);
+    const auto accepted = client()->Post(path, R"([{"event": "a"}])", "application/json");
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(accepted->status, 200);
+
+    host_.setRemoteLogStatus(503);
+    const auto refused = client()->Post(path, R"([{"event": "b"}])", "application/json");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 503);
+
+    EXPECT_EQ(host_.remoteLogUploads(), (std::vector<std::string>{R"([{"event": "a"}])", R"([{"event": "b"}])"}));
+}
+
+TEST(ContentHostSetUpTest, RefusesAMissingFixturesFolder) {
+    EXPECT_THROW(ContentHost(testsupport::testPKI().serverCredentials(), "/nonexistent/fixtures"),
+                 std::invalid_argument);
+}
+
+}  // namespace
