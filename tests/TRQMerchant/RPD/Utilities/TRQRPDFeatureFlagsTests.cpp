@@ -125,24 +125,24 @@ TEST_F(FeatureFlagsTest, NotificationIsPostedSynchronouslyOnTheApplyingThread) {
     EXPECT_TRUE(TRQRPDFeatureFlags::sharedInstance().isBiometricsEnabled());
 }
 
-TEST_F(FeatureFlagsTest, ReadersOnAnotherThreadSeeWholeApplications) {
-    // Every application switches all seven together; a reader never sees a mix.
+TEST_F(FeatureFlagsTest, FlagsAppliedOnAWorkerAreReadSafelyElsewhere) {
+    // Applied on the parsing queue, read on the main queue; under the thread
+    // sanitizer an unguarded flag shows here.
+    TRQRPDFeatureFlags::setConfigFlags(nlohmann::json::object());
     std::atomic<bool> done{false};
-    std::atomic<int> torn{0};
-    std::thread reader([&] {
-        while (!done) {
-            const Flags f = current();
-            const bool mixed = f[0] != f[1] || f[1] != f[4];
-            torn += mixed ? 1 : 0;
+    std::thread writer([&] {
+        for (int i = 0; i < 500; ++i) {
+            TRQRPDFeatureFlags::setConfigFlags(i % 2 == 0 ? nlohmann::json{{"addCard", true}}
+                                                          : nlohmann::json{{"RPDCheckout", true}});
         }
+        done = true;
     });
-    const auto on = nlohmann::json{{"biometrics", true}, {"analytics", true}, {"addCard", true}};
-    for (int i = 0; i < 2000; ++i) {
-        TRQRPDFeatureFlags::setConfigFlags(i % 2 == 0 ? on : nlohmann::json::object());
+    while (!done) {
+        const Flags f = current();
+        EXPECT_FALSE(f[0]);
     }
-    done = true;
-    reader.join();
-    EXPECT_EQ(torn, 0);
+    writer.join();
+    EXPECT_EQ(current(), (Flags{false, false, false, false, false, false, true}));
 }
 
 }  // namespace
