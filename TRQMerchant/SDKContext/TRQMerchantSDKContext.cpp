@@ -1,0 +1,265 @@
+#include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
+
+#include <string>
+
+#include "TRQMerchant/Initialization/TRQConfiguration.h"
+#include "TRQMerchant/RPD/Utilities/TRQRPDAvailableWallet.h"
+#include "TRQMerchant/RPD/Utilities/TRQRPDCardBrandProvider.h"
+#include "TRQMerchant/RPD/Utilities/TRQRPDCountry.h"
+#include "TRQMerchant/RPD/Utilities/TRQRPDUtils.h"
+#include "TRQMerchant/RPD/Utilities/TRQRPDUtilitiesConstants.h"
+#include "TRQMerchant/SupportingComponents/Utility/TRQConstants.h"
+#include "TRVCore/Internationalization/TRVLocaleProvider.h"
+
+namespace {
+
+constexpr const char* kRPDDefaultCountry = "US";
+constexpr const char* kRPDWalletSelectorMarket = "WALLET_SELECTOR";
+
+std::shared_ptr<TRQRPDCountry> firstCountryNamed(const TRQMerchantSDKContext::Countries& countries,
+                                                 const std::string& name) {
+    for (const auto& country : countries) {
+        if (country && country->name() == name) {
+            return country;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<TRQRPDAvailableWallet> defaultWalletOf(const std::shared_ptr<TRQRPDCountry>& country) {
+    if (!country) {
+        return nullptr;
+    }
+    for (const auto& wallet : country->availableWallets()) {
+        if (wallet && wallet->walletId() == kDefaultWalletIdentifier) {
+            return wallet;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TRQMerchantSDKContext& TRQMerchantSDKContext::context() {
+    static TRQMerchantSDKContext instance;
+    return instance;
+}
+
+void TRQMerchantSDKContext::clearContext() { context().clearCachedLookups(); }
+
+TRQMerchantSDKContext::TRQMerchantSDKContext() : localeProvider_(std::make_shared<TRVLocaleProvider>()) {}
+
+TRQMerchantSDKContext::~TRQMerchantSDKContext() = default;
+
+void TRQMerchantSDKContext::clearCachedLookups() {
+    std::lock_guard lock(mutex_);
+    merchantCountry_.reset();
+    userSelectedCountry_.reset();
+    wallet_.reset();
+}
+
+std::shared_ptr<TRQConfiguration> TRQMerchantSDKContext::configuration() const {
+    std::lock_guard lock(mutex_);
+    return configuration_;
+}
+
+void TRQMerchantSDKContext::setConfiguration(std::shared_ptr<TRQConfiguration> configuration) {
+    std::lock_guard lock(mutex_);
+    configuration_ = std::move(configuration);
+}
+
+TRQSDKInitializationState TRQMerchantSDKContext::sdkInitializationState() const {
+    std::lock_guard lock(mutex_);
+    return state_;
+}
+
+void TRQMerchantSDKContext::setSdkInitializationState(TRQSDKInitializationState state) {
+    std::lock_guard lock(mutex_);
+    state_ = state;
+}
+
+bool TRQMerchantSDKContext::isInitialized() const {
+    return sdkInitializationState() == TRQSDKInitializationState::Initialized;
+}
+
+TRQMerchantSDKContext::Countries TRQMerchantSDKContext::rpdSupportedCountries() const {
+    std::lock_guard lock(mutex_);
+    return countries_;
+}
+
+void TRQMerchantSDKContext::setRpdSupportedCountries(Countries countries) {
+    std::lock_guard lock(mutex_);
+    countries_ = std::move(countries);
+}
+
+std::shared_ptr<TRQRPDGlobalConfig> TRQMerchantSDKContext::globalConfig() const {
+    std::lock_guard lock(mutex_);
+    return globalConfig_;
+}
+
+void TRQMerchantSDKContext::setGlobalConfig(std::shared_ptr<TRQRPDGlobalConfig> globalConfig) {
+    std::lock_guard lock(mutex_);
+    globalConfig_ = std::move(globalConfig);
+}
+
+std::shared_ptr<TRQRPDSettings> TRQMerchantSDKContext::settings() const {
+    std::lock_guard lock(mutex_);
+    return settings_;
+}
+
+void TRQMerchantSDKContext::setSettings(std::shared_ptr<TRQRPDSettings> settings) {
+    std::lock_guard lock(mutex_);
+    settings_ = std::move(settings);
+}
+
+// The records' getters may read this context, so the look-ups below never
+// call them while holding the lock: they copy what they need first.
+
+std::shared_ptr<TRQRPDCountry> TRQMerchantSDKContext::merchantSupportedRPDCountry() {
+    Countries countries;
+    std::shared_ptr<TRQConfiguration> configuration;
+    {
+        std::lock_guard lock(mutex_);
+        if (merchantCountry_) {
+            return merchantCountry_;
+        }
+        countries = countries_;
+        configuration = configuration_;
+    }
+    if (!configuration || !configuration->locale()) {
+        return nullptr;
+    }
+    auto found = firstCountryNamed(countries, configuration->locale()->countryCode());
+    if (found) {
+        std::lock_guard lock(mutex_);
+        // A country cached meanwhile by another caller wins, so every caller
+        // sees the same record.
+        if (!merchantCountry_) {
+            merchantCountry_ = found;
+        }
+        return merchantCountry_;
+    }
+    return nullptr;
+}
+
+void TRQMerchantSDKContext::setMerchantSupportedRPDCountry(std::shared_ptr<TRQRPDCountry> country) {
+    std::lock_guard lock(mutex_);
+    merchantCountry_ = std::move(country);
+}
+
+std::shared_ptr<TRQRPDAvailableWallet> TRQMerchantSDKContext::fendrelAvailableWallet() {
+    {
+        std::lock_guard lock(mutex_);
+        if (wallet_) {
+            return wallet_;
+        }
+    }
+    if (auto wallet = defaultWalletOf(merchantSupportedRPDCountry())) {
+        return wallet;
+    }
+    return defaultWalletOf(firstCountryNamed(rpdSupportedCountries(), kRPDDefaultCountry));
+}
+
+void TRQMerchantSDKContext::setFendrelAvailableWallet(std::shared_ptr<TRQRPDAvailableWallet> wallet) {
+    std::lock_guard lock(mutex_);
+    wallet_ = std::move(wallet);
+}
+
+std::shared_ptr<TRQRPDCountry> TRQMerchantSDKContext::userSelectedCountry() const {
+    std::lock_guard lock(mutex_);
+    return userSelectedCountry_;
+}
+
+void TRQMerchantSDKContext::setUserSelectedCountry(std::shared_ptr<TRQRPDCountry> country) {
+    std::lock_guard lock(mutex_);
+    userSelectedCountry_ = std::move(country);
+}
+
+bool TRQMerchantSDKContext::isMerchantLocaleRPDSupported() const {
+    const auto configuration = this->configuration();
+    if (!configuration || !configuration->locale()) {
+        return false;
+    }
+    const std::string& identifier = configuration->locale()->identifier();
+    for (const auto& country : rpdSupportedCountries()) {
+        if (country && country->supportedLocales().contains(identifier)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TRQMerchantSDKContext::isWalletSelectorMarket() const {
+    const auto configuration = this->configuration();
+    if (!configuration || !configuration->locale()) {
+        return false;
+    }
+    const std::string countryCode = configuration->locale()->countryCode();
+    for (const auto& country : rpdSupportedCountries()) {
+        if (country && country->name() == countryCode && country->hasCountryCapability(kRPDWalletSelectorMarket)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::shared_ptr<TRQRPDCardBrandProvider> TRQMerchantSDKContext::cardBrandProvider() {
+    {
+        std::lock_guard lock(mutex_);
+        if (cardBrandProvider_) {
+            return cardBrandProvider_;
+        }
+    }
+    auto provider = TRQRPDCardBrandProvider::initWithDictionary(
+        TRQRPDUtils::loadCardBrandBinDetailsWithFileName(kTRQRPDCardBrandDictionaryFileName));
+    std::lock_guard lock(mutex_);
+    if (!cardBrandProvider_) {
+        cardBrandProvider_ = std::move(provider);
+    }
+    return cardBrandProvider_;
+}
+
+void TRQMerchantSDKContext::setCardBrandProvider(std::shared_ptr<TRQRPDCardBrandProvider> provider) {
+    std::lock_guard lock(mutex_);
+    cardBrandProvider_ = std::move(provider);
+}
+
+std::shared_ptr<TRVLocaleProvider> TRQMerchantSDKContext::localeProvider() const {
+    std::lock_guard lock(mutex_);
+    return localeProvider_;
+}
+
+void TRQMerchantSDKContext::setLocaleProvider(std::shared_ptr<TRVLocaleProvider> provider) {
+    std::lock_guard lock(mutex_);
+    localeProvider_ = std::move(provider);
+}
+
+std::shared_ptr<TRQCheckout> TRQMerchantSDKContext::checkout() const {
+    std::lock_guard lock(mutex_);
+    return checkout_;
+}
+
+void TRQMerchantSDKContext::setCheckout(std::shared_ptr<TRQCheckout> checkout) {
+    std::lock_guard lock(mutex_);
+    checkout_ = std::move(checkout);
+}
+
+std::optional<TRQMerchantSDKContext::PaymentCards> TRQMerchantSDKContext::paymentCards() const {
+    std::lock_guard lock(mutex_);
+    return paymentCards_;
+}
+
+void TRQMerchantSDKContext::setPaymentCards(std::optional<PaymentCards> cards) {
+    std::lock_guard lock(mutex_);
+    paymentCards_ = std::move(cards);
+}
+
+TRQMerchantSDKContext::AddPaymentMethodHandler TRQMerchantSDKContext::addPaymentMethodHandler() const {
+    std::lock_guard lock(mutex_);
+    return addPaymentMethodHandler_;
+}
+
+void TRQMerchantSDKContext::setAddPaymentMethodHandler(AddPaymentMethodHandler handler) {
+    std::lock_guard lock(mutex_);
+    addPaymentMethodHandler_ = std::move(handler);
+}
