@@ -312,8 +312,7 @@ bool URLTransfer::admitPeer(std::vector<CertificatePtr> chain) {
         bool answered = false;
         {
             std::unique_lock lock(slot->mutex);
-            answered = slot->answeredOrWoken.wait_for(lock, idleTimeout(),
-                                                      [&] { return slot->answered || stopRequested(); });
+            slot->answeredOrWoken.wait_for(lock, idleTimeout(), [&] { return slot->answered || stopRequested(); });
             disposition = slot->disposition;
             credential = slot->credential;
             answered = slot->answered;

@@ -314,11 +314,15 @@ TEST_F(URLSessionTest, DefaultHandlingTrustsTheServerOnlyOnceItsCAIsAnAnchor) {
             }
         }
     }
-    // The server presents its certificate for 127.0.0.1 and localhost only.
-    testsupport::HttpsSandbox unrelated(testsupport::testPKI().unrelatedCredentials());
-    auto result = runData(*makeSession(delegate), request(unrelated.baseURL() + "/"));
+    // A chain the anchors trust, but issued for another host name.
+    const auto& pki = testsupport::testPKI();
+    auto elsewhere = pki.issue({.commonName = "wallet.test", .dnsNames = {"wallet.test"}});
+    testsupport::HttpsSandbox misnamed(sandbox::Credentials{elsewhere.pem + pki.intermediateCA().pem,
+                                                            elsewhere.privateKeyPEM});
+    auto result = runData(*makeSession(delegate), request(misnamed.baseURL() + "/"));
     ASSERT_NE(result.error, nullptr);
     EXPECT_EQ(result.error->code(), code(URLErrorCode::serverCertificateUntrusted));
+    EXPECT_TRUE(misnamed.requests().empty());
 }
 
 TEST_F(URLSessionTest, CallbacksRunOnTheDelegateQueue) {
