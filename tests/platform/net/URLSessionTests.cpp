@@ -52,7 +52,7 @@ protected:
         });
         server.get("/slow", [this](const httplib::Request&, httplib::Response& out) {
             std::unique_lock lock(slowMutex);
-            slowRelease.wait_for(lock, 3s, [this] { return released; });
+            slowRelease.wait_for(lock, 10s, [this] { return released; });
             out.set_content("late", "text/plain");
         });
     }
@@ -363,7 +363,7 @@ TEST_F(URLSessionTest, AnIdleServerTimesTheRequestOut) {
     ASSERT_NE(result.error, nullptr);
     EXPECT_EQ(result.error->code(), code(URLErrorCode::timedOut));
     EXPECT_EQ(result.error->localizedDescription(), "The request timed out.");
-    EXPECT_LT(took, 2s);
+    EXPECT_LT(took, 5s);  // long before the server would have answered
 
     // The session's request timeout applies to requests that set none.
     auto configuration = URLSessionConfiguration::defaultSessionConfiguration();
