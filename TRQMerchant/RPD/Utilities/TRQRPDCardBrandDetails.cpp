@@ -1,10 +1,10 @@
 #include "TRQMerchant/RPD/Utilities/TRQRPDCardBrandDetails.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "TRQMerchant/RPD/Utilities/TRQRPDKeyRules.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDUtilitiesConstants.h"
+#include "TRVCore/Logger/RemoteLog.h"
 #include "platform/foundation/Text.h"
 
 namespace {
@@ -126,8 +126,9 @@ void TRQRPDCardBrandDetails::setPatterns(std::optional<std::string> patterns) {
     if (!compiledPattern_) {
         // Compiled once per brand, so this is said once; the brand is then
         // simply never detected.
-        std::fprintf(stderr, "TRQRPDCardBrandDetails: pattern of brand \"%s\" does not compile; it matches nothing\n",
-                     identifier_.value_or("").c_str());
+        RemoteWarnLog("TRQRPDCardBrandDetails", "setPatterns",
+                      "The pattern of card brand \"" + identifier_.value_or("") +
+                          "\" does not compile; it matches nothing");
     }
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "TRVCore/DataStoreManagement/TRVCoreDataStoreManager.h"
 #include "platform/foundation/JSON.h"
 
 namespace {
@@ -81,6 +82,7 @@ std::optional<std::string> TRQRPDCardBrandProvider::getBrandImageNameFromCardNum
     std::string_view cardNumber) const {
     const auto identifier = getBrandIdentifierFromCardNumber(cardNumber);
     auto image = identifier ? getImageNameFromIdentifier(*identifier) : std::nullopt;
-    // TODO(store): write `image` under kTRQRPDCardBrandDataStoreKey once the key-value store lands.
+    TRVCoreDataStoreManager().storeValue(image ? nlohmann::json(*image) : nlohmann::json(nullptr),
+                                         kTRQRPDCardBrandDataStoreKey);
     return image;
 }

@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "TRVCore/DataStoreManagement/TRVCoreDataStoreManager.h"
+#include "sandbox/ContentHost.h"
+#include "tests/support/SandboxFixture.h"
+#include "tests/support/SandboxServer.h"
 #include "tests/support/TempDirectory.h"
+#include "tests/support/TestPKI.h"
 
 namespace {
 
@@ -25,7 +30,8 @@ json bundledSchema() {
     return readJSON(testsupport::resourceBundlePath() / "TRQRPDResources.bundle" / "default-card-schema.json");
 }
 
-class CardBrandSchemaTest : public ::testing::Test {
+// A fresh sandbox root, since the image look-up writes to the user defaults.
+class CardBrandSchemaTest : public testsupport::SandboxTest {
 protected:
     CardBrandSchemaTest() : provider_(bundledSchema()["global"]) {}
 
@@ -42,14 +48,22 @@ protected:
     TRQRPDCardBrandProvider provider_;
 };
 
-TEST_F(CardBrandSchemaTest, SandboxSchemaAndBundledDefaultAreTheSame) {
-    EXPECT_EQ(readJSON(std::filesystem::path(TRQ_SANDBOX_FIXTURES_DIR) /
-                       "content/fendrel-switch/mobilecheckout/common/default-card-schema.json"),
-              bundledSchema());
-    ASSERT_EQ(provider_.cardBrandBins().size(), 7u);
-    for (const auto& candidate : provider_.cardBrandBins()) {
+TEST_F(CardBrandSchemaTest, TheContentHostServesTheBundledDefault) {
+    sandbox::ContentHost host(testsupport::testPKI().serverCredentials(),
+                              sandbox::ContentHost::defaultFixturesFolder());
+    auto reply = testsupport::trustingTestPKI("127.0.0.1", host.port())
+                     ->Get("/fendrel-switch/mobilecheckout/common/default-card-schema.json");
+    ASSERT_TRUE(reply);
+    ASSERT_EQ(reply->status, 200);
+    const json served = json::parse(reply->body);
+    EXPECT_EQ(served, bundledSchema());
+
+    TRQRPDCardBrandProvider provider(served["global"]);
+    ASSERT_EQ(provider.cardBrandBins().size(), 7u);
+    for (const auto& candidate : provider.cardBrandBins()) {
         EXPECT_TRUE(candidate->compiledPattern()) << candidate->identifier().value_or("?");
     }
+    EXPECT_EQ(provider.getBrandIdentifierFromCardNumber("3782"), "orlanda");
 }
 
 TEST_F(CardBrandSchemaTest, DetectsTheBrandAsTheNumberIsTyped) {
@@ -87,12 +101,15 @@ TEST_F(CardBrandSchemaTest, DetectsTheBrandAsTheNumberIsTyped) {
     }
 }
 
-TEST_F(CardBrandSchemaTest, ImageNamesFollowTheFixedTable) {
+TEST_F(CardBrandSchemaTest, ImageNamesFollowTheFixedTableAndTheLastIsStored) {
     EXPECT_EQ(provider_.getImageNameFromIdentifier("tesmo"), "Tesmo-light");
     EXPECT_EQ(provider_.getImageNameFromIdentifier("silvane"), "silvane-light");
     EXPECT_EQ(provider_.getImageNameFromIdentifier("novum"), std::nullopt);
+
     EXPECT_EQ(provider_.getBrandImageNameFromCardNumber("37"), "Orlanda-light");
+    EXPECT_EQ(TRVCoreDataStoreManager().getValueFromStore(kTRQRPDCardBrandDataStoreKey), json("Orlanda-light"));
     EXPECT_EQ(provider_.getBrandImageNameFromCardNumber("9000"), std::nullopt);
+    EXPECT_EQ(TRVCoreDataStoreManager().getValueFromStore(kTRQRPDCardBrandDataStoreKey), std::nullopt);
     EXPECT_EQ(provider_.getBrandImageNameFromCardNumber("1"), std::nullopt);
 }
 
