@@ -188,6 +188,9 @@ void NavigationController::transition(Stack next, bool animated, Operation::Kind
     bool shown = appearance() == Appearance::Appeared || appearance() == Appearance::Appearing;
     bool topChanges = oldTop != newTop;
     if (shown && topChanges) {
+        if (newTop) {
+            newTop->view();  // the new screen loads before the old one starts to go
+        }
         if (oldTop) {
             oldTop->beginAppearanceTransition(false, animated);
         }

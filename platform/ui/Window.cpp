@@ -44,6 +44,9 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
     if (old && old->presented_) {
         old->dismiss(false);
     }
+    if (controller) {
+        controller->view();  // the new root loads before the old one starts to go
+    }
     if (old && visible) {
         old->beginAppearanceTransition(false, false);
     }
