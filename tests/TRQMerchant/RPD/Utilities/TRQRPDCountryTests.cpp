@@ -1,6 +1,8 @@
 #include "TRQMerchant/RPD/Utilities/TRQRPDCountry.h"
 
 #include <atomic>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -203,6 +205,31 @@ TEST_F(TRQRPDCountryTest, NullsAndWrongShapesReadAsAbsent) {
         EXPECT_FALSE(TRQRPDCountry::initWithDictionary(notAnObject)) << notAnObject;
         EXPECT_FALSE(TRQRPDPhoneProperties::initWithDictionary(notAnObject)) << notAnObject;
         EXPECT_FALSE(TRQRPDAvailableWallet::initWithDictionary(notAnObject)) << notAnObject;
+    }
+}
+
+TEST_F(TRQRPDCountryTest, FallbacksTakenFromSeveralThreadsAgreeOnOneValue) {
+    trqrpdtest::installGlobal(kGlobal);
+    auto country = TRQRPDCountry::initWithDictionary(json::parse(R"({"name": "US", "phoneProperties": {}})"));
+    auto phone = country->phoneProperties();
+    std::vector<std::optional<std::string>> regexes(8);
+    std::vector<std::shared_ptr<TRQRPDNationalIDProperties>> nationalIDs(8);
+    std::vector<std::thread> readers;
+    std::thread swapper([] { trqrpdtest::installGlobal(kOtherGlobal); });
+    for (std::size_t i = 0; i < regexes.size(); ++i) {
+        readers.emplace_back([&, i] {
+            regexes[i] = phone->regex();
+            nationalIDs[i] = country->nationalIDProperties();
+            country->expressPairingToggleState();
+        });
+    }
+    swapper.join();
+    for (auto& reader : readers) {
+        reader.join();
+    }
+    for (std::size_t i = 0; i < regexes.size(); ++i) {
+        EXPECT_EQ(regexes[i], phone->regex());
+        EXPECT_EQ(nationalIDs[i], country->nationalIDProperties());
     }
 }
 
