@@ -303,40 +303,51 @@ std::shared_ptr<platform::URLSessionTask> TRVNetworkManager::dataTaskWithRequest
         std::shared_ptr<TRVNetworkManager> manager;
         platform::URLRequest request;
         TaskCompletion completion;
-        std::shared_ptr<platform::URLSessionTask> task;
+        std::mutex mutex;
+        std::shared_ptr<platform::URLSessionTask> task;  // guarded by mutex
 
-        void start() {
+        // `retriesLeft` is read before the task exists, so the decision to
+        // invalidate belongs to this attempt alone.
+        std::shared_ptr<platform::URLSessionTask> start(std::int64_t retriesLeft) {
             auto self = shared_from_this();
-            task = manager->session_->dataTaskWithRequest(
+            auto created = manager->session_->dataTaskWithRequest(
                 request, [self](std::optional<platform::Bytes> data, platform::HTTPURLResponsePtr response,
                                 platform::ErrorPtr error) { self->finished(std::move(data), response, error); });
-            task->resume();
+            {
+                std::lock_guard lock(mutex);
+                task = created;
+            }
+            created->resume();
             // Invalidate once the last attempt is under way, so a retry still
             // finds a session that takes tasks.
-            if (manager->retryCount() <= 0) {
+            if (retriesLeft <= 0) {
                 manager->session_->finishTasksAndInvalidate();
             }
+            return created;
         }
 
         void finished(std::optional<platform::Bytes> data, const platform::HTTPURLResponsePtr& response,
                       const platform::ErrorPtr& error) {
             if (error) {
-                bool retry = false;
+                std::optional<std::int64_t> retriesLeft;
                 {
                     std::lock_guard lock(manager->mutex_);
                     if (manager->retryCount_ > 0) {
-                        --manager->retryCount_;
-                        retry = true;
+                        retriesLeft = --manager->retryCount_;
                     }
                 }
-                if (retry) {
-                    start();
+                if (retriesLeft) {
+                    start(*retriesLeft);
                     return;
                 }
             }
             manager->session_->finishTasksAndInvalidate();
             // Let go of the task (and through it of this attempt) once done.
-            auto finishedTask = std::move(task);
+            std::shared_ptr<platform::URLSessionTask> finishedTask;
+            {
+                std::lock_guard lock(mutex);
+                finishedTask = std::move(task);
+            }
             auto done = std::move(completion);
             if (done) {
                 done(finishedTask, response, data.value_or(platform::Bytes{}), error);
@@ -347,8 +358,7 @@ std::shared_ptr<platform::URLSessionTask> TRVNetworkManager::dataTaskWithRequest
     attempt->manager = shared_from_this();
     attempt->request = request;
     attempt->completion = std::move(completion);
-    attempt->start();
-    return attempt->task;
+    return attempt->start(retryCount());
 }
 
 std::shared_ptr<platform::URLSessionTask> TRVNetworkManager::dataTaskWithHTTPMethod(
