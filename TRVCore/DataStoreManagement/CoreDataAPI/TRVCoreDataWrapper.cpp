@@ -170,8 +170,7 @@ std::optional<std::filesystem::path> TRVCoreDataWrapper::getModelURLFromBundle(c
 
 std::shared_ptr<const platform::data::ManagedObjectModel> TRVCoreDataWrapper::managedObjectModel(
     platform::ErrorPtr* error) {
-    std::lock_guard lock(mutex_);
-    return modelLocked(error);
+    return withLockThenLog([&] { return modelLocked(error); });
 }
 
 std::shared_ptr<const platform::data::ManagedObjectModel> TRVCoreDataWrapper::modelLocked(platform::ErrorPtr* error) {
@@ -197,7 +196,7 @@ std::shared_ptr<const platform::data::ManagedObjectModel> TRVCoreDataWrapper::mo
     if (!model_) {
         if (!modelErrorLogged_ && failure) {
             modelErrorLogged_ = true;
-            logError(*failure);
+            unlogged_.push_back(failure);
         }
         platform::data::setError(error, failure);
     }
@@ -206,8 +205,7 @@ std::shared_ptr<const platform::data::ManagedObjectModel> TRVCoreDataWrapper::mo
 
 std::shared_ptr<platform::data::PersistentStoreCoordinator> TRVCoreDataWrapper::persistentStoreCoordinator(
     platform::ErrorPtr* error) {
-    std::lock_guard lock(mutex_);
-    return coordinatorLocked(error);
+    return withLockThenLog([&] { return coordinatorLocked(error); });
 }
 
 std::shared_ptr<platform::data::PersistentStoreCoordinator> TRVCoreDataWrapper::coordinatorLocked(
@@ -224,7 +222,7 @@ std::shared_ptr<platform::data::PersistentStoreCoordinator> TRVCoreDataWrapper::
     if (store_ == kTRVCoreDataStoreInMemory) {
         if (!coordinator->addPersistentStore(StoreType::InMemory, std::nullopt, {}, &failure)) {
             storeError_ = failure;
-            logError(*failure);
+            unlogged_.push_back(failure);
             platform::data::setError(error, failure);
             return nullptr;
         }
@@ -249,14 +247,14 @@ std::shared_ptr<platform::data::PersistentStoreCoordinator> TRVCoreDataWrapper::
     storeError_.reset();
     if (!coordinator->addPersistentStore(StoreType::SQLite, url, options, &failure)) {
         storeError_ = withMovedAsidePath(failure, moveAside(url));
-        logError(*storeError_);
+        unlogged_.push_back(storeError_);
         platform::data::setError(error, storeError_);
         coordinator = std::make_shared<PersistentStoreCoordinator>(model);
         options.journalMode = JournalMode::WAL;
         platform::ErrorPtr second;
         if (!coordinator->addPersistentStore(StoreType::SQLite, url, options, &second)) {
             storeError_ = second;
-            logError(*second);
+            unlogged_.push_back(second);
             platform::data::setError(error, second);
             return nullptr;
         }
@@ -267,15 +265,14 @@ std::shared_ptr<platform::data::PersistentStoreCoordinator> TRVCoreDataWrapper::
 
 std::shared_ptr<platform::data::ManagedObjectContext> TRVCoreDataWrapper::managedObjectContext(
     platform::ErrorPtr* error) {
-    std::lock_guard lock(mutex_);
-    if (context_) {
+    return withLockThenLog([&] {
+        if (!context_) {
+            if (auto coordinator = coordinatorLocked(error)) {
+                context_ = platform::data::ManagedObjectContext::makePrivateQueueContext(coordinator);
+            }
+        }
         return context_;
-    }
-    auto coordinator = coordinatorLocked(error);
-    if (coordinator) {
-        context_ = platform::data::ManagedObjectContext::makePrivateQueueContext(coordinator);
-    }
-    return context_;
+    });
 }
 
 std::optional<nlohmann::json> TRVCoreDataWrapper::sourceMetadata(platform::ErrorPtr* error) {
@@ -291,8 +288,7 @@ std::optional<nlohmann::json> TRVCoreDataWrapper::sourceMetadata(platform::Error
 }
 
 bool TRVCoreDataWrapper::isMigrationNeeded() {
-    std::lock_guard lock(mutex_);
-    return migrationNeededLocked();
+    return withLockThenLog([&] { return migrationNeededLocked(); });
 }
 
 bool TRVCoreDataWrapper::migrationNeededLocked() {

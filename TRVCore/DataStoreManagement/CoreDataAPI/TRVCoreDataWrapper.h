@@ -34,6 +34,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -143,6 +144,23 @@ public:
     static void logError(const platform::Error& error);
 
 private:
+    // Runs `work` under the lock, then hands the errors it met to the log
+    // hook with the lock released, so a hook may use the stack.
+    template <typename Work>
+    auto withLockThenLog(Work&& work) {
+        std::vector<platform::ErrorPtr> toLog;
+        auto result = [&] {
+            std::lock_guard lock(mutex_);
+            auto value = work();
+            toLog.swap(unlogged_);
+            return value;
+        }();
+        for (const auto& error : toLog) {
+            logError(*error);
+        }
+        return result;
+    }
+
     std::shared_ptr<const platform::data::ManagedObjectModel> modelLocked(platform::ErrorPtr* error);
     std::shared_ptr<platform::data::PersistentStoreCoordinator> coordinatorLocked(platform::ErrorPtr* error);
     std::filesystem::path folderLocked() const;
@@ -159,4 +177,5 @@ private:
     std::shared_ptr<platform::data::ManagedObjectContext> context_;
     platform::ErrorPtr storeError_;
     bool modelErrorLogged_ = false;
+    std::vector<platform::ErrorPtr> unlogged_;
 };
