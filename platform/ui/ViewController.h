@@ -57,6 +57,17 @@ enum class ModalPresentationStyle {
     Popover = 7,
 };
 
+// Interface orientations a controller supports, as the platform's mask.
+enum InterfaceOrientationMask : unsigned {
+    kInterfaceOrientationMaskPortrait = 1u << 1,
+    kInterfaceOrientationMaskPortraitUpsideDown = 1u << 2,
+    kInterfaceOrientationMaskLandscapeRight = 1u << 3,
+    kInterfaceOrientationMaskLandscapeLeft = 1u << 4,
+    kInterfaceOrientationMaskLandscape = (1u << 3) | (1u << 4),
+    kInterfaceOrientationMaskAllButUpsideDown = (1u << 1) | (1u << 3) | (1u << 4),
+    kInterfaceOrientationMaskAll = (1u << 1) | (1u << 2) | (1u << 3) | (1u << 4),
+};
+
 class ViewController : public Responder, public std::enable_shared_from_this<ViewController> {
 public:
     enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
@@ -110,6 +121,10 @@ public:
     virtual void viewWillDisappear(bool /*animated*/) {}
     virtual void viewDidDisappear(bool /*animated*/) {}
     virtual void awakeFromNib() {}
+    virtual void didReceiveMemoryWarning() {}
+    // All but upside down unless a screen narrows it (nothing rotates here;
+    // the answer is kept for the screens and tests).
+    virtual unsigned supportedInterfaceOrientations() const { return kInterfaceOrientationMaskAllButUpsideDown; }
     // `sender`: the controller whose scene performs the segue.
     virtual void prepareForSegue(const StoryboardSegue& /*segue*/, const std::shared_ptr<void>& /*sender*/) {}
     virtual void willMoveToParentViewController(const std::shared_ptr<ViewController>& /*parent*/) {}

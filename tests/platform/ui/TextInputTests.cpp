@@ -9,6 +9,7 @@
 #include "platform/foundation/Text.h"
 #include "platform/ui/KeyInputView.h"
 #include "platform/ui/PickerView.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Toolbar.h"
@@ -245,6 +246,27 @@ TEST_F(TextInputTest, SideViewsJoinTheFieldOnlyWhileTheirModeShowsThem) {
     EXPECT_EQ(code->superview(), nullptr);
     field->setLeftViewMode(TextFieldViewMode::Always);
     EXPECT_EQ(code->superview(), field);
+}
+
+TEST_F(TextInputTest, ATapOutsideTheFieldsEndsEditing) {
+    auto screen = View::create(window->bounds());
+    window->addSubview(screen);
+    auto delegate = std::make_shared<RecordingDelegate>();
+    delegate->allowEnd = false;  // ending by force overrides the field's wish
+    auto field = TextField::create({16, 100, 343, 30});
+    field->setDelegate(delegate);
+    screen->addSubview(field);
+    auto tap = TapGestureRecognizer::create();
+    tap->addAction([&](GestureRecognizer&) { screen->endEditing(true); });
+    screen->addGestureRecognizer(tap);
+
+    ASSERT_TRUE(field->tap());
+    EXPECT_TRUE(Keyboard::shared().isVisible());
+    ASSERT_TRUE(field->isFirstResponder()) << "the field won its own tap";
+    ASSERT_TRUE(screen->simulateTouch(Point{200, 500}));
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_FALSE(Keyboard::shared().isVisible());
+    EXPECT_EQ(delegate->log.back(), "field.didEnd");
 }
 
 // A field that refuses paste, as a drop-down field does.
