@@ -9,8 +9,8 @@ void logAt(KLGLogLevel level, const std::optional<std::string>& tag, const std::
     if (!message) {
         return;
     }
-    // "%@" with the message as its argument writes the text as it stands.
-    Logger::sharedManager()->logMessage(level, context, __FILE__, function, line, tag, std::nullopt, "%@", {*message});
+    // As the format "%@" with the message as its argument: the text as it stands.
+    Logger::sharedManager()->logText(level, context, __FILE__, function, line, tag, std::nullopt, *message);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// Where the logger's messages go. The logger adds one operation per message
-// to the channel's queue, which runs one operation at a time, so publish()
-// is never run twice at once and sees messages in hand-over order.
+// Where the logger's messages go. The logger publishes them from operations
+// on the channel's queue, which runs one operation at a time, so publish()
+// is never run twice at once and sees messages in hand-over order; after
+// each batch of messages it calls flushLogRecords().
 //
 // Thread-safety: the accessors may be called from any thread; publish() and
 // flushLogRecords() run on the channel's queue.
@@ -20,7 +21,8 @@ public:
     // Writes one message. Reports nothing back: what a write failure means
     // is the channel's own business.
     virtual void publish(const std::shared_ptr<KLGLogMessage>& message) = 0;
-    // Pushes out what the channel holds back, if anything.
+    // Pushes out what publish() held back, if anything. Called on the
+    // channel's queue after every batch.
     virtual void flushLogRecords() = 0;
 
     virtual std::vector<std::shared_ptr<KLGLogDecorator>> decorators() const = 0;

@@ -43,7 +43,7 @@ public:
     virtual void logMessage(KLGLogLevel level, std::optional<std::string> context, const char* file,
                             const char* function, std::int32_t line, std::optional<std::string> tag,
                             std::optional<platform::Date> timestamp, std::optional<std::string_view> format,
-                            const std::vector<std::string>& args) = 0;
+                            std::vector<std::string> args) = 0;
 
     // Sends the process's standard error to the end of the file at `path`.
     virtual void saveLogsToFile(const std::string& path) = 0;

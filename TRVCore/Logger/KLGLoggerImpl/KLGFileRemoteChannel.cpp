@@ -90,6 +90,7 @@ std::shared_ptr<KLGFileRemoteChannel> KLGFileRemoteChannel::create(const std::st
 KLGFileRemoteChannel::KLGFileRemoteChannel(ConstructorTag) {}
 
 KLGFileRemoteChannel::~KLGFileRemoteChannel() {
+    flushLogRecords();
     closeHandle();
     if (urlSession_) {
         urlSession_->finishTasksAndInvalidate();
@@ -132,12 +133,12 @@ void KLGFileRemoteChannel::publish(const std::shared_ptr<KLGLogMessage>& message
             const auto size = static_cast<std::int64_t>(line.size());
             {
                 std::lock_guard lock(mutex_);
-                strLogmessege_ = std::move(line);
                 logmsgsize_ = size;
             }
             if (size <= maxfilesize()) {
-                writeLogToAppropriateFile();
+                writeLine(line);
             }
+            setStrLogmessege(std::move(line));
         } catch (const std::exception&) {
             // A message that cannot be written is dropped; later ones go on.
         }
@@ -147,13 +148,41 @@ void KLGFileRemoteChannel::publish(const std::shared_ptr<KLGLogMessage>& message
     }
 }
 
-void KLGFileRemoteChannel::flushLogRecords() {}
-
-void KLGFileRemoteChannel::writeLogToAppropriateFile() {
-    if (!openLogFile()) {
-        return;
+void KLGFileRemoteChannel::flushLogRecords() {
+    batchNow_.reset();
+    if (!pending_.empty()) {
+        // The file may have been moved or removed behind the channel's back:
+        // the entries then go to a log file at the expected place.
+        struct stat info {};
+        const auto path = logFilePath();
+        if (::stat(path.c_str(), &info) != 0 || info.st_dev != fdDevice_ || info.st_ino != fdInode_) {
+            std::string held = std::move(pending_);
+            pending_.clear();
+            closeHandle();
+            if (!openLogFile()) {
+                return;  // not writable: the held entries are dropped
+            }
+            fileSize_ += static_cast<std::int64_t>(held.size());
+            pending_ = std::move(held);
+        }
+        if (!writeAll(fd_, pending_) && ::fstat(fd_, &info) == 0) {
+            // A failed write leaves the file's size unknown: read it again.
+            fileSize_ = static_cast<std::int64_t>(info.st_size);
+        }
+        pending_.clear();
     }
-    logmessage(strLogmessege(), [this](bool success) {
+    if (const auto target = targetChannel()) {
+        target->flushLogRecords();
+    }
+}
+
+void KLGFileRemoteChannel::writeLogToAppropriateFile() { writeLine(strLogmessege()); }
+
+void KLGFileRemoteChannel::writeLine(const std::string& line) {
+    if (!openLogFile()) {
+        return;  // not writable: dropped, and no upload is considered
+    }
+    logmessage(line, [this](bool success) {
         // The sync test asks the delegate first, whether or not an upload runs.
         if (success && shouldSyncLogs() && !isSyncing()) {
             syncLogs();
@@ -162,9 +191,20 @@ void KLGFileRemoteChannel::writeLogToAppropriateFile() {
 }
 
 void KLGFileRemoteChannel::logmessage(const std::string& text, const std::function<void(bool success)>& completion) {
-    const bool written = fd_ >= 0 && writeAll(fd_, text);
+    // Entries are held back until the batch ends (flushLogRecords()) or a
+    // good amount has gathered; the size and time of the file are kept as
+    // if each had been written at once.
+    const bool taken = fd_ >= 0;
+    if (taken) {
+        pending_ += text;
+        fileSize_ += static_cast<std::int64_t>(text.size());
+        lastChange_ = std::chrono::system_clock::now();
+        if (pending_.size() >= kWriteBatchBytes) {
+            flushLogRecords();
+        }
+    }
     if (completion) {
-        completion(written);
+        completion(taken);
     }
 }
 
@@ -172,7 +212,11 @@ bool KLGFileRemoteChannel::shouldSyncLogs() {
     std::optional<std::int64_t> size;
     std::optional<platform::Date> modified;
     struct stat info {};
-    if (fd_ >= 0 ? ::fstat(fd_, &info) == 0 : ::stat(logFilePath().c_str(), &info) == 0) {
+    if (fd_ >= 0) {
+        size = fileSize_;
+        modified = platform::Date::fromTimeIntervalSince1970(
+            std::chrono::duration<double>(lastChange_.time_since_epoch()).count());
+    } else if (::stat(logFilePath().c_str(), &info) == 0) {
         size = static_cast<std::int64_t>(info.st_size);
         modified = platform::Date::fromTimeIntervalSince1970(static_cast<double>(info.st_mtim.tv_sec) +
                                                              static_cast<double>(info.st_mtim.tv_nsec) / 1e9);
@@ -183,7 +227,14 @@ bool KLGFileRemoteChannel::shouldSyncLogs() {
     if (size && *size >= maxfilesize()) {
         return true;
     }
-    return modified && platform::Date::now().timeIntervalSince(*modified) > kMaxLogFileAge;
+    if (!modified) {
+        return false;
+    }
+    // The clock is read once per batch: the messages of one arrive together.
+    if (!batchNow_) {
+        batchNow_ = platform::Date::now();
+    }
+    return batchNow_->timeIntervalSince(*modified) > kMaxLogFileAge;
 }
 
 void KLGFileRemoteChannel::syncLogs() {
@@ -223,6 +274,7 @@ void KLGFileRemoteChannel::finishUpload(bool delivered) {
 }
 
 void KLGFileRemoteChannel::pushLogsToRemoteWithCompletion(UploadCompletion completion) {
+    flushLogRecords();
     const auto logPath = logFilePath();
     const auto syncPath = syncFilePath();
     std::error_code error;
@@ -305,40 +357,42 @@ std::filesystem::path KLGFileRemoteChannel::filepathForFileName(const std::strin
 
 bool KLGFileRemoteChannel::createNewFileWithFileName(const std::string& name) {
     // The file is made at the path the existence check looks at, so a name
-    // holding ".log" does not get a second, truncated file on every write.
+    // holding ".log" does not get a second file, started afresh on every write.
     const auto path = filepathForFileName(name);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) {
         return false;
     }
+    flushLogRecords();
     closeHandle();
-    struct stat info {};
-    ::fstat(fd, &info);
-    fd_ = fd;
-    fdDevice_ = info.st_dev;
-    fdInode_ = info.st_ino;
+    adoptHandle(fd);
     return true;
 }
 
 bool KLGFileRemoteChannel::openLogFile() {
+    if (fd_ >= 0) {
+        return true;
+    }
     const auto path = logFilePath();
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         return createNewFileWithFileName(filename());
     }
-    if (fd_ >= 0 && info.st_dev == fdDevice_ && info.st_ino == fdInode_) {
-        return true;  // still the log file (not moved aside or replaced)
-    }
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
-    closeHandle();
+    adoptHandle(fd);
+    return true;
+}
+
+void KLGFileRemoteChannel::adoptHandle(int fd) {
+    struct stat info {};
     ::fstat(fd, &info);
     fd_ = fd;
     fdDevice_ = info.st_dev;
     fdInode_ = info.st_ino;
-    return true;
+    fileSize_ = static_cast<std::int64_t>(info.st_size);
 }
 
 void KLGFileRemoteChannel::closeHandle() {
@@ -367,6 +421,7 @@ std::optional<std::vector<std::string>> KLGFileRemoteChannel::getLogStatementsFr
 }
 
 void KLGFileRemoteChannel::deleteLogFile() {
+    flushLogRecords();
     closeHandle();
     platform::removeFile(syncFilePath());
 }

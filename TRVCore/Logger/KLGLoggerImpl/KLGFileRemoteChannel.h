@@ -16,12 +16,18 @@
 //
 // Writes, the sync test, the rename and the deletion of the sync file run
 // on the channel's queue, so the file handle is never used by two at once.
+// publish() holds entries back until flushLogRecords(), which the logger
+// calls after every batch (and the channel before every upload), so a burst
+// of messages costs one write; the cap, the size and the age rules count
+// held entries as written.
 // Made by create() only: uploads and the session hold the channel.
 //
 // Thread-safety: the accessors may be called from any thread.
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -50,6 +56,8 @@ public:
     // Five days, in seconds.
     static constexpr double kMaxLogFileAge = 432000;
     static constexpr double kUploadTimeout = 60;
+    // Held-back entries are written once they reach this many bytes.
+    static constexpr std::size_t kWriteBatchBytes = 64 * 1024;
 
     using UploadCompletion = std::function<void(bool success, platform::ErrorPtr error)>;
 
@@ -76,13 +84,15 @@ public:
     // Writes one message (on the channel's queue), then hands it, as this
     // channel received it, to the target channel when one is set.
     void publish(const std::shared_ptr<KLGLogMessage>& message) override;
+    // Writes the held-back entries to the log file (on the channel's queue),
+    // then flushes the target channel.
     void flushLogRecords() override;
 
     // Appends strLogmessege() to the log file, creating it when missing,
     // then starts an upload when shouldSyncLogs() says so and none runs.
     void writeLogToAppropriateFile();
-    // Appends `text` to the open log file; the completion gets whether it
-    // was written.
+    // Appends `text` to the open log file (held back until the next flush);
+    // the completion gets whether it was taken.
     void logmessage(const std::string& text, const std::function<void(bool success)>& completion);
     // The sync test: the delegate asks for it, or the file reached the cap,
     // or its last change lies more than kMaxLogFileAge back.
@@ -141,6 +151,9 @@ private:
     // REQUIRES: on the channel's queue. Opens the log file for appending when
     // the handle is not open on it; creates it when missing.
     bool openLogFile();
+    // writeLogToAppropriateFile() of `line`.
+    void writeLine(const std::string& line);
+    void adoptHandle(int fd);
     void closeHandle();
     void finishUpload(bool delivered);
 
@@ -159,4 +172,8 @@ private:
     int fd_ = -1;
     std::uint64_t fdDevice_ = 0;
     std::uint64_t fdInode_ = 0;
+    std::string pending_;        // entries not yet written
+    std::int64_t fileSize_ = 0;  // the log file's size, held entries included
+    std::chrono::system_clock::time_point lastChange_;
+    std::optional<platform::Date> batchNow_;  // the clock as read for this batch
 };

@@ -1,5 +1,6 @@
 #include "TRVCore/Logger/KLGLoggerImpl/Logger.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -57,20 +58,30 @@ void Logger::logForLevel(KLGLogLevel level, std::optional<std::string> tag, std:
     if (!isEnabled() || !message) {
         return;
     }
-    // The text is the one argument of "%@", so its own "%" signs stay.
-    logMessage(level, std::move(context), nullptr, nullptr, 0, std::move(tag), std::nullopt, "%@", {*message});
+    logText(level, std::move(context), nullptr, nullptr, 0, std::move(tag), std::nullopt, std::move(*message));
 }
 
 void Logger::logMessage(KLGLogLevel level, std::optional<std::string> context, const char* file,
                         const char* function, std::int32_t line, std::optional<std::string> tag,
                         std::optional<platform::Date> timestamp, std::optional<std::string_view> format,
-                        const std::vector<std::string>& args) {
+                        std::vector<std::string> args) {
     if (!isLogEnabledForLevel(level) || !format) {
         return;
     }
-    std::string text = maskMessage(platform::text::formatPlaceholders(*format, args));
-    queueLogMessage(std::make_shared<KLGLogMessage>(std::move(text), level, std::move(context), file, function,
-                                                    line, std::move(tag), timestamp));
+    // "%@" with one argument, the form every entry point uses, is the argument itself.
+    std::string text = *format == "%@" && args.size() == 1 ? std::move(args.front())
+                                                          : platform::text::formatPlaceholders(*format, args);
+    logText(level, std::move(context), file, function, line, std::move(tag), timestamp, std::move(text));
+}
+
+void Logger::logText(KLGLogLevel level, std::optional<std::string> context, const char* file, const char* function,
+                     std::int32_t line, std::optional<std::string> tag, std::optional<platform::Date> timestamp,
+                     std::string text) {
+    if (!isLogEnabledForLevel(level)) {
+        return;
+    }
+    queueLogMessage(std::make_shared<KLGLogMessage>(maskMessage(std::move(text)), level, std::move(context), file,
+                                                    function, line, std::move(tag), timestamp));
 }
 
 bool Logger::isLogEnabledForLevel(KLGLogLevel level) const {
@@ -79,26 +90,100 @@ bool Logger::isLogEnabledForLevel(KLGLogLevel level) const {
 }
 
 std::string Logger::maskMessage(std::string text) const {
-    const auto mask = obfuscator();
-    return mask ? mask->processLogs(text) : text;
+    if (const auto mask = obfuscator()) {
+        return mask->processLogs(text);
+    }
+    return text;
 }
 
 void Logger::queueLogMessage(std::shared_ptr<KLGLogMessage> message) {
     loggingSemaphore().acquire();
-    loggingQueue()->async([weak = weak_from_this(), message = std::move(message)] {
-        log(message, weak.lock());
+    {
+        std::lock_guard lock(handOver_->mutex);
+        handOver_->pending.push_back(std::move(message));
+        if (handOver_->scheduled) {
+            return;
+        }
+        handOver_->scheduled = true;
+    }
+    loggingQueue()->async([weak = weak_from_this(), box = handOver_] {
+        for (;;) {
+            std::vector<std::shared_ptr<KLGLogMessage>> batch;
+            {
+                std::lock_guard lock(box->mutex);
+                if (box->pending.empty()) {
+                    box->scheduled = false;
+                    return;
+                }
+                batch.swap(box->pending);
+            }
+            log(batch, weak.lock());
+        }
     });
 }
 
-void Logger::log(const std::shared_ptr<KLGLogMessage>& message, const std::shared_ptr<Logger>& logger) {
+std::shared_ptr<Logger::Mailbox> Logger::mailboxFor(const std::shared_ptr<KLGLogChannel>& channel,
+                                                    const std::vector<std::shared_ptr<KLGLogChannel>>& channels,
+                                                    std::uint64_t generation) {
+    if (generation != mailboxesGeneration_) {
+        // Operations already queued keep their mailboxes until they have
+        // published what they hold.
+        std::erase_if(mailboxes_, [&](const auto& entry) {
+            return std::none_of(channels.begin(), channels.end(),
+                                [&](const auto& listed) { return listed.get() == entry.first; });
+        });
+        mailboxesGeneration_ = generation;
+    }
+    auto& box = mailboxes_[channel.get()];
+    if (!box) {
+        box = std::make_shared<Mailbox>();
+    }
+    return box;
+}
+
+void Logger::log(const std::vector<std::shared_ptr<KLGLogMessage>>& messages, const std::shared_ptr<Logger>& logger) {
     if (logger) {
-        for (const auto& channel : logger->channels()) {
-            if (const auto queue = channel ? channel->channelQueue() : nullptr) {
-                queue->addOperation([channel, message] { channel->publish(message); });
+        std::vector<std::shared_ptr<KLGLogChannel>> channels;
+        std::uint64_t generation = 0;
+        {
+            std::lock_guard lock(logger->mutex_);
+            channels = logger->channels_;
+            generation = logger->channelsGeneration_;
+        }
+        for (const auto& channel : channels) {
+            const auto queue = channel ? channel->channelQueue() : nullptr;
+            if (!queue) {
+                continue;
             }
+            const auto box = logger->mailboxFor(channel, channels, generation);
+            {
+                std::lock_guard lock(box->mutex);
+                box->pending.insert(box->pending.end(), messages.begin(), messages.end());
+                if (box->scheduled) {
+                    continue;
+                }
+                box->scheduled = true;
+            }
+            queue->addOperation([channel, box] {
+                for (;;) {
+                    std::vector<std::shared_ptr<KLGLogMessage>> batch;
+                    {
+                        std::lock_guard lock(box->mutex);
+                        if (box->pending.empty()) {
+                            box->scheduled = false;
+                            return;
+                        }
+                        batch.swap(box->pending);
+                    }
+                    for (const auto& message : batch) {
+                        channel->publish(message);
+                    }
+                    channel->flushLogRecords();
+                }
+            });
         }
     }
-    loggingSemaphore().release();
+    loggingSemaphore().release(static_cast<std::ptrdiff_t>(messages.size()));
 }
 
 void Logger::checkMaskMessage(const std::string& text) const {
@@ -118,6 +203,7 @@ void Logger::setLogObfuscator(std::shared_ptr<LogObfuscator> obfuscator) { setOb
 void Logger::setChannels(std::vector<std::shared_ptr<KLGLogChannel>> channels) {
     std::lock_guard lock(mutex_);
     channels_ = std::move(channels);
+    ++channelsGeneration_;
 }
 
 std::vector<std::shared_ptr<KLGLogChannel>> Logger::channels() const {

@@ -2,9 +2,16 @@
 // the obfuscator when one is set, and hands each one through the serial
 // logging queue to the queue of every channel it holds.
 //
-// At most kLoggingSemaphoreCount messages wait on the logging queue: the
-// next caller blocks until one has been handed on; nothing is dropped.
-// Channels see messages in the order callers passed the semaphore.
+// At most kLoggingSemaphoreCount messages wait to be handed on: the next
+// caller blocks until one has been; nothing is dropped. Channels see
+// messages in the order callers passed the semaphore.
+//
+// Messages travel in batches: one work item on the logging queue hands on
+// every message waiting for the logger, and one operation on a channel's
+// queue publishes every message waiting for that channel, in order, and
+// then calls the channel's flushLogRecords(). So a burst of messages costs
+// a few queue hops, not a few per message, and a channel may hold its writes
+// back until the batch ends.
 //
 // Thread-safety: every member may be called from any thread.
 #pragma once
@@ -17,6 +24,7 @@
 #include <semaphore>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "TRVCore/Logger/KLGLogger/KLGLogChannel.h"
@@ -58,7 +66,13 @@ public:
 
     void logMessage(KLGLogLevel level, std::optional<std::string> context, const char* file, const char* function,
                     std::int32_t line, std::optional<std::string> tag, std::optional<platform::Date> timestamp,
-                    std::optional<std::string_view> format, const std::vector<std::string>& args) override;
+                    std::optional<std::string_view> format, std::vector<std::string> args) override;
+
+    // The main entry for a text that is no format: logs `text` as it stands
+    // (as "%@" with `text` as its argument would).
+    void logText(KLGLogLevel level, std::optional<std::string> context, const char* file, const char* function,
+                 std::int32_t line, std::optional<std::string> tag, std::optional<platform::Date> timestamp,
+                 std::string text);
 
     // Logs `message` as it stands at `level` with no file, function or
     // timestamp and line 0, when enabled and the message is not none.
@@ -73,13 +87,16 @@ public:
     std::string maskMessage(std::string text) const;
 
     // Waits on the logging semaphore, then queues the hand-over of `message`
-    // on the logging queue (holding this logger weakly) and returns.
+    // on the logging queue (by a work item that holds this logger weakly)
+    // and returns.
     void queueLogMessage(std::shared_ptr<KLGLogMessage> message);
 
-    // Runs on the logging queue: adds one publish() operation per channel of
-    // `logger` to the channel's queue, in list order, then signals the
-    // semaphore (also when `logger` is gone or has no channels).
-    static void log(const std::shared_ptr<KLGLogMessage>& message, const std::shared_ptr<Logger>& logger);
+    // Runs on the logging queue: hands the messages to every channel of
+    // `logger`, in list order, queueing a publishing operation on the
+    // channel's queue unless one is waiting already; then signals the
+    // semaphore once per message (also when `logger` is gone or has no
+    // channels).
+    static void log(const std::vector<std::shared_ptr<KLGLogMessage>>& messages, const std::shared_ptr<Logger>& logger);
 
     // Writes the masked text to standard error.
     void checkMaskMessage(const std::string& text) const;
@@ -98,9 +115,29 @@ public:
     void setObfuscator(std::shared_ptr<LogObfuscator> obfuscator);
 
 private:
+    // Messages waiting for one hop, and whether the work item or operation
+    // that takes them on is queued.
+    struct Mailbox {
+        std::mutex mutex;
+        std::vector<std::shared_ptr<KLGLogMessage>> pending;
+        bool scheduled = false;
+    };
+
+    // The mailbox of `channel`, dropping those of channels no longer listed
+    // after a change of the list. REQUIRES: on the logging queue.
+    std::shared_ptr<Mailbox> mailboxFor(const std::shared_ptr<KLGLogChannel>& channel,
+                                        const std::vector<std::shared_ptr<KLGLogChannel>>& channels,
+                                        std::uint64_t generation);
+
     std::atomic<bool> isEnabled_{true};
     std::atomic<std::uint64_t> logLevel_{0};
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<KLGLogChannel>> channels_;
     std::shared_ptr<LogObfuscator> obfuscator_;
+    std::uint64_t channelsGeneration_ = 0;  // guarded by mutex_
+    const std::shared_ptr<Mailbox> handOver_ = std::make_shared<Mailbox>();
+
+    // Logging queue only.
+    std::unordered_map<const KLGLogChannel*, std::shared_ptr<Mailbox>> mailboxes_;
+    std::uint64_t mailboxesGeneration_ = 0;
 };

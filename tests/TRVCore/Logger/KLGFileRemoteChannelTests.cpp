@@ -1,6 +1,7 @@
 #include "TRVCore/Logger/KLGLoggerImpl/KLGFileRemoteChannel.h"
 
 #include <atomic>
+#include <future>
 #include <set>
 #include <thread>
 
@@ -205,6 +206,23 @@ TEST_F(RemoteChannelTest, UploadStartsWhenAskedOrWhenTheFileIsOlderThanFiveDays)
     EXPECT_EQ(delegate->finished.load(), static_cast<int>(uploads));
 }
 
+TEST_F(RemoteChannelTest, EntriesHeldBackInABatchCountAndGoWithTheUpload) {
+    // Both messages reach the channel in one batch while its queue is held.
+    std::promise<void> gate;
+    channel->channelQueue()->addOperation([opened = gate.get_future().share()] { opened.wait(); });
+    const std::string first(2000, 'a');
+    const std::string second(2000, 'b');
+    logger->infoWithTag(std::nullopt, std::nullopt, first);
+    logger->infoWithTag(std::nullopt, std::nullopt, second);
+    Logger::loggingQueue()->sync([] {});
+    gate.set_value();
+    settle();
+    // The second brought the file past the cap: both went to the sync file.
+    EXPECT_EQ(fileText(syncFile()), "," + first + "," + second);
+    ASSERT_TRUE(waitForUploads(1));
+    EXPECT_EQ(uploadedText(0), "," + first + "," + second);
+}
+
 TEST_F(RemoteChannelTest, ReplyThatIsNot2xxKeepsTheSyncFileUntilOneIs) {
     status = 500;
     delegate->syncNow = true;
@@ -350,9 +368,12 @@ TEST_F(ChannelSetUpTest, DefaultsAndFolders) {
 TEST_F(ChannelSetUpTest, NameHoldingDotLogKeepsItsEntries) {
     const auto channel = KLGFileRemoteChannel::create("my.logfile", 0, "Documents/out");
     EXPECT_EQ(channel->logFilePath(), platform::Sandbox::documents() / "out" / "my.logfile");
-    for (const char* text : {"A", "B"}) {
-        channel->channelQueue()->addOperation([channel, text] { channel->publish(std::make_shared<KLGLogMessage>(text)); });
-    }
+    channel->channelQueue()->addOperation([channel] {
+        channel->publish(std::make_shared<KLGLogMessage>("A"));
+        channel->flushLogRecords();
+        channel->publish(std::make_shared<KLGLogMessage>("B"));
+        channel->flushLogRecords();
+    });
     channel->channelQueue()->waitUntilAllOperationsAreFinished();
     EXPECT_EQ(fileText(channel->logFilePath()), "</>A</>B");
 }
