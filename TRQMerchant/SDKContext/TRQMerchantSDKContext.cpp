@@ -2,7 +2,14 @@
 
 #include <string>
 
+#include "platform/foundation/DispatchQueue.h"
+#include "TRQMerchant/Checkout/TRQCheckoutEntryHandler.h"
+#include "TRQMerchant/Checkout/TRQMerchantDelegate.h"
 #include "TRQMerchant/Initialization/TRQConfiguration.h"
+#include "TRQMerchant/Initialization/TRQMerchantInitializer.h"
+#include "TRQMerchant/RPD/Utilities/TRQRPDExceptionManager.h"
+#include "TRQMerchant/RPD/Utilities/TRQRPDFeatureFlags.h"
+#include "TRQMerchant/SupportingComponents/Utility/TRQUtils.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDAvailableWallet.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDCardBrandProvider.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDCountry.h"
@@ -80,6 +87,15 @@ void TRQMerchantSDKContext::setSdkInitializationState(TRQSDKInitializationState 
 
 bool TRQMerchantSDKContext::isInitialized() const {
     return sdkInitializationState() == TRQSDKInitializationState::Initialized;
+}
+
+bool TRQMerchantSDKContext::beginInitialization() {
+    std::lock_guard lock(mutex_);
+    if (state_ == TRQSDKInitializationState::Started) {
+        return false;
+    }
+    state_ = TRQSDKInitializationState::Started;
+    return true;
 }
 
 TRQMerchantSDKContext::Countries TRQMerchantSDKContext::rpdSupportedCountries() const {
@@ -262,4 +278,130 @@ TRQMerchantSDKContext::AddPaymentMethodHandler TRQMerchantSDKContext::addPayment
 void TRQMerchantSDKContext::setAddPaymentMethodHandler(AddPaymentMethodHandler handler) {
     std::lock_guard lock(mutex_);
     addPaymentMethodHandler_ = std::move(handler);
+}
+
+std::shared_ptr<TRQCheckoutEntryHandler> TRQMerchantSDKContext::checkoutEntryHandler() const {
+    std::lock_guard lock(mutex_);
+    return checkoutEntryHandler_;
+}
+
+void TRQMerchantSDKContext::setCheckoutEntryHandler(std::shared_ptr<TRQCheckoutEntryHandler> handler) {
+    std::lock_guard lock(mutex_);
+    checkoutEntryHandler_ = std::move(handler);
+}
+
+namespace {
+
+void stopCrashCapture() { TRQRPDExceptionManager::sharedManager()->stopExceptionHandling(); }
+
+void reportToDelegate(const std::shared_ptr<TRQMerchantDelegate>& delegate, const TRQErrorEntry& entry,
+                      std::string text) {
+    if (delegate) {
+        delegate->didReceiveCheckoutError(TRQUtils::errorObjectWithDomain(entry.domain, entry.code, std::move(text)));
+    }
+}
+
+// A return URL carries a wallet result when its query names one of them.
+bool isFendrelRequest(const platform::URL& url) {
+    const auto query = url.query();
+    if (!query) {
+        return false;
+    }
+    for (const char* marker : {"fdstatus", "transactionInfo", "error"}) {
+        if (query->find(marker) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void TRQMerchantSDKContext::pairingWithCheckout(bool withCheckout, std::shared_ptr<TRQMerchantDelegate> delegate) {
+    if (!isInitialized()) {
+        TRQMerchantInitializer::handleSDKNotInitializedError(delegate);
+        return;
+    }
+    const auto configuration = this->configuration();
+    if (!configuration || !configuration->expressCheckoutEnabled()) {
+        reportToDelegate(delegate, TRQErrors::kExpressPairingDisabled,
+                         TRQUtils::localizedStringForKey(TRQErrors::kExpressPairingDisabled.messageKey));
+        return;
+    }
+    const auto& flags = TRQRPDFeatureFlags::sharedInstance();
+    const auto handler = checkoutEntryHandler();
+    if (!flags.isExpressPairingEnabled() || (withCheckout && !flags.isAppToWebCheckoutEnabled()) || !handler) {
+        reportToDelegate(delegate, TRQErrors::kFeatureToggleOff,
+                         TRQUtils::localizedStringForKey(TRQErrors::kFeatureToggleOff.messageKey));
+        return;
+    }
+    TRQRPDExceptionManager::sharedManager()->startExceptionHandling();
+    handler->startPairing(withCheckout, std::move(delegate));
+}
+
+std::shared_ptr<TRQFendrelButton> TRQMerchantSDKContext::getFendrelButton(
+    std::shared_ptr<TRQMerchantDelegate> delegate) {
+    if (!isInitialized()) {
+        TRQMerchantInitializer::handleSDKNotInitializedError(delegate);
+        return nullptr;
+    }
+    const auto handler = checkoutEntryHandler();
+    return handler ? handler->makeFendrelButton(std::move(delegate)) : nullptr;
+}
+
+void TRQMerchantSDKContext::paymentMethodCheckout(std::shared_ptr<TRQMerchantDelegate> delegate) {
+    TRQRPDExceptionManager::sharedManager()->startExceptionHandling();
+    if (!isInitialized()) {
+        TRQMerchantInitializer::handleSDKNotInitializedError(delegate);
+        return;
+    }
+    const auto handler = checkoutEntryHandler();
+    if (!handler) {
+        reportToDelegate(delegate, TRQErrors::kFeatureToggleOff,
+                         TRQUtils::localizedStringForKey(TRQErrors::kFeatureToggleOff.messageKey));
+        stopCrashCapture();
+        return;
+    }
+    handler->startPaymentMethodCheckout(std::move(delegate));
+}
+
+bool TRQMerchantSDKContext::handleFendrelResponse(const std::optional<platform::URL>& url,
+                                                  std::shared_ptr<TRQMerchantDelegate> delegate) {
+    if (!url || !isFendrelRequest(*url)) {
+        return false;
+    }
+    platform::DispatchQueue::main()->async([this, url = *url, delegate = std::move(delegate)] {
+        if (!isInitialized()) {
+            reportToDelegate(delegate, TRQErrors::kNotInitialized,
+                             TRQUtils::localeProviderText(TRQErrors::kNotInitialized.messageKey));
+            return;
+        }
+        const auto handler = checkoutEntryHandler();
+        if (!checkout() || !handler) {
+            reportToDelegate(delegate, TRQErrors::kNoCheckout,
+                             TRQUtils::localeProviderText(TRQErrors::kNoCheckout.messageKey));
+            return;
+        }
+        handler->handleCheckoutResponse(url, delegate);
+    });
+    return true;
+}
+
+void TRQMerchantSDKContext::addFendrelPaymentMethod(std::shared_ptr<TRQMerchantDelegate> delegate,
+                                                    AddPaymentMethodCompletion completion) {
+    if (!isInitialized()) {
+        if (completion) {
+            completion(nullptr, TRQMerchantInitializer::sdkNotInitializedError());
+        }
+        return;
+    }
+    const auto& flags = TRQRPDFeatureFlags::sharedInstance();
+    const auto handler = checkoutEntryHandler();
+    if (handler && isMerchantLocaleRPDSupported() && flags.isRPDCheckoutEnabled()) {
+        handler->addExpressPaymentMethod(std::move(delegate), std::move(completion));
+    } else if (handler && flags.isAppToWebCheckoutEnabled()) {
+        handler->deliverFixedPaymentMethod(std::move(completion));
+    } else if (completion) {
+        completion(nullptr, TRQUtils::errorForEntry(TRQErrors::kPaymentMethodFeatureToggleOff));
+    }
 }

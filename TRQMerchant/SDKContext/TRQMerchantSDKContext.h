@@ -3,7 +3,10 @@
 // locale provider, the current checkout controller, the remembered wallet's
 // cards and the pending add-payment-method callback) and the look-ups the
 // express layers need (the merchant's express country, its wallet, the
-// wallet-selector market test, the card-brand provider).
+// wallet-selector market test, the card-brand provider), and the five entry
+// operations with their guards: each refuses with error 10005
+// "trq_not_initialized" until start-up reached state 2, then hands over to
+// the installed checkout entry handler.
 //
 // Thread safety: start-up and the configuration validator write these fields
 // from background queues while screens read them on the main queue, so every
@@ -19,8 +22,10 @@
 #include <vector>
 
 #include "platform/foundation/Error.h"
+#include "TRQMerchant/SDKContext/TRQMerchantProtocol.h"
 
 class TRQCheckout;
+class TRQCheckoutEntryHandler;
 class TRQConfiguration;
 class TRQPaymentMethod;
 class TRQRPDAvailableWallet;
@@ -38,7 +43,7 @@ enum class TRQSDKInitializationState : std::int64_t {
     Failed = 3,
 };
 
-class TRQMerchantSDKContext {
+class TRQMerchantSDKContext : public TRQMerchantProtocol {
 public:
     using Countries = std::vector<std::shared_ptr<TRQRPDCountry>>;
     using PaymentCards = std::vector<std::shared_ptr<TRQRPDPaymentCardBrandInfo>>;
@@ -56,7 +61,7 @@ public:
     // A context of its own with a new locale provider. The library uses
     // context(); separate instances serve tests.
     TRQMerchantSDKContext();
-    ~TRQMerchantSDKContext();
+    ~TRQMerchantSDKContext() override;
     TRQMerchantSDKContext(const TRQMerchantSDKContext&) = delete;
     TRQMerchantSDKContext& operator=(const TRQMerchantSDKContext&) = delete;
 
@@ -70,6 +75,9 @@ public:
     void setSdkInitializationState(TRQSDKInitializationState state);
     // Whether the state is Initialized, the test of every entry.
     bool isInitialized() const;
+    // Moves to Started unless a start-up is running already (then false and
+    // nothing changes), in one step.
+    bool beginInitialization();
 
     // The remote configuration's countries in file order.
     Countries rpdSupportedCountries() const;
@@ -121,6 +129,24 @@ public:
     AddPaymentMethodHandler addPaymentMethodHandler() const;
     void setAddPaymentMethodHandler(AddPaymentMethodHandler handler);
 
+    // What the entries hand over to once their guards passed; none by default.
+    std::shared_ptr<TRQCheckoutEntryHandler> checkoutEntryHandler() const;
+    void setCheckoutEntryHandler(std::shared_ptr<TRQCheckoutEntryHandler> handler);
+
+    // TRQMerchantProtocol. Before state 2 each reports error 10005
+    // "trq_not_initialized": to the delegate's error callback (crash capture
+    // stopped) or to the completion. Without an entry handler an entry that
+    // needs one reports error 10005 "sdk_err_for_feature_toggle".
+    void pairingWithCheckout(bool withCheckout, std::shared_ptr<TRQMerchantDelegate> delegate) override;
+    std::shared_ptr<TRQFendrelButton> getFendrelButton(std::shared_ptr<TRQMerchantDelegate> delegate) override;
+    void paymentMethodCheckout(std::shared_ptr<TRQMerchantDelegate> delegate) override;
+    // Answers at once whether the URL carries a wallet result; the state is
+    // checked afterwards on the main queue.
+    bool handleFendrelResponse(const std::optional<platform::URL>& url,
+                               std::shared_ptr<TRQMerchantDelegate> delegate) override;
+    void addFendrelPaymentMethod(std::shared_ptr<TRQMerchantDelegate> delegate,
+                                 AddPaymentMethodCompletion completion) override;
+
 private:
     mutable std::mutex mutex_;
     std::shared_ptr<TRQConfiguration> configuration_;
@@ -136,4 +162,5 @@ private:
     std::shared_ptr<TRQCheckout> checkout_;
     std::optional<PaymentCards> paymentCards_;
     AddPaymentMethodHandler addPaymentMethodHandler_;
+    std::shared_ptr<TRQCheckoutEntryHandler> checkoutEntryHandler_;
 };

@@ -1,0 +1,41 @@
+// What the SDK context hands an entry to once its guards passed (the library
+// is initialized and the feature the entry needs is switched on): the
+// checkout strategies, the wallet button and the add-payment-method flows.
+// The context keeps one handler for the process; while none is installed an
+// entry that needs one reports the feature as unavailable.
+//
+// Thread safety: the context calls it on the main queue.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/foundation/Error.h"
+#include "platform/foundation/URL.h"
+
+class TRQFendrelButton;
+class TRQMerchantDelegate;
+class TRQPaymentMethod;
+
+class TRQCheckoutEntryHandler {
+public:
+    using AddPaymentMethodCompletion =
+        std::function<void(std::shared_ptr<TRQPaymentMethod> paymentMethod, std::optional<platform::Error> error)>;
+
+    virtual ~TRQCheckoutEntryHandler() = default;
+
+    // A web checkout of pairing only, or pairing with checkout, for `delegate`.
+    virtual void startPairing(bool withCheckout, std::shared_ptr<TRQMerchantDelegate> delegate) = 0;
+    // A new wallet button whose checkout reports to `delegate`; none when it
+    // cannot be made.
+    virtual std::shared_ptr<TRQFendrelButton> makeFendrelButton(std::shared_ptr<TRQMerchantDelegate> delegate) = 0;
+    // A checkout with the payment method the delegate stored.
+    virtual void startPaymentMethodCheckout(std::shared_ptr<TRQMerchantDelegate> delegate) = 0;
+    // The wallet's return URL for the current checkout.
+    virtual void handleCheckoutResponse(const platform::URL& url, std::shared_ptr<TRQMerchantDelegate> delegate) = 0;
+    // The express add-payment-method flow.
+    virtual void addExpressPaymentMethod(std::shared_ptr<TRQMerchantDelegate> delegate,
+                                         AddPaymentMethodCompletion completion) = 0;
+    // The fixed wallet payment method, delivered from the main queue.
+    virtual void deliverFixedPaymentMethod(AddPaymentMethodCompletion completion) = 0;
+};
