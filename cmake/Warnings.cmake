@@ -2,7 +2,9 @@
 set(TRQ_WARNING_FLAGS
   -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wold-style-cast
   -Wcast-align -Wunused -Woverloaded-virtual -Wnull-dereference
-  -Wimplicit-fallthrough -Wformat=2)
+  -Wimplicit-fallthrough -Wformat=2
+  # GCC 12 reports false -Wrestrict positives inside libstdc++ string code at -O2/-O3.
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 if(TRQ_WARNINGS_AS_ERRORS)
   list(APPEND TRQ_WARNING_FLAGS -Werror)
 endif()
