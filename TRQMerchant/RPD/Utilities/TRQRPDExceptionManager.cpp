@@ -2,6 +2,7 @@
 
 #include "TRQMerchant/RPD/Utilities/TRQRPDCrashReporter.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDLogger.h"
+#include "TRQMerchant/RPD/Utilities/TRQRPDCrashRecord.h"
 
 namespace {
 
@@ -40,8 +41,40 @@ void TRQRPDExceptionManager::syncLastCrashInformation() {
         return;
     }
     const auto& last = history->back();
-    TRQRPDLogger::logInformation({{kExceptionUserInfoKey, last->userInfo()}, {kExceptionInfoKey, last->description()}},
-                                 TRQRPDLoggerEvent::lastCrash);
+    TRQRPDLogger::logInformation(lastCrashInformation(*last), TRQRPDLoggerEvent::lastCrash);
+}
+
+nlohmann::json TRQRPDExceptionManager::lastCrashInformation(const TRQRPDCrashRecord& record) {
+    nlohmann::json information = {{kExceptionUserInfoKey, record.userInfo()},
+                                  {kExceptionInfoKey, record.description()}};
+    const auto fits = [&] {
+        return TRQRPDLogger::fitsRemoteLogBuffer(
+            TRQRPDLogger::eventTextForInformation(information, TRQRPDLoggerEvent::lastCrash));
+    };
+    // The channel drops an entry above its cap, and then the crash would
+    // never be reported nor its records deleted: shed the outermost frames
+    // first, then the rest of the user info, then cut the description.
+    auto& userInfo = information[kExceptionUserInfoKey];
+    for (const char* key : {ExceptionHandlerCallStackKey, ExceptionHandlerAddressesKey}) {
+        auto* frames = userInfo.contains(key) && userInfo[key].is_array() ? &userInfo[key] : nullptr;
+        while (frames != nullptr && !frames->empty() && !fits()) {
+            frames->erase(frames->size() - 1);
+        }
+    }
+    if (!fits()) {
+        userInfo = nlohmann::json::object();
+    }
+    std::string description = record.description();
+    while (!description.empty() && !fits()) {
+        std::size_t cut = description.size() > 64 ? description.size() - 64 : 0;
+        // Never in the middle of a UTF-8 sequence.
+        while (cut > 0 && (static_cast<unsigned char>(description[cut]) & 0xC0) == 0x80) {
+            --cut;
+        }
+        description.resize(cut);
+        information[kExceptionInfoKey] = description;
+    }
+    return information;
 }
 
 void TRQRPDExceptionManager::crashReporter(TRQRPDCrashReporterProtocol& reporter, const TRQRPDCrashRecord& exception) {

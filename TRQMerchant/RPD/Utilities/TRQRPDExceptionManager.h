@@ -12,6 +12,8 @@
 
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "TRQMerchant/RPD/Utilities/TRQRPDCrashReporterDelegate.h"
 
 class TRQRPDExceptionManager : public TRQRPDCrashReporterDelegate {
@@ -29,9 +31,13 @@ public:
     bool hasCrashHistory();
     void resetCrashHistory();
     // Writes the last record as a last-crash event ({"exceptionUserInfo":
-    // its user info, "exceptionInfo": its description}); nothing when there
-    // is none. The records stay until an upload carrying it is delivered.
+    // its user info, "exceptionInfo": its description}, see
+    // lastCrashInformation()); nothing when there is none. The records stay until an upload carrying it is delivered.
     void syncLastCrashInformation();
+
+    // The last-crash event's dictionary for `record`, shortened (outermost
+    // stack frames first) so that the event fits the remote-log buffer.
+    static nlohmann::json lastCrashInformation(const TRQRPDCrashRecord& record);
 
     // Does nothing.
     void crashReporter(TRQRPDCrashReporterProtocol& reporter, const TRQRPDCrashRecord& exception) override;

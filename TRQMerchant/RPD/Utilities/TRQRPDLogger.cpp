@@ -48,11 +48,22 @@ void TRQRPDLogger::logInformation(const nlohmann::json& information, TRQRPDLogge
     }
     // The channel must be in place before the first event is handed on.
     configureLogger();
+    RemoteInfoLog(std::nullopt, std::nullopt, eventTextForInformation(information, event));
+}
+
+std::string TRQRPDLogger::eventTextForInformation(const nlohmann::json& information, TRQRPDLoggerEvent event) {
     nlohmann::json entry = getBaseLogModel();
-    entry[kLogEvent] = TRQRPDLoggerEventValue[index];
+    entry[kLogEvent] = TRQRPDLoggerEventValue.at(static_cast<std::size_t>(event));
     entry[kLogMessage] = formatLogInfo(information);
     // Invalid UTF-8 inside a value must not lose the event: dump() replaces it.
-    RemoteInfoLog(std::nullopt, std::nullopt, platform::json::dump(entry));
+    return platform::json::dump(entry);
+}
+
+bool TRQRPDLogger::fitsRemoteLogBuffer(const std::string& eventText) {
+    // Room for a longer timestamp between this check and the write.
+    constexpr std::size_t kMargin = 16;
+    const std::size_t cap = static_cast<std::size_t>(kTRVRemoteLogMaxSizeKB) * 1024;
+    return eventText.size() + std::string_view(kLogPrefix).size() + kMargin <= cap;
 }
 
 std::string TRQRPDLogger::formatLogInfo(const nlohmann::json& information) {

@@ -77,6 +77,12 @@ public:
     // so does a "SyncLog" variable in the environment. Nothing is reported.
     static void logInformation(const nlohmann::json& information, TRQRPDLoggerEvent event);
 
+    // The JSON text of the event logInformation() would write now.
+    static std::string eventTextForInformation(const nlohmann::json& information, TRQRPDLoggerEvent event);
+    // Whether an event of that text fits the channel's cap once prefixed
+    // (the channel drops longer ones without a trace).
+    static bool fitsRemoteLogBuffer(const std::string& eventText);
+
     // "key=value" for each member of `information` in its order, then
     // "uuid=<vendor id>", joined by ",". Strings stand as they are; other
     // values are written as compact JSON.

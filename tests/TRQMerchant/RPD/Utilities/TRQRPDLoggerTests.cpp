@@ -222,6 +222,27 @@ TEST_F(RemoteLoggerTest, TheLastCrashIsUploadedAtOnceAndItsRecordsGoAfterDeliver
     EXPECT_FALSE(logger->isLoggingCrash());
 }
 
+TEST_F(RemoteLoggerTest, ALongStackIsShortenedSoTheLastCrashStillFitsTheBuffer) {
+    // A real stack is far longer than the buffer's 3072-byte entries allow.
+    std::vector<std::string> stack;
+    for (int frame = 0; frame < 60; ++frame) {
+        stack.push_back(std::to_string(frame) + "   TRQMerchant_tests   0x00007f3a5c2b1e4d _ZN7example5frameEv + 77");
+    }
+    TRQRPDCrashReporter::sharedReporter().addCrashHistoryException(
+        TRQRPDCrashReporter::recordForException({"BigCrash", "deep", {{"step", 1}}, stack}, {"hook frame"}));
+
+    TRQRPDExceptionManager::sharedManager()->syncLastCrashInformation();
+    settle();
+    ASSERT_TRUE(waitForUploads(1));
+    const nlohmann::json entry = upload(0).at("logs").at(0);
+    EXPECT_EQ(entry.at("event"), "deviceCall.ios.lastCrash");
+    const std::string message = entry.at("message");
+    EXPECT_NE(message.find("exceptionInfo=BigCrash: deep"), std::string::npos) << message;
+    // The innermost frames are the ones kept.
+    EXPECT_NE(message.find("0   TRQMerchant_tests"), std::string::npos) << message;
+    EXPECT_FALSE(TRQRPDExceptionManager::sharedManager()->hasCrashHistory());
+}
+
 TEST_F(RemoteLoggerTest, RecordsStayAfterAFailedUploadAndGoWithTheNextDelivery) {
     storeCrash("Crash");
     host.setRemoteLogStatus(500);
