@@ -1,56 +1,63 @@
-// A small merchant host: embeds the library the way a merchant app does.
-// For now it loads the library's resource bundle and prints the environment
-// configuration that the library reads from it.
+// A small merchant host: embeds the library the way a merchant app does and
+// initializes it against the sandbox content host (or another host), printing
+// each initialization state and error. Exits 0 after state 2, 1 after state 3.
 #include <cstdlib>
 #include <iostream>
 #include <string>
 #include <string_view>
 
-#include "TRVCore/EnvironmentConfigurations/TRVEnvironmentConfiguration.h"
-#include "platform/foundation/Bundle.h"
+#include "examples/merchant-host/MerchantHost.h"
 
 namespace {
 
-int usage() {
-    std::cerr << "usage: merchant-host [--bundle PATH]\n";
-    return 2;
-}
-
-void printField(std::string_view name, const std::optional<std::string>& value) {
-    std::cout << "  " << name << ": " << value.value_or("(none)") << "\n";
+void printUsage(std::ostream& out) {
+    out << "usage: merchant-host [--bundle PATH] [--host HOST[:PORT]] [--sandbox-failure offline|broken-config]\n"
+           "                     [--second-initialize] [--sandbox-root PATH] [--help]\n"
+           "  --bundle PATH            the library's resource bundle (default: the build's copy)\n"
+           "  --host HOST[:PORT]       use another content host; no sandbox is started\n"
+           "  --sandbox-failure KIND   offline: the network is not reachable;\n"
+           "                           broken-config: the sandbox serves a malformed remote configuration\n"
+           "  --second-initialize      call initialize again while the first start-up runs\n"
+           "  --sandbox-root PATH      the app sandbox's folder (default: a temporary one)\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string bundlePath = TRQ_DEFAULT_BUNDLE_DIR;
+    merchanthost::Options options;
+    options.bundle = TRQ_DEFAULT_BUNDLE_DIR;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (arg == "--bundle" && i + 1 < argc) {
-            bundlePath = argv[++i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--help" || arg == "-h") {
+            printUsage(std::cout);
+            return EXIT_SUCCESS;
+        } else if (arg == "--bundle" && hasValue) {
+            options.bundle = argv[++i];
+        } else if (arg == "--host" && hasValue) {
+            options.host = argv[++i];
+        } else if (arg == "--sandbox-root" && hasValue) {
+            options.sandboxRoot = argv[++i];
+        } else if (arg == "--second-initialize") {
+            options.secondInitialize = true;
+        } else if (arg == "--sandbox-failure" && hasValue) {
+            const std::string_view kind = argv[++i];
+            if (kind == "offline") {
+                options.failure = merchanthost::SandboxFailure::offline;
+            } else if (kind == "broken-config") {
+                options.failure = merchanthost::SandboxFailure::brokenConfig;
+            } else {
+                printUsage(std::cerr);
+                return 2;
+            }
         } else {
-            return usage();
+            printUsage(std::cerr);
+            return 2;
         }
     }
-
-    auto bundle = platform::Bundle::atPath(bundlePath);
-    if (!bundle) {
-        std::cerr << "merchant-host: no resource bundle at " << bundlePath << "\n";
-        return 1;
+    if (options.host && options.failure == merchanthost::SandboxFailure::brokenConfig) {
+        std::cerr << "merchant-host: --sandbox-failure broken-config needs the sandbox (no --host)\n";
+        return 2;
     }
-    platform::Bundle::setLibraryBundle(bundle);
-
-    auto& environment = TRVEnvironmentConfiguration::sharedInstance();
-    environment.setFrameworkBundle(bundle);
-
-    std::cout << "Resource bundle: " << bundle->path().string() << "\n";
-    std::cout << "Environment configuration:\n";
-    printField("checkoutSDKVersion", environment.checkoutSDKVersion());
-    printField("canonicalSDKVersion", environment.canonicalSDKVersion());
-    printField("fendrelHost", environment.fendrelHost());
-    printField("walletHost", environment.walletHost());
-    printField("environment", environment.environment());
-    printField("zbkCryptoCertificate", environment.zbkCryptoCertificate());
-    std::cout << environment.description() << "\n";
-    return environment.fendrelHost() ? EXIT_SUCCESS : EXIT_FAILURE;
+    return merchanthost::run(options, std::cout, std::cerr);
 }
