@@ -4,6 +4,7 @@
 
 #include "TRVCore/SupportingComponents/Utility/TimerUtility/TRVTimerScheduler.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/ui/Application.h"
 
 std::shared_ptr<TRVTimer> TRVTimer::create() { return std::make_shared<TRVTimer>(ConstructorTag{}); }
 
@@ -30,7 +31,7 @@ void TRVTimer::startWithTimeInterval(double seconds) {
     }
     timer_ = TRVTimerScheduler::current()->schedule(seconds, [self = shared_from_this()] { self->fire(); });
     state_ = TRVTimerState::running;
-    observe(backgroundObserver_, kDidEnterBackgroundNotification, &TRVTimer::appDidEnterInBackground);
+    observe(backgroundObserver_, platform::ui::kApplicationDidEnterBackgroundNotification, &TRVTimer::appDidEnterInBackground);
 }
 
 void TRVTimer::stop() {
@@ -77,7 +78,7 @@ void TRVTimer::appDidEnterInBackground(const platform::Notification& notificatio
     }
     stop();
     state_ = TRVTimerState::paused;
-    observe(foregroundObserver_, kWillEnterForegroundNotification, &TRVTimer::appWillEnterInForeground);
+    observe(foregroundObserver_, platform::ui::kApplicationWillEnterForegroundNotification, &TRVTimer::appWillEnterInForeground);
 }
 
 void TRVTimer::appWillEnterInForeground(const platform::Notification& notification) {

@@ -2,7 +2,8 @@
 // while the app is in the background: on the app's return it fires at once
 // when its time has passed meanwhile, else after the time that remains.
 // Firings come from the installed TRVTimerScheduler; the callback runs
-// asynchronously on the main queue.
+// asynchronously on the main queue. The app's state comes from the
+// application's did-enter-background and will-enter-foreground notifications.
 //
 // Thread-safety: none of its own; use a timer from the main thread only
 // (the thread driving the main run loop), where its firings and the app's
@@ -28,10 +29,6 @@ class TRVTimer : public std::enable_shared_from_this<TRVTimer> {
     };
 
 public:
-    // The application's state notifications the timer follows.
-    static constexpr const char* kDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
-    static constexpr const char* kWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
-
     // A stopped timer with no callback and an interval of 0. Timers live in
     // shared pointers: a running one is kept alive by its pending firing.
     static std::shared_ptr<TRVTimer> create();

@@ -11,6 +11,7 @@
 #include "TRVCore/SupportingComponents/Utility/TimerUtility/TRVMonitor.h"
 #include "platform/foundation/InternalException.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Application.h"
 #include "tests/support/RunLoopHelpers.h"
 
 namespace {
@@ -30,6 +31,7 @@ protected:
         }
         testsupport::drainMain();
         TRVTimerScheduler::setCurrent(nullptr);
+        platform::ui::Application::shared().resetForTesting();
     }
 
     double now() const { return scheduler->uptime() - 1000; }
@@ -46,8 +48,6 @@ protected:
             }));
         return times;
     }
-
-    static void post(const char* name) { platform::NotificationCenter::defaultCenter().post(name); }
 
     std::shared_ptr<platform::ManualClock> clock;
     std::shared_ptr<TRVManualTimerScheduler> scheduler;
@@ -119,12 +119,12 @@ TEST_F(TimerTest, BackgroundTimeCountsAndAnOverdueTimerFiresOnReturn) {
         timer->setTimeInterval(100);
         timer->startWithCallBack([&] { fired.push_back(now() - start); });
         scheduler->advance(c.enterBackgroundAt);
-        post(TRVTimer::kDidEnterBackgroundNotification);
+        platform::ui::Application::shared().simulateEnterBackground();
         EXPECT_EQ(timer->state(), TRVTimerState::paused);
         EXPECT_EQ(scheduler->pendingCount(), 0u);
         scheduler->advance(c.returnAt - c.enterBackgroundAt);
         EXPECT_TRUE(fired.empty());
-        post(TRVTimer::kWillEnterForegroundNotification);
+        platform::ui::Application::shared().simulateEnterForeground();
         scheduler->advance(200);
         EXPECT_EQ(fired, std::vector<double>{c.firesAt});
     }
@@ -135,10 +135,10 @@ TEST_F(TimerTest, TimerStoppedWhilePausedDoesNotFireOnReturn) {
     int fired = 0;
     timer->setTimeInterval(100);
     timer->startWithCallBack([&] { ++fired; });
-    post(TRVTimer::kDidEnterBackgroundNotification);
+    platform::ui::Application::shared().simulateEnterBackground();
     timer->stop();
     scheduler->advance(150);
-    post(TRVTimer::kWillEnterForegroundNotification);
+    platform::ui::Application::shared().simulateEnterForeground();
     scheduler->advance(150);
     EXPECT_EQ(fired, 0);
 }
