@@ -91,7 +91,7 @@ public:
     // and returns.
     void queueLogMessage(std::shared_ptr<KLGLogMessage> message);
 
-    // Runs on the logging queue: hands the messages to every channel of
+    // REQUIRES: on the logging queue. Hands the messages to every channel of
     // `logger`, in list order, queueing a publishing operation on the
     // channel's queue unless one is waiting already; then signals the
     // semaphore once per message (also when `logger` is gone or has no
