@@ -162,6 +162,10 @@ void TRQMerchantInitializer::downloadJSONConfiguration() {
             validator.downloadAndParseConfigJSON(
                 target,
                 [self](bool valid, std::optional<platform::Error> error) {
+                    // Flags are applied only by a run that passed, and then
+                    // before this report; after a failed run the observer would
+                    // wait for another start-up's flags and keep this one alive.
+                    self->removeFeatureObserver();
                     if (valid) {
                         self->setMerchantLibState(TRQSDKInitializationState::Initialized, std::nullopt);
                     } else {
@@ -188,7 +192,7 @@ void TRQMerchantInitializer::setupObserverForFeatureConfigUpdate() {
         [self = shared_from_this()](const platform::Notification&) { self->featureConfigDidUpdate(); });
 }
 
-void TRQMerchantInitializer::featureConfigDidUpdate() {
+bool TRQMerchantInitializer::removeFeatureObserver() {
     platform::NotificationCenter::ObserverToken token;
     {
         std::lock_guard lock(mutex_);
@@ -196,11 +200,18 @@ void TRQMerchantInitializer::featureConfigDidUpdate() {
         featureObserver_.reset();
     }
     if (!token) {
-        return;
+        return false;
     }
     // Removing drops the observer's hold on this initializer; `token` keeps
     // the block alive until this call returns.
     platform::NotificationCenter::defaultCenter().removeObserver(token);
+    return true;
+}
+
+void TRQMerchantInitializer::featureConfigDidUpdate() {
+    if (!removeFeatureObserver()) {
+        return;
+    }
     if (!TRQRPDFeatureFlags::sharedInstance().isBiometricsEnabled()) {
         expressStartupServices()->deleteBiometricTokenData();
     }

@@ -95,6 +95,8 @@ private:
 
     StatusBlock initializeStateHandler() const;
     void report(TRQSDKInitializationState state, std::optional<platform::Error> error, bool storeState);
+    // Unregisters the feature-flag observer; false when none was registered.
+    bool removeFeatureObserver();
 
     TRQMerchantSDKContext& merchantSDKContext_;
     mutable std::mutex mutex_;

@@ -209,16 +209,29 @@ TEST_F(TRQMerchantInitializerTest, ASecondInitializeDuringStartUpIsRefusedToItsO
 }
 
 TEST_F(TRQMerchantInitializerTest, FlagsThatSwitchBiometricsOffRemoveTheStoredTokenOnce) {
+    const auto deletions = [this] {
+        const auto calls = services_->calls();
+        return std::count(calls.begin(), calls.end(), "delete token");
+    };
+    // A failed run applies no flags; its observer must not linger into the next start-up.
+    const auto servedConfig = platform::readFile(served(kConfigPath));
+    ASSERT_TRUE(servedConfig);
+    platform::writeFileAtomically(served(kConfigPath), "{\"globalConfig\": [");
+    StatusRecorder broken;
+    initialize(validConfiguration("en_AE"), broken);
+    ASSERT_EQ(broken.states(), (std::vector<std::int64_t>{1, 3}));
+    settleSchemaDownload();
+    EXPECT_EQ(deletions(), 0);
+
+    platform::writeFileAtomically(served(kConfigPath), *servedConfig);
     StatusRecorder recorder;
     initialize(validConfiguration("en_AE"), recorder);
     ASSERT_EQ(recorder.states(), (std::vector<std::int64_t>{1, 2}));
-    const auto calls = services_->calls();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "delete token"), 1);
+    EXPECT_EQ(deletions(), 1);
 
     StatusRecorder withBiometrics;
     initialize(validConfiguration("en_US"), withBiometrics);
-    const auto later = services_->calls();
-    EXPECT_EQ(std::count(later.begin(), later.end(), "delete token"), 1);
+    EXPECT_EQ(deletions(), 1);
 }
 
 TEST_F(TRQMerchantInitializerTest, TheConfigurationComesFromTheEnvironmentsFolderOutsideProduction) {
