@@ -1,3 +1,8 @@
+// GCC 12 at -O2 reports a bogus memcmp bound inside std::set<Bytes> insertion
+// (a known false positive of -Wstringop-overread); nothing here reads past a
+// vector.
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+
 #include "TRVCore/NetworkCommunication/TRVNetworkManager.h"
 
 #include <cstdio>

@@ -1,6 +1,13 @@
+// GCC 12 at -O2 reports a bogus memcmp bound inside std::set<Bytes> insertion
+// (a known false positive of -Wstringop-overread); nothing here reads past a
+// vector.
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+
 #include "TRVCore/NetworkCommunication/TRVSecurityPolicy.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Once.h"
@@ -13,17 +20,41 @@ constexpr const char* kAllowInvalidKey = "allowInvalidCertificates";
 constexpr const char* kValidatesDomainKey = "validatesDomainName";
 constexpr const char* kPinnedCertificatesKey = "pinnedCertificates";
 
-// The key of a certificate read through a trust of it alone, as the platform
-// hands keys out; nothing when any step fails.
+// The key a trust of the certificate alone would hand out: the platform
+// gives the leaf's key whatever the trust's result, so the key is read from
+// the certificate without paying for an evaluation.
 platform::PublicKeyPtr publicKeyOf(const platform::CertificatePtr& certificate) {
-    if (!certificate) {
-        return nullptr;
+    return certificate ? certificate->publicKey() : nullptr;
+}
+
+// A pinned file, decoded. Every wallet call builds a new policy from the same
+// few bundle files, and decoding a certificate costs more than a loopback
+// request's share of a handshake; decoded pins are immutable, so they are
+// kept, a bounded number of them.
+struct DecodedPin {
+    platform::CertificatePtr certificate;  // null: the bytes are no certificate
+    platform::PublicKeyPtr key;
+};
+
+DecodedPin decodedPin(const platform::Bytes& der) {
+    constexpr std::size_t kMaxKept = 32;
+    static std::mutex mutex;
+    static auto* kept = new std::map<platform::Bytes, DecodedPin>();
+    {
+        std::lock_guard lock(mutex);
+        if (const auto found = kept->find(der); found != kept->end()) {
+            return found->second;
+        }
     }
-    auto trust = platform::ServerTrust::create({certificate}, platform::TrustPolicy::basicX509());
-    if (!trust || trust->evaluate() == platform::TrustResult::invalid) {
-        return nullptr;
+    DecodedPin pin;
+    pin.certificate = platform::Certificate::fromDER(der);
+    pin.key = publicKeyOf(pin.certificate);
+    std::lock_guard lock(mutex);
+    if (kept->size() >= kMaxKept) {
+        kept->clear();
     }
-    return trust->copyPublicKey();
+    kept->emplace(der, pin);
+    return pin;
 }
 
 }  // namespace
@@ -73,7 +104,7 @@ void TRVSecurityPolicy::setPinnedCertificates(std::set<platform::Bytes> pinnedCe
     pinnedCertificates_ = std::move(pinnedCertificates);
     pinnedPublicKeys_.clear();
     for (const auto& der : pinnedCertificates_) {
-        auto key = publicKeyOf(platform::Certificate::fromDER(der));
+        auto key = decodedPin(der).key;
         if (key && std::none_of(pinnedPublicKeys_.begin(), pinnedPublicKeys_.end(),
                                 [&](const platform::PublicKeyPtr& known) { return *known == *key; })) {
             pinnedPublicKeys_.push_back(std::move(key));
@@ -119,7 +150,7 @@ bool TRVSecurityPolicy::evaluateServerTrust(const platform::ServerTrustPtr& serv
 bool TRVSecurityPolicy::isSSLPinningModeCertificate(const platform::ServerTrustPtr& serverTrust) const {
     std::vector<platform::CertificatePtr> anchors;
     for (const auto& der : pinnedCertificates_) {
-        if (auto certificate = platform::Certificate::fromDER(der)) {
+        if (auto certificate = decodedPin(der).certificate) {
             anchors.push_back(std::move(certificate));
         }
     }

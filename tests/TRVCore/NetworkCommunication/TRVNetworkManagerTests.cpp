@@ -1,3 +1,7 @@
+// GCC 12 at -O2 reports a bogus memcmp bound inside std::set<Bytes> and
+// vector comparisons (a known false positive of -Wstringop-overread).
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+
 #include "TRVCore/NetworkCommunication/TRVNetworkManager.h"
 
 #include <gtest/gtest.h>

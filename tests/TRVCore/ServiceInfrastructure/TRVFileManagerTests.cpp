@@ -1,3 +1,7 @@
+// GCC 12 at -O2 reports a bogus memcmp bound inside std::set<Bytes> and
+// vector comparisons (a known false positive of -Wstringop-overread).
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+
 #include "TRVCore/ServiceInfrastructure/Managers/TRVFileManager.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +100,9 @@ TEST_F(ConditionalDownloadTest, FetchesTheFileOnlyWhenItsETagChanged) {
 TEST_F(ConditionalDownloadTest, AServerWithoutETagsIsDownloadedEveryTime) {
     std::atomic<int> served{0};
     server_.get("/plain/config.json", [&](const httplib::Request&, httplib::Response& response) {
-        response.set_content("v" + std::to_string(++served), "text/plain");
+        std::string text = "v";
+        text += std::to_string(++served);
+        response.set_content(text, "text/plain");
     });
     const auto remote = platform::URL::fromString(server_.baseURL() + "/plain/config.json");
     for (int i = 0; i < 2; ++i) {
