@@ -167,7 +167,10 @@ TEST_F(TRQWindowManagerTest, BackgroundCoversTheWindowAndForegroundFadesTheCover
     // A library bundle that holds the cover's image.
     testsupport::TempDirectory bundleDir;
     std::ofstream(bundleDir.path() / "background_black.png") << "png";
-    auto previousBundle = platform::Bundle::libraryBundle();
+    struct LibraryBundleSwap {
+        std::shared_ptr<platform::Bundle> previous = platform::Bundle::libraryBundle();
+        ~LibraryBundleSwap() { platform::Bundle::setLibraryBundle(previous); }
+    } restore;
     platform::Bundle::setLibraryBundle(platform::Bundle::atPath(bundleDir.path()));
 
     manager().makeMerchantSDKWindiowAsKeyWindow();
@@ -205,8 +208,6 @@ TEST_F(TRQWindowManagerTest, BackgroundCoversTheWindowAndForegroundFadesTheCover
     EXPECT_EQ(cover->alpha(), 0);
     ASSERT_EQ(ui::ViewAnimation::history().size(), 1u);
     EXPECT_EQ(ui::ViewAnimation::history()[0].duration, 0.5);
-
-    platform::Bundle::setLibraryBundle(previousBundle);
 }
 
 TEST_F(TRQWindowManagerTest, NoCoverWithoutTheWindow) {
