@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "platform/foundation/Error.h"
-#include "platform/foundation/URL.h"
 
+class TRQCheckoutResponseHandler;
 class TRQFendrelButton;
 class TRQMerchantDelegate;
 class TRQPaymentMethod;
@@ -31,8 +31,9 @@ public:
     virtual std::shared_ptr<TRQFendrelButton> makeFendrelButton(std::shared_ptr<TRQMerchantDelegate> delegate) = 0;
     // A checkout with the payment method the delegate stored.
     virtual void startPaymentMethodCheckout(std::shared_ptr<TRQMerchantDelegate> delegate) = 0;
-    // The wallet's return URL for the current checkout.
-    virtual void handleCheckoutResponse(const platform::URL& url, std::shared_ptr<TRQMerchantDelegate> delegate) = 0;
+    // The wallet's return URL, classified, for the current checkout.
+    virtual void handleCheckoutResponse(std::shared_ptr<TRQCheckoutResponseHandler> responseHandler,
+                                        std::shared_ptr<TRQMerchantDelegate> delegate) = 0;
     // The express add-payment-method flow.
     virtual void addExpressPaymentMethod(std::shared_ptr<TRQMerchantDelegate> delegate,
                                          AddPaymentMethodCompletion completion) = 0;

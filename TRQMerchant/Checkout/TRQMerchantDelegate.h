@@ -9,11 +9,11 @@
 #include <string>
 
 #include "platform/foundation/Error.h"
+#include "TRQMerchant/Checkout/Models/TRQCardType.h"
 
 class TRQCheckoutRequest;
 class TRQCheckoutResponse;
 class TRQPaymentMethod;
-enum class TRQCardType : int;
 
 class TRQMerchantDelegate {
 public:

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "TRQMerchant/Checkout/TRQCheckoutEntryHandler.h"
+#include "TRQMerchant/Checkout/TRQCheckoutResponseHandler.h"
 #include "TRQMerchant/Checkout/TRQMerchantDelegate.h"
 #include "TRQMerchant/Initialization/TRQConfiguration.h"
 #include "TRQMerchant/Initialization/TRQMerchantInitializer.h"
@@ -301,20 +302,6 @@ void reportToDelegate(const std::shared_ptr<TRQMerchantDelegate>& delegate, cons
     }
 }
 
-// A return URL carries a wallet result when its query names one of them.
-bool isFendrelRequest(const platform::URL& url) {
-    const auto query = url.query();
-    if (!query) {
-        return false;
-    }
-    for (const char* marker : {"fdstatus", "transactionInfo", "error"}) {
-        if (query->find(marker) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 void TRQMerchantSDKContext::pairingWithCheckout(bool withCheckout, std::shared_ptr<TRQMerchantDelegate> delegate) {
@@ -367,10 +354,14 @@ void TRQMerchantSDKContext::paymentMethodCheckout(std::shared_ptr<TRQMerchantDel
 
 bool TRQMerchantSDKContext::handleFendrelResponse(const std::optional<platform::URL>& url,
                                                   std::shared_ptr<TRQMerchantDelegate> delegate) {
-    if (!url || !isFendrelRequest(*url)) {
+    if (!url) {
         return false;
     }
-    platform::DispatchQueue::main()->async([this, url = *url, delegate = std::move(delegate)] {
+    auto responseHandler = std::make_shared<TRQCheckoutResponseHandler>(url->absoluteString());
+    if (!responseHandler->isFendrelRequest()) {
+        return false;
+    }
+    platform::DispatchQueue::main()->async([this, responseHandler, delegate = std::move(delegate)] {
         if (!isInitialized()) {
             reportToDelegate(delegate, TRQErrors::kNotInitialized,
                              TRQUtils::localeProviderText(TRQErrors::kNotInitialized.messageKey));
@@ -382,7 +373,7 @@ bool TRQMerchantSDKContext::handleFendrelResponse(const std::optional<platform::
                              TRQUtils::localeProviderText(TRQErrors::kNoCheckout.messageKey));
             return;
         }
-        handler->handleCheckoutResponse(url, delegate);
+        handler->handleCheckoutResponse(responseHandler, delegate);
     });
     return true;
 }
