@@ -40,6 +40,8 @@ public:
     // responseURL is the URL written as `urlString`, nothing when it is no
     // URL; the kind is None.
     explicit TRQCheckoutResponseHandler(std::string_view urlString);
+    // The same for a URL the caller already holds (nothing: no URL).
+    explicit TRQCheckoutResponseHandler(std::optional<platform::URL> url) : responseURL_(std::move(url)) {}
     static TRQCheckoutResponseHandler initWithURL(std::string_view urlString) {
         return TRQCheckoutResponseHandler(urlString);
     }

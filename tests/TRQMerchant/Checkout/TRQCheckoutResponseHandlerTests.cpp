@@ -94,6 +94,13 @@ TEST(TRQCheckoutResponseHandlerTest, EachKindDecodesOnlyItsOwnMarker) {
     handler.setCheckoutResponseType(Kind::Error);
     EXPECT_EQ(handler.getResponseParameters(), (nlohmann::json{{"errormessage", "x"}}));
     EXPECT_EQ(TRQCheckoutResponseHandler::checkCheckoutResponseType(*handler.responseURL()), Kind::Error);
+
+    TRQCheckoutResponseHandler fromURL(platform::URL::fromString("merchant://done?fdstatus=success"));
+    EXPECT_TRUE(fromURL.isFendrelRequest());
+    EXPECT_EQ(fromURL.getResponseParameters(), (nlohmann::json{{"fdstatus", "success"}}));
+    TRQCheckoutResponseHandler none(std::optional<platform::URL>{});
+    EXPECT_FALSE(none.isFendrelRequest());
+    EXPECT_EQ(none.getResponseParameters(), nlohmann::json::object());
 }
 
 }  // namespace
