@@ -79,6 +79,13 @@ StartupTest::StartupTest()
 
 StartupTest::~StartupTest() {
     settleSchemaDownload();
+    // The locale's texts refresh in the background; let that land too before
+    // the sandbox root goes back.
+    if (!requestsTo("/fendrel-switch/mobilecheckout/ios/1.0.0/manifest.json").empty()) {
+        testsupport::waitOnMain([this] { return !requestsTo("/fendrel-switch/mobilecheckout/ios/1.0.0/default/").empty(); },
+                                std::chrono::seconds(2));
+        testsupport::waitOnMain([] { return false; }, std::chrono::milliseconds(100));
+    }
     testsupport::drainMain();
     TRQMerchantInitializer::setExpressStartupServices(nullptr);
     platform::Reachability::setFactory({});
