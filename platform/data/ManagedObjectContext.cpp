@@ -1,6 +1,7 @@
 #include "platform/data/ManagedObjectContext.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/data/ObjectStoreError.h"
 #include "platform/foundation/InternalException.h"
@@ -17,10 +18,20 @@ void removeFrom(Objects& objects, const std::shared_ptr<ManagedObject>& object) 
 
 // Removes from `objects` the ones in `done` (compared by identity).
 void removeAll(Objects& objects, const Objects& done) {
+    if (done.empty()) {
+        return;
+    }
+    // A set keeps this linear: a save may hand back thousands of objects.
+    const std::unordered_set<const ManagedObject*> doneSet = [&done] {
+        std::unordered_set<const ManagedObject*> set;
+        set.reserve(done.size());
+        for (const auto& object : done) {
+            set.insert(object.get());
+        }
+        return set;
+    }();
     objects.erase(std::remove_if(objects.begin(), objects.end(),
-                                 [&done](const auto& object) {
-                                     return std::find(done.begin(), done.end(), object) != done.end();
-                                 }),
+                                 [&doneSet](const auto& object) { return doneSet.count(object.get()) != 0; }),
                   objects.end());
 }
 

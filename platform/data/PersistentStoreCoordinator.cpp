@@ -1,5 +1,7 @@
 #include "platform/data/PersistentStoreCoordinator.h"
 
+#include <unordered_map>
+
 #include <system_error>
 
 #include "platform/data/MappingModel.h"
@@ -366,9 +368,18 @@ std::optional<std::vector<std::int64_t>> PersistentStoreCoordinator::saveChanges
         return keys;
     }
     auto& connection = *connection_;
-    const auto run = [&connection, error](const std::string& sql, const std::vector<AttributeValue>& parameters,
-                                          const std::string& during) {
-        auto statement = connection.prepare(sql, during, error);
+    // One prepared statement per distinct text for the whole save: a batch
+    // of inserts into one entity parses its SQL once.
+    std::unordered_map<std::string, std::unique_ptr<SQLiteStatement>> prepared;
+    const auto run = [&connection, &prepared, error](const std::string& sql,
+                                                     const std::vector<AttributeValue>& parameters,
+                                                     const std::string& during) {
+        auto& statement = prepared[sql];
+        if (statement) {
+            statement->reset();
+        } else {
+            statement = connection.prepare(sql, during, error);
+        }
         if (!statement) {
             return false;
         }
