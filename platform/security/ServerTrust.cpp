@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 
 namespace platform {
 
@@ -71,16 +70,7 @@ private:
         if (!store) {
             return nullptr;
         }
-        // The system roots are read into memory once: the hashed-folder
-        // look-ups of the default paths scan the certificate folder on every
-        // evaluation. Without a readable bundle file the default paths stay.
-        const char* file = std::getenv(X509_get_default_cert_file_env());
-        if (file == nullptr || *file == '\0') {
-            file = X509_get_default_cert_file();
-        }
-        if (X509_STORE_load_file(store.get(), file) != 1) {
-            X509_STORE_set_default_paths(store.get());
-        }
+        X509_STORE_set_default_paths(store.get());
         ERR_clear_error();  // a missing system bundle leaves only the additional anchors
         addAnchors(store.get(), additional);
         return store;
