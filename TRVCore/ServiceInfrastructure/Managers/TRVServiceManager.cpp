@@ -154,59 +154,38 @@ TRVNetworking::DataFailure TRVServiceManager::dataFailure(FailureBlock failure) 
     };
 }
 
-void TRVServiceManager::performGETWithRequest(const std::shared_ptr<TRVServiceRequest>& request, SuccessBlock success,
-                                              FailureBlock failure) {
+void TRVServiceManager::performData(DataOperation operation, const std::shared_ptr<TRVServiceRequest>& request,
+                                    const nlohmann::json& body, SuccessBlock success, FailureBlock failure) {
     if (!commsProvider_) {
         return;
     }
-    const std::string path = request->relativeURL();
-    const nlohmann::json body = request->requestBody();
-    commsProvider_->GET(path, body, request->requestHeaders(), dataSuccess(std::move(success)),
-                        dataFailure(std::move(failure)));
+    ((*commsProvider_).*operation)(request->relativeURL(), body, request->requestHeaders(),
+                                   dataSuccess(std::move(success)), dataFailure(std::move(failure)));
+}
+
+void TRVServiceManager::performGETWithRequest(const std::shared_ptr<TRVServiceRequest>& request,
+                                          SuccessBlock success, FailureBlock failure) {
+    performData(&TRVNetworking::GET, request, request->requestBody(), std::move(success), std::move(failure));
 }
 
 void TRVServiceManager::performPOSTWithRequest(const std::shared_ptr<TRVServiceRequest>& request,
-                                               SuccessBlock success, FailureBlock failure) {
-    if (!commsProvider_) {
-        return;
-    }
-    const std::string path = request->relativeURL();
-    const nlohmann::json body = request->requestBody();
-    commsProvider_->POST(path, body, request->requestHeaders(), dataSuccess(std::move(success)),
-                         dataFailure(std::move(failure)));
+                                          SuccessBlock success, FailureBlock failure) {
+    performData(&TRVNetworking::POST, request, request->requestBody(), std::move(success), std::move(failure));
 }
 
-void TRVServiceManager::performPUTWithRequest(const std::shared_ptr<TRVServiceRequest>& request, SuccessBlock success,
-                                              FailureBlock failure) {
-    if (!commsProvider_) {
-        return;
-    }
-    const std::string path = request->relativeURL();
-    const nlohmann::json body = request->dictionaryRepresentation();
-    commsProvider_->PUT(path, body, request->requestHeaders(), dataSuccess(std::move(success)),
-                        dataFailure(std::move(failure)));
+void TRVServiceManager::performPUTWithRequest(const std::shared_ptr<TRVServiceRequest>& request,
+                                          SuccessBlock success, FailureBlock failure) {
+    performData(&TRVNetworking::PUT, request, request->dictionaryRepresentation(), std::move(success), std::move(failure));
 }
 
 void TRVServiceManager::performDELETEWithRequest(const std::shared_ptr<TRVServiceRequest>& request,
-                                                 SuccessBlock success, FailureBlock failure) {
-    if (!commsProvider_) {
-        return;
-    }
-    const std::string path = request->relativeURL();
-    const nlohmann::json body = request->dictionaryRepresentation();
-    commsProvider_->DELETERequest(path, body, request->requestHeaders(), dataSuccess(std::move(success)),
-                           dataFailure(std::move(failure)));
+                                          SuccessBlock success, FailureBlock failure) {
+    performData(&TRVNetworking::DELETERequest, request, request->dictionaryRepresentation(), std::move(success), std::move(failure));
 }
 
 void TRVServiceManager::performHEADWithRequest(const std::shared_ptr<TRVServiceRequest>& request,
-                                               SuccessBlock success, FailureBlock failure) {
-    if (!commsProvider_) {
-        return;
-    }
-    const std::string path = request->relativeURL();
-    const nlohmann::json body = request->dictionaryRepresentation();
-    commsProvider_->HEAD(path, body, request->requestHeaders(), dataSuccess(std::move(success)),
-                         dataFailure(std::move(failure)));
+                                          SuccessBlock success, FailureBlock failure) {
+    performData(&TRVNetworking::HEAD, request, request->dictionaryRepresentation(), std::move(success), std::move(failure));
 }
 
 void TRVServiceManager::performDOWNLOADWithRequest(const std::shared_ptr<TRVServiceRequest>& request,

@@ -107,8 +107,15 @@ public:
     const std::shared_ptr<TRVNetworking>& commsProvider() const { return commsProvider_; }
 
 private:
+    using DataOperation = std::shared_ptr<platform::URLSessionTask> (TRVNetworking::*)(
+        const std::string&, const nlohmann::json&, const TRVNetworking::Headers&, TRVNetworking::DataSuccess,
+        TRVNetworking::DataFailure);
+
     TRVNetworking::DataSuccess dataSuccess(SuccessBlock success);
     TRVNetworking::DataFailure dataFailure(FailureBlock failure);
+    // One data exchange of the client: the request's path and headers with `body`.
+    void performData(DataOperation operation, const std::shared_ptr<TRVServiceRequest>& request,
+                     const nlohmann::json& body, SuccessBlock success, FailureBlock failure);
 
     std::atomic<bool> isCancelled_{false};
     std::int32_t serviceManagerType_ = 0;
