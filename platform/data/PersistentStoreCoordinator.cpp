@@ -292,6 +292,22 @@ PersistentStoreCoordinator::Query PersistentStoreCoordinator::buildQuery(const F
     return query;
 }
 
+namespace {
+
+// Binds every parameter in order; on failure the statement's error goes to `error`.
+bool bindAll(SQLiteStatement& statement, const std::vector<AttributeValue>& parameters, const std::string& during,
+             ErrorPtr* error) {
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        if (!statement.bind(static_cast<int>(i + 1), parameters[i])) {
+            setError(error, statement.error(during));
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 std::optional<std::vector<PersistentStoreCoordinator::StoredRow>> PersistentStoreCoordinator::fetchRows(
     const FetchRequest& request, ErrorPtr* error) {
     const auto query = buildQuery(request, false);
@@ -305,11 +321,8 @@ std::optional<std::vector<PersistentStoreCoordinator::StoredRow>> PersistentStor
     if (!statement) {
         return std::nullopt;
     }
-    for (std::size_t i = 0; i < query.parameters.size(); ++i) {
-        if (!statement->bind(static_cast<int>(i + 1), query.parameters[i])) {
-            setError(error, statement->error(during));
-            return std::nullopt;
-        }
+    if (!bindAll(*statement, query.parameters, during, error)) {
+        return std::nullopt;
     }
     std::vector<StoredRow> rows;
     const auto& attributes = query.entity->attributes();
@@ -343,11 +356,8 @@ std::optional<std::uint64_t> PersistentStoreCoordinator::countRows(const FetchRe
     if (!statement) {
         return std::nullopt;
     }
-    for (std::size_t i = 0; i < query.parameters.size(); ++i) {
-        if (!statement->bind(static_cast<int>(i + 1), query.parameters[i])) {
-            setError(error, statement->error(during));
-            return std::nullopt;
-        }
+    if (!bindAll(*statement, query.parameters, during, error)) {
+        return std::nullopt;
     }
     if (statement->step() != SQLiteStatement::Step::Row) {
         setError(error, statement->error(during));
@@ -383,11 +393,8 @@ std::optional<std::vector<std::int64_t>> PersistentStoreCoordinator::saveChanges
         if (!statement) {
             return false;
         }
-        for (std::size_t i = 0; i < parameters.size(); ++i) {
-            if (!statement->bind(static_cast<int>(i + 1), parameters[i])) {
-                setError(error, statement->error(during));
-                return false;
-            }
+        if (!bindAll(*statement, parameters, during, error)) {
+            return false;
         }
         if (!statement->run()) {
             setError(error, statement->error(during));

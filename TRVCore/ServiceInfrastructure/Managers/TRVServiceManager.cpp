@@ -164,28 +164,33 @@ void TRVServiceManager::performData(DataOperation operation, const std::shared_p
 }
 
 void TRVServiceManager::performGETWithRequest(const std::shared_ptr<TRVServiceRequest>& request,
-                                          SuccessBlock success, FailureBlock failure) {
-    performData(&TRVNetworking::GET, request, request->requestBody(), std::move(success), std::move(failure));
+                                              SuccessBlock success, FailureBlock failure) {
+    performData(&TRVNetworking::GET, request, request->requestBody(), std::move(success),
+                std::move(failure));
 }
 
 void TRVServiceManager::performPOSTWithRequest(const std::shared_ptr<TRVServiceRequest>& request,
-                                          SuccessBlock success, FailureBlock failure) {
-    performData(&TRVNetworking::POST, request, request->requestBody(), std::move(success), std::move(failure));
+                                               SuccessBlock success, FailureBlock failure) {
+    performData(&TRVNetworking::POST, request, request->requestBody(), std::move(success),
+                std::move(failure));
 }
 
 void TRVServiceManager::performPUTWithRequest(const std::shared_ptr<TRVServiceRequest>& request,
-                                          SuccessBlock success, FailureBlock failure) {
-    performData(&TRVNetworking::PUT, request, request->dictionaryRepresentation(), std::move(success), std::move(failure));
+                                              SuccessBlock success, FailureBlock failure) {
+    performData(&TRVNetworking::PUT, request, request->dictionaryRepresentation(), std::move(success),
+                std::move(failure));
 }
 
 void TRVServiceManager::performDELETEWithRequest(const std::shared_ptr<TRVServiceRequest>& request,
-                                          SuccessBlock success, FailureBlock failure) {
-    performData(&TRVNetworking::DELETERequest, request, request->dictionaryRepresentation(), std::move(success), std::move(failure));
+                                                 SuccessBlock success, FailureBlock failure) {
+    performData(&TRVNetworking::DELETERequest, request, request->dictionaryRepresentation(), std::move(success),
+                std::move(failure));
 }
 
 void TRVServiceManager::performHEADWithRequest(const std::shared_ptr<TRVServiceRequest>& request,
-                                          SuccessBlock success, FailureBlock failure) {
-    performData(&TRVNetworking::HEAD, request, request->dictionaryRepresentation(), std::move(success), std::move(failure));
+                                               SuccessBlock success, FailureBlock failure) {
+    performData(&TRVNetworking::HEAD, request, request->dictionaryRepresentation(), std::move(success),
+                std::move(failure));
 }
 
 void TRVServiceManager::performDOWNLOADWithRequest(const std::shared_ptr<TRVServiceRequest>& request,
