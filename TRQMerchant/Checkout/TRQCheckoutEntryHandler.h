@@ -1,6 +1,8 @@
 // What the SDK context hands an entry to once its guards passed (the library
-// is initialized and the feature the entry needs is switched on): the
-// checkout strategies, the wallet button and the add-payment-method flows.
+// is initialized and the feature the entry needs is switched on): the wallet
+// button, the stored payment method's checkout and the express
+// add-payment-method flow. Pairing and the wallet's return URL the context
+// runs itself.
 // The context keeps one handler for the process; while none is installed an
 // entry that needs one reports the feature as unavailable.
 //
@@ -12,7 +14,6 @@
 
 #include "platform/foundation/Error.h"
 
-class TRQCheckoutResponseHandler;
 class TRQFendrelButton;
 class TRQMerchantDelegate;
 class TRQPaymentMethod;
@@ -24,19 +25,12 @@ public:
 
     virtual ~TRQCheckoutEntryHandler() = default;
 
-    // A web checkout of pairing only, or pairing with checkout, for `delegate`.
-    virtual void startPairing(bool withCheckout, std::shared_ptr<TRQMerchantDelegate> delegate) = 0;
     // A new wallet button whose checkout reports to `delegate`; none when it
     // cannot be made.
     virtual std::shared_ptr<TRQFendrelButton> makeFendrelButton(std::shared_ptr<TRQMerchantDelegate> delegate) = 0;
     // A checkout with the payment method the delegate stored.
     virtual void startPaymentMethodCheckout(std::shared_ptr<TRQMerchantDelegate> delegate) = 0;
-    // The wallet's return URL, classified, for the current checkout.
-    virtual void handleCheckoutResponse(std::shared_ptr<TRQCheckoutResponseHandler> responseHandler,
-                                        std::shared_ptr<TRQMerchantDelegate> delegate) = 0;
     // The express add-payment-method flow.
     virtual void addExpressPaymentMethod(std::shared_ptr<TRQMerchantDelegate> delegate,
                                          AddPaymentMethodCompletion completion) = 0;
-    // The fixed wallet payment method, delivered from the main queue.
-    virtual void deliverFixedPaymentMethod(AddPaymentMethodCompletion completion) = 0;
 };

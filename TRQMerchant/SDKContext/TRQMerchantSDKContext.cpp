@@ -3,7 +3,12 @@
 #include <string>
 
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/ui/Image.h"
+#include "TRQMerchant/Checkout/Models/TRQCheckoutRequest.h"
+#include "TRQMerchant/Checkout/Models/TRQPaymentMethod.h"
+#include "TRQMerchant/Checkout/TRQCheckout.h"
 #include "TRQMerchant/Checkout/TRQCheckoutEntryHandler.h"
+#include "TRQMerchant/Checkout/WebCheckout/TRQWebCheckout.h"
 #include "TRQMerchant/Checkout/TRQCheckoutResponseHandler.h"
 #include "TRQMerchant/Checkout/TRQMerchantDelegate.h"
 #include "TRQMerchant/Initialization/TRQConfiguration.h"
@@ -293,6 +298,14 @@ void TRQMerchantSDKContext::setCheckoutEntryHandler(std::shared_ptr<TRQCheckoutE
 
 namespace {
 
+std::shared_ptr<TRQPaymentMethod> fixedWalletPaymentMethod() {
+    auto method = std::make_shared<TRQPaymentMethod>(kDefaultWalletIdentifier);
+    method->setPaymentMethodName(kFendrel);
+    method->setPaymentMethodLogo(
+        platform::ui::Image::named(kPaymentMethodFendrelLogoImageName, TRQRPDUtils::trqBundle()));
+    return method;
+}
+
 void stopCrashCapture() { TRQRPDExceptionManager::sharedManager()->stopExceptionHandling(); }
 
 void reportToDelegate(const std::shared_ptr<TRQMerchantDelegate>& delegate, const TRQErrorEntry& entry,
@@ -316,14 +329,17 @@ void TRQMerchantSDKContext::pairingWithCheckout(bool withCheckout, std::shared_p
         return;
     }
     const auto& flags = TRQRPDFeatureFlags::sharedInstance();
-    const auto handler = checkoutEntryHandler();
-    if (!flags.isExpressPairingEnabled() || (withCheckout && !flags.isAppToWebCheckoutEnabled()) || !handler) {
+    if (!flags.isExpressPairingEnabled() || (withCheckout && !flags.isAppToWebCheckoutEnabled())) {
         reportToDelegate(delegate, TRQErrors::kFeatureToggleOff,
                          TRQUtils::localizedStringForKey(TRQErrors::kFeatureToggleOff.messageKey));
         return;
     }
     TRQRPDExceptionManager::sharedManager()->startExceptionHandling();
-    handler->startPairing(withCheckout, std::move(delegate));
+    auto strategy = TRQWebCheckout::create(withCheckout ? kTRQWebPairingWithCheckoutType : kTRQWebPairingOnlyType);
+    strategy->setMerchantDelegate(std::move(delegate));
+    auto checkout = TRQCheckout::initWithCheckoutType(std::move(strategy));
+    setCheckout(checkout);
+    checkout->handleCheckoutRequest();
 }
 
 std::shared_ptr<TRQFendrelButton> TRQMerchantSDKContext::getFendrelButton(
@@ -367,13 +383,14 @@ bool TRQMerchantSDKContext::handleFendrelResponse(const std::optional<platform::
                              TRQUtils::localeProviderText(TRQErrors::kNotInitialized.messageKey));
             return;
         }
-        const auto handler = checkoutEntryHandler();
-        if (!checkout() || !handler) {
+        // A controller whose checkout ended has no strategy left to report to.
+        const auto current = checkout();
+        if (!current || !current->checkoutStrategy()) {
             reportToDelegate(delegate, TRQErrors::kNoCheckout,
                              TRQUtils::localeProviderText(TRQErrors::kNoCheckout.messageKey));
             return;
         }
-        handler->handleCheckoutResponse(responseHandler, delegate);
+        current->handleCheckoutResponse(responseHandler, std::nullopt);
     });
     return true;
 }
@@ -388,10 +405,18 @@ void TRQMerchantSDKContext::addFendrelPaymentMethod(std::shared_ptr<TRQMerchantD
     }
     const auto& flags = TRQRPDFeatureFlags::sharedInstance();
     const auto handler = checkoutEntryHandler();
-    if (handler && isMerchantLocaleRPDSupported() && flags.isRPDCheckoutEnabled()) {
-        handler->addExpressPaymentMethod(std::move(delegate), std::move(completion));
-    } else if (handler && flags.isAppToWebCheckoutEnabled()) {
-        handler->deliverFixedPaymentMethod(std::move(completion));
+    if (isMerchantLocaleRPDSupported() && flags.isRPDCheckoutEnabled()) {
+        if (handler) {
+            handler->addExpressPaymentMethod(std::move(delegate), std::move(completion));
+        } else if (completion) {
+            completion(nullptr, TRQUtils::errorForEntry(TRQErrors::kPaymentMethodFeatureToggleOff));
+        }
+    } else if (flags.isAppToWebCheckoutEnabled()) {
+        platform::DispatchQueue::main()->async([completion = std::move(completion)] {
+            if (completion) {
+                completion(fixedWalletPaymentMethod(), std::nullopt);
+            }
+        });
     } else if (completion) {
         completion(nullptr, TRQUtils::errorForEntry(TRQErrors::kPaymentMethodFeatureToggleOff));
     }

@@ -5,8 +5,8 @@
 // express layers need (the merchant's express country, its wallet, the
 // wallet-selector market test, the card-brand provider), and the five entry
 // operations with their guards: each refuses with error 10005
-// "trq_not_initialized" until start-up reached state 2, then hands over to
-// the installed checkout entry handler.
+// "trq_not_initialized" until start-up reached state 2, then starts its
+// checkout.
 //
 // Thread safety: start-up and the configuration validator write these fields
 // from background queues while screens read them on the main queue, so every
@@ -135,13 +135,18 @@ public:
 
     // TRQMerchantProtocol. Before state 2 each reports error 10005
     // "trq_not_initialized": to the delegate's error callback (crash capture
-    // stopped) or to the completion. Without an entry handler an entry that
-    // needs one reports error 10005 "sdk_err_for_feature_toggle".
+    // stopped) or to the completion. Pairing installs a web checkout as the
+    // current checkout and asks the delegate for the request. The wallet
+    // button, the payment-method checkout and the express add-payment-method
+    // flow go to the entry handler; without one they report error 10005
+    // "sdk_err_for_feature_toggle" (the button is none).
     void pairingWithCheckout(bool withCheckout, std::shared_ptr<TRQMerchantDelegate> delegate) override;
     std::shared_ptr<TRQFendrelButton> getFendrelButton(std::shared_ptr<TRQMerchantDelegate> delegate) override;
     void paymentMethodCheckout(std::shared_ptr<TRQMerchantDelegate> delegate) override;
     // Answers at once whether the URL carries a wallet result; the state is
-    // checked afterwards on the main queue.
+    // checked afterwards on the main queue, then the current checkout takes
+    // the result ("trq_no_checkout" to the delegate when there is none or
+    // its checkout has ended).
     bool handleFendrelResponse(const std::optional<platform::URL>& url,
                                std::shared_ptr<TRQMerchantDelegate> delegate) override;
     void addFendrelPaymentMethod(std::shared_ptr<TRQMerchantDelegate> delegate,

@@ -98,7 +98,10 @@ protected:
         TRQMerchantSDKContext::context().setLocaleProvider(std::make_shared<TRVLocaleProvider>());
     }
     ~TRQMerchantFacadeTest() override {
-        TRQMerchantSDKContext::context().setLocaleProvider(previousProvider_);
+        auto& context = TRQMerchantSDKContext::context();
+        context.setConfiguration(nullptr);
+        context.setSdkInitializationState(TRQSDKInitializationState::NotStarted);
+        context.setLocaleProvider(previousProvider_);
         platform::Bundle::setLibraryBundle(previousBundle_);
     }
 

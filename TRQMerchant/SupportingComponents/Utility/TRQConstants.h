@@ -116,6 +116,9 @@ inline constexpr const char* kCountries = "countries";
 
 // Values the analytics events and the wallet look-ups read.
 inline constexpr const char* kDefaultWalletIdentifier = "101";
+// The fixed wallet payment method's name and the bundle image of its logo.
+inline constexpr const char* kFendrel = "Fendrel";
+inline constexpr const char* kPaymentMethodFendrelLogoImageName = "logo";
 inline constexpr const char* kTRQPaymentMethodRPD = "RPD";
 inline constexpr const char* kDateFormat = "yyyy-MM-dd HH:mm:ss";
 inline constexpr const char* kProductionEnvironmentKey = "production";

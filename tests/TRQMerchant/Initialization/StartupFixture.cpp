@@ -11,6 +11,7 @@
 #include "TRQMerchant/Initialization/TRQConfiguration.h"
 #include "TRQMerchant/Initialization/TRQMerchantInitializer.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDCrashReporter.h"
+#include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
 #include "TRVCore/EnvironmentConfigurations/TRVEnvironmentConfiguration.h"
 #include "tests/support/RunLoopHelpers.h"
 #include "tests/support/TestPKI.h"
@@ -88,6 +89,13 @@ StartupTest::~StartupTest() {
     }
     testsupport::drainMain();
     TRQMerchantInitializer::setExpressStartupServices(nullptr);
+    // The next test starts from a context that never started.
+    auto& context = TRQMerchantSDKContext::context();
+    context.setCheckout(nullptr);
+    context.setConfiguration(nullptr);
+    context.setRpdSupportedCountries({});
+    context.setSdkInitializationState(TRQSDKInitializationState::NotStarted);
+    context.clearCachedLookups();
     platform::Reachability::setFactory({});
     platform::ServerTrust::setAdditionalSystemAnchors(previousAnchors_);
     platform::Bundle::setLibraryBundle(previousBundle_);
