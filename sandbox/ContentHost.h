@@ -5,6 +5,14 @@
 // "fendrel-switch/mobilecheckout/common/") with strong ETags and 304s, and
 // takes the remote-log uploads (POST "/logging/remotelog"), keeping each body.
 //
+// It also stands in for the wallet's web checkout pages that the library
+// opens in an in-app browser: GET kWebCheckoutPath (checkout, or checkout
+// with pairing when the query has requestPairing=true) and kPairingPath. A
+// visit with its required items answers 302 to the merchant's return URL
+// carrying the chosen outcome, as the wallet's pages send the shopper back to
+// the app; one without answers 400 and a text naming the item. Every visit is
+// recorded with its decoded query items in order.
+//
 // Files are read at each request, so a test that changes a file in the
 // served folder sees the new content and ETag at once; serve a copy of the
 // fixtures to change them. More routes can be added through server().
@@ -19,13 +27,30 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace sandbox {
 
+// What the web checkout pages report back to the merchant app:
+// fdstatus=success (with the transaction and pairing token the visit asks
+// for), fdstatus=cancel, fdstatus=failed, or the single item
+// error=<base64 of {"errormessage": "..."}>.
+enum class WebCheckoutOutcome { success, cancel, failure, error };
+
+struct WebCheckoutVisit {
+    std::string path;
+    std::vector<std::pair<std::string, std::string>> query;  // decoded, in the order sent
+    std::string transactionId;                               // the one a successful checkout issued, or empty
+    int status = 0;                                          // 302, or 400 for a missing required item
+};
+
 class ContentHost {
 public:
     static constexpr std::string_view kRemoteLogPath = "/logging/remotelog";
+    static constexpr std::string_view kWebCheckoutPath = "/routing/v2/mobileapi/web-checkout";
+    static constexpr std::string_view kPairingPath = "/routing/v2/mobileapi/pairing";
+    static constexpr std::string_view kDefaultWebCheckoutReturnURL = "merchanthost://fendrel/return";
 
     // Starts serving `fixturesFolder` with `credentials`. Throws
     // std::invalid_argument when the folder does not exist and
@@ -58,14 +83,29 @@ public:
     // The bodies of the remote-log uploads so far, oldest first.
     std::vector<std::string> remoteLogUploads() const;
 
+    // Where the web checkout pages send the shopper back
+    // (kDefaultWebCheckoutReturnURL unless changed); the result items follow
+    // its own query when it has one.
+    void setWebCheckoutReturnURL(std::string returnURL);
+    // What the next visits report (success unless changed).
+    void setWebCheckoutOutcome(WebCheckoutOutcome outcome);
+    // The visits to the web checkout pages so far, oldest first.
+    std::vector<WebCheckoutVisit> webCheckoutVisits() const;
+
     // Stops serving; see HttpsServer::stop().
     void stop() { server_.stop(); }
 
 private:
+    void answerWebCheckoutPage(const httplib::Request& request, httplib::Response& response);
+
     std::filesystem::path folder_;
     mutable std::mutex mutex_;
     int remoteLogStatus_ = 200;
     std::vector<std::string> remoteLogUploads_;
+    std::string webCheckoutReturnURL_{kDefaultWebCheckoutReturnURL};
+    WebCheckoutOutcome webCheckoutOutcome_ = WebCheckoutOutcome::success;
+    std::vector<WebCheckoutVisit> webCheckoutVisits_;
+    unsigned long long issued_ = 0;  // transaction ids and pairing tokens made so far
     // Last, so it stops before the state its handlers use goes away.
     HttpsServer server_;
 };
