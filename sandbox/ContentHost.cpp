@@ -104,7 +104,9 @@ std::string withQueryItems(const std::string& returnURL, const QueryItems& items
         if (url.empty() || (url.back() != '?' && url.back() != '&')) {
             url += url.find('?') == std::string::npos ? '?' : '&';
         }
-        url += encoded(name) + "=" + encoded(value);
+        // The wallet sends the base64 of its error object as it is, "+", "/"
+        // and "=" unescaped, and the app reads it as written.
+        url += encoded(name) + "=" + (name == "error" ? value : encoded(value));
     }
     return url;
 }

@@ -4,6 +4,7 @@
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/SafariViewController.h"
 #include "platform/ui/Window.h"
 #include "TRQMerchant/Checkout/TRQCheckout.h"
 #include "TRQMerchant/Checkout/TRQCheckoutResponseHandler.h"
@@ -30,6 +31,13 @@ void deliverReturnURL(TRQCheckout& checkout, const std::string& url) {
     handler->isFendrelRequest();
     checkout.handleCheckoutResponse(handler, std::nullopt);
     platform::RunLoop::main().drain();
+}
+
+std::shared_ptr<platform::ui::SafariViewController> shownWalletPage() {
+    const auto window = TRQWindowManager::sharedManager().merchantSDKWindow();
+    const auto root = window ? window->rootViewController() : nullptr;
+    return std::dynamic_pointer_cast<platform::ui::SafariViewController>(root ? root->presentedViewController()
+                                                                             : nullptr);
 }
 
 namespace {

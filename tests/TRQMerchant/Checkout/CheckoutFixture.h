@@ -22,6 +22,7 @@ namespace platform {
 class Bundle;
 }
 namespace platform::ui {
+class SafariViewController;
 class Window;
 }
 class TRQCheckout;
@@ -50,6 +51,9 @@ public:
 // the main queue settle.
 void deliverReturnURL(TRQCheckout& checkout, const std::string& url);
 
+// The wallet page shown in the SDK window's Safari view, or nothing.
+std::shared_ptr<platform::ui::SafariViewController> shownWalletPage();
+
 class CheckoutTest : public testsupport::SandboxTest {
 protected:
     static constexpr const char* kMerchantUserId = "merchant-user-7";
@@ -57,8 +61,12 @@ protected:
     CheckoutTest();
     ~CheckoutTest() override;
 
-    // A request valid for every web checkout type.
+public:
+    // A request valid for every web checkout type (for the configuration
+    // the SDK context holds when it is made).
     static std::shared_ptr<TRQCheckoutRequest> validRequest();
+
+protected:
     // Whether the library's window exists and is key.
     static bool sdkWindowIsKey();
 

@@ -54,13 +54,6 @@ protected:
         checkout_->handleCheckoutRequest();
     }
 
-    // The Safari view on the SDK window, or nothing.
-    std::shared_ptr<platform::ui::SafariViewController> shownPage() const {
-        const auto window = TRQWindowManager::sharedManager().merchantSDKWindow();
-        const auto root = window ? window->rootViewController() : nullptr;
-        return std::dynamic_pointer_cast<platform::ui::SafariViewController>(
-            root ? root->presentedViewController() : nullptr);
-    }
 
     void returnWith(const std::string& url) {
         trqtest::deliverReturnURL(*checkout_, url);
@@ -120,7 +113,7 @@ TEST_F(TRQWebCheckoutTest, EachTypeShowsItsPageInTheSDKWindow) {
         SCOPED_TRACE(c.type);
         start(c.type);
         ASSERT_EQ(delegate_->answers, std::vector<bool>{true});
-        const auto page = shownPage();
+        const auto page = trqtest::shownWalletPage();
         ASSERT_NE(page, nullptr);
         EXPECT_TRUE(sdkWindowIsKey());
         EXPECT_EQ(page->url().path(), c.path);
@@ -165,7 +158,7 @@ TEST_F(TRQWebCheckoutTest, TheWalletsResultReachesTheMerchantAndEndsTheCheckout)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         start(c.type);
-        ASSERT_NE(shownPage(), nullptr);
+        ASSERT_NE(trqtest::shownWalletPage(), nullptr);
         returnWith("merchantapp://fendrel/return?" + c.query);
 
         if (c.responseType != 0) {
@@ -190,7 +183,7 @@ TEST_F(TRQWebCheckoutTest, TheWalletsResultReachesTheMerchantAndEndsTheCheckout)
             EXPECT_EQ(delegate_->errors[0].localizedDescription(),
                       c.errorCode == 10012 ? "The checkout was cancelled." : "The checkout could not be completed.");
         }
-        EXPECT_EQ(shownPage(), nullptr);
+        EXPECT_EQ(trqtest::shownWalletPage(), nullptr);
         EXPECT_EQ(checkout_->checkoutStrategy(), nullptr);
         EXPECT_EQ(web_->merchantDelegate(), nullptr);
         EXPECT_EQ(TRQWindowManager::sharedManager().merchantSDKWindow(), nullptr);
@@ -203,7 +196,7 @@ TEST_F(TRQWebCheckoutTest, ClosingThePageCancelsWithoutResettingTheController) {
     for (const std::int64_t type : {kTRQWebCheckoutType, kTRQWebCheckoutOtherWalletType}) {
         SCOPED_TRACE(type);
         start(type);
-        const auto page = shownPage();
+        const auto page = trqtest::shownWalletPage();
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(page->doneButton()->tap());
         testsupport::drainMain();
@@ -212,7 +205,7 @@ TEST_F(TRQWebCheckoutTest, ClosingThePageCancelsWithoutResettingTheController) {
         EXPECT_EQ(delegate_->errors[0].code(), 10012);
         EXPECT_EQ(delegate_->errors[0].domain(), TRQMerchantSDKTransactionCancelDomain);
         EXPECT_TRUE(delegate_->finished.empty());
-        EXPECT_EQ(shownPage(), nullptr);
+        EXPECT_EQ(trqtest::shownWalletPage(), nullptr);
         EXPECT_EQ(checkout_->checkoutStrategy(), web_);
         EXPECT_NE(web_->checkoutRequest(), nullptr);
         EXPECT_FALSE(trqtest::crashCaptureOn());
@@ -231,17 +224,17 @@ TEST_F(TRQWebCheckoutTest, APageThatCannotBeShownFailsTheCheckout) {
     EXPECT_EQ(delegate_->answers, std::vector<bool>{true});
     ASSERT_EQ(delegate_->errors.size(), 1u);
     EXPECT_EQ(delegate_->errors[0].code(), 10009);
-    EXPECT_EQ(shownPage(), nullptr);
+    EXPECT_EQ(trqtest::shownWalletPage(), nullptr);
     EXPECT_EQ(TRQWindowManager::sharedManager().merchantSDKWindow(), nullptr);
     EXPECT_FALSE(trqtest::crashCaptureOn());
 }
 
 TEST_F(TRQWebCheckoutTest, ARepeatedRequestKeepsTheShownPageAndItsCancel) {
     start(kTRQWebCheckoutType);
-    const auto page = shownPage();
+    const auto page = trqtest::shownWalletPage();
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(delegate_->callback(validRequest()));
-    EXPECT_EQ(shownPage(), page);
+    EXPECT_EQ(trqtest::shownWalletPage(), page);
     EXPECT_TRUE(delegate_->errors.empty());
 
     ASSERT_TRUE(page->doneButton()->tap());
