@@ -15,6 +15,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/security/Certificate.h"
 #include "platform/security/ServerTrust.h"
+#include "platform/ui/Window.h"
 #include "sandbox/ContentHost.h"
 #include "sandbox/PKI.h"
 #include "TRQMerchant/Initialization/TRQConfiguration.h"
@@ -110,6 +111,7 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
 
     // The sandbox content host, unless another host was named.
     std::unique_ptr<sandbox::ContentHost> contentHost;
+    std::string sandboxCA;
     std::string hostAndPort;
     if (options.host) {
         hostAndPort = *options.host;
@@ -118,7 +120,9 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
         std::filesystem::copy(sandbox::ContentHost::defaultFixturesFolder(), fixtures,
                               std::filesystem::copy_options::recursive);
         const auto pki = sandbox::PKI::generate();
+        sandboxCA = pki.rootCA().pem;
         contentHost = std::make_unique<sandbox::ContentHost>(pki.serverCredentials(), fixtures);
+        contentHost->setWebCheckoutOutcome(options.walletOutcome);
         hostAndPort = contentHost->hostAndPort();
         // Trust the sandbox's own CA, and only for the sandbox started here.
         platform::ServerTrust::setAdditionalSystemAnchors({platform::Certificate::fromDER(pki.rootCA().der)});
@@ -161,11 +165,28 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     configuration->setMerchantName("Sandbox Merchant");
     configuration->setMerchantCountryCode("US");
     configuration->setLocale(platform::Locale("en_US"));
+    // Pairing needs express checkout, which needs the merchant's user id.
+    configuration->setExpressCheckoutEnabled(true);
+    configuration->setMerchantUserId("sandbox-user-1");
+    const CheckoutKind checkout = contentHost ? options.checkout : CheckoutKind::none;
 
     auto& mainLoop = platform::RunLoop::main();
     int exitCode = 1;
     bool finished = false;
+    std::shared_ptr<platform::ui::Window> appWindow;
+    // Ends the run a little later, so that the card-brand schema download
+    // that runs beside start-up lands.
+    const auto finish = [&](int code) {
+        exitCode = code;
+        finished = true;
+        mainLoop.postAfter(300ms, [&] { mainLoop.stop(); });
+    };
+    WebCheckoutRun webCheckout(out, sandboxCA, options.closePage,
+                               [&](bool responded) { finish(responded ? 0 : 1); });
     mainLoop.post([&] {
+        // The app's own window, which the library's window goes above.
+        appWindow = platform::ui::Window::create();
+        appWindow->makeKeyAndVisible();
         out << "Initializing: merchant \"" << configuration->merchantName().value_or("") << "\", locale "
             << configuration->locale()->identifier() << ", express checkout "
             << (configuration->expressCheckoutEnabled() ? "on" : "off") << std::endl;
@@ -173,11 +194,10 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
             configuration, [&](const nlohmann::json& status, std::optional<platform::Error> error) {
                 printStatus(out, "[initialize]", status, error);
                 const auto state = status.value("InitializeStateStatus", std::int64_t{0});
-                if (state == 2 || state == 3) {
-                    exitCode = state == 2 ? 0 : 1;
-                    finished = true;
-                    // Let the card-brand schema download that runs beside it land.
-                    mainLoop.postAfter(300ms, [&] { mainLoop.stop(); });
+                if (state == 2 && checkout != CheckoutKind::none) {
+                    mainLoop.post([&] { webCheckout.start(checkout); });
+                } else if (state == 2 || state == 3) {
+                    finish(state == 2 ? 0 : 1);
                 }
             });
         if (options.secondInitialize) {
@@ -189,7 +209,7 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     });
     mainLoop.postAfter(30s, [&] {
         if (!finished) {
-            err << "merchant-host: no final state within 30 seconds\n";
+            err << "merchant-host: no end within 30 seconds\n";
             mainLoop.stop();
         }
     });

@@ -1,13 +1,17 @@
 // The merchant host's work, apart from argument parsing: it embeds the
 // library the way a merchant app does (a configuration, a status callback,
 // the main run loop), starts the sandbox content host on loopback unless
-// another host is given, initializes, and prints each state and error.
+// another host is given, initializes, and prints each state and error; then,
+// against the sandbox, it runs a web checkout (WebCheckoutRun.h).
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
+
+#include "examples/merchant-host/WebCheckoutRun.h"
+#include "sandbox/ContentHost.h"
 
 namespace merchanthost {
 
@@ -23,11 +27,18 @@ struct Options {
     bool secondInitialize = false;
     // The app sandbox root; a temporary folder when none.
     std::optional<std::filesystem::path> sandboxRoot;
+    // The web checkout after initialization (sandbox only).
+    CheckoutKind checkout = CheckoutKind::pairingWithCheckout;
+    // How the sandbox wallet ends it.
+    sandbox::WebCheckoutOutcome walletOutcome = sandbox::WebCheckoutOutcome::success;
+    // The shopper closes the wallet page instead.
+    bool closePage = false;
 };
 
-// Runs one start-up and prints its states to `out` and problems to `err`.
-// Answers the exit status: 0 after state 2, 1 after state 3 or a set-up
-// failure.
+// Runs one start-up, then the web checkout when one is asked for and the
+// sandbox runs, printing to `out` and problems to `err`. Answers the exit
+// status: 0 after state 2 and, with a checkout, a checkout response; 1
+// otherwise.
 int run(const Options& options, std::ostream& out, std::ostream& err);
 
 }  // namespace merchanthost

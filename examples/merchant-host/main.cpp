@@ -1,6 +1,7 @@
-// A small merchant host: embeds the library the way a merchant app does and
-// initializes it against the sandbox content host (or another host), printing
-// each initialization state and error. Exits 0 after state 2, 1 after state 3.
+// A small merchant host: embeds the library the way a merchant app does,
+// initializes it against the sandbox content host (or another host) and then
+// runs a web checkout against the sandbox, printing each state, step and
+// error. Exits 0 after state 2 and a checkout response, 1 otherwise.
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -12,13 +13,18 @@ namespace {
 
 void printUsage(std::ostream& out) {
     out << "usage: merchant-host [--bundle PATH] [--host HOST[:PORT]] [--sandbox-failure offline|broken-config]\n"
-           "                     [--second-initialize] [--sandbox-root PATH] [--help]\n"
+           "                     [--second-initialize] [--sandbox-root PATH]\n"
+           "                     [--checkout none|pairing|pairing-with-checkout]\n"
+           "                     [--wallet-outcome success|cancel|failure|error] [--close-page] [--help]\n"
            "  --bundle PATH            the library's resource bundle (default: the build's copy)\n"
-           "  --host HOST[:PORT]       use another content host; no sandbox is started\n"
+           "  --host HOST[:PORT]       use another content host; no sandbox is started and no checkout runs\n"
            "  --sandbox-failure KIND   offline: the network is not reachable;\n"
            "                           broken-config: the sandbox serves a malformed remote configuration\n"
            "  --second-initialize      call initialize again while the first start-up runs\n"
-           "  --sandbox-root PATH      the app sandbox's folder (default: a temporary one)\n";
+           "  --sandbox-root PATH      the app sandbox's folder (default: a temporary one)\n"
+           "  --checkout KIND          the web checkout after initialization (default: pairing-with-checkout)\n"
+           "  --wallet-outcome KIND    how the sandbox wallet ends it (default: success)\n"
+           "  --close-page             the shopper closes the wallet page instead\n";
 }
 
 }  // namespace
@@ -40,6 +46,35 @@ int main(int argc, char** argv) {
             options.sandboxRoot = argv[++i];
         } else if (arg == "--second-initialize") {
             options.secondInitialize = true;
+        } else if (arg == "--close-page") {
+            options.closePage = true;
+        } else if (arg == "--checkout" && hasValue) {
+            const std::string_view kind = argv[++i];
+            if (kind == "none") {
+                options.checkout = merchanthost::CheckoutKind::none;
+            } else if (kind == "pairing") {
+                options.checkout = merchanthost::CheckoutKind::pairing;
+            } else if (kind == "pairing-with-checkout") {
+                options.checkout = merchanthost::CheckoutKind::pairingWithCheckout;
+            } else {
+                printUsage(std::cerr);
+                return 2;
+            }
+        } else if (arg == "--wallet-outcome" && hasValue) {
+            const std::string_view kind = argv[++i];
+            using sandbox::WebCheckoutOutcome;
+            if (kind == "success") {
+                options.walletOutcome = WebCheckoutOutcome::success;
+            } else if (kind == "cancel") {
+                options.walletOutcome = WebCheckoutOutcome::cancel;
+            } else if (kind == "failure") {
+                options.walletOutcome = WebCheckoutOutcome::failure;
+            } else if (kind == "error") {
+                options.walletOutcome = WebCheckoutOutcome::error;
+            } else {
+                printUsage(std::cerr);
+                return 2;
+            }
         } else if (arg == "--sandbox-failure" && hasValue) {
             const std::string_view kind = argv[++i];
             if (kind == "offline") {
