@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/URLComponents.h"
@@ -189,6 +190,32 @@ TEST_F(TRQWebCheckoutTest, TheWalletsResultReachesTheMerchantAndEndsTheCheckout)
         EXPECT_EQ(TRQWindowManager::sharedManager().merchantSDKWindow(), nullptr);
         EXPECT_TRUE(hostWindow_->isKeyWindow());
         EXPECT_FALSE(trqtest::crashCaptureOn());
+    }
+}
+
+TEST_F(TRQWebCheckoutTest, ABrokenResultEndsInAnErrorNeverInAResponse) {
+    struct Case {
+        std::string label;
+        std::string query;
+        std::string description;
+    };
+    const std::string failed = "The checkout could not be completed.";
+    const std::vector<Case> cases = {
+        {"app result with broken base64", "transactionInfo=eyJh$$", failed},
+        {"app result holding a list", "transactionInfo=" + platform::base64Encode("[1,2]"), failed},
+        {"app result without status", "transactionInfo=" + platform::base64Encode(R"({"cartId":"cart-1"})"), failed},
+        {"error with broken base64", "error=eyJh$$", ""},
+        {"error that is no object", "error=" + platform::base64Encode("\"declined\""), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        start(kTRQWebPairingWithCheckoutType);
+        returnWith("merchantapp://fendrel/return?" + c.query);
+        EXPECT_TRUE(delegate_->finished.empty());
+        ASSERT_EQ(delegate_->errors.size(), 1u);
+        EXPECT_EQ(delegate_->errors[0].code(), 10009);
+        EXPECT_EQ(delegate_->errors[0].localizedDescription(), c.description);
+        EXPECT_EQ(checkout_->checkoutStrategy(), nullptr);
     }
 }
 
