@@ -4,8 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
-#include <initializer_list>
+#include <span>
 #include <stdexcept>
 #include <system_error>
 
@@ -136,9 +137,10 @@ ContentHost::ContentHost(const Credentials& credentials, const std::filesystem::
 void ContentHost::answerWebCheckoutPage(const httplib::Request& request, httplib::Response& response) {
     WebCheckoutVisit visit{request.path, queryItems(request.target), {}, 400};
     const bool pairingOnly = request.path == kPairingPath;
-    const auto required = pairingOnly
-                              ? std::initializer_list<std::string_view>{"checkoutId", "userId"}
-                              : std::initializer_list<std::string_view>{"amount", "currency", "cartId"};
+    static constexpr std::array<std::string_view, 2> kPairingItems{"checkoutId", "userId"};
+    static constexpr std::array<std::string_view, 3> kCheckoutItems{"amount", "currency", "cartId"};
+    const auto required = pairingOnly ? std::span<const std::string_view>(kPairingItems)
+                                      : std::span<const std::string_view>(kCheckoutItems);
     const auto missing = std::find_if(required.begin(), required.end(), [&](std::string_view name) {
         return itemValue(visit.query, name).empty();
     });

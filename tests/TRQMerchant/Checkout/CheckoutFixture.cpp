@@ -20,10 +20,11 @@ namespace trqtest {
 
 void RecordingMerchantDelegate::didGetCheckoutRequest(CheckoutRequestCallback requestCallback) {
     ++requestsAsked;
-    callback = std::move(requestCallback);
     if (supply) {
-        answers.push_back(callback(supply()));
+        answers.push_back(requestCallback(supply()));
+        return;
     }
+    callback = std::move(requestCallback);
 }
 
 void deliverReturnURL(TRQCheckout& checkout, const std::string& url) {

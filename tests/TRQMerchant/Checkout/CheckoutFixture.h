@@ -34,7 +34,9 @@ namespace trqtest {
 class RecordingMerchantDelegate : public TRQMerchantDelegate {
 public:
     // When `supply` is set the delegate answers the request callback with
-    // its request at once and records the answer.
+    // its request at once and records the answer; otherwise it keeps the
+    // callback. A kept callback holds the checkout, which holds this
+    // delegate: a test that keeps one drops it at its end.
     void didGetCheckoutRequest(CheckoutRequestCallback callback) override;
     void didFinishCheckout(std::shared_ptr<TRQCheckoutResponse> response) override { finished.push_back(response); }
     void didReceiveCheckoutError(const platform::Error& error) override { errors.push_back(error); }

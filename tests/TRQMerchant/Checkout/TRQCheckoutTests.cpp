@@ -108,6 +108,8 @@ TEST_F(TRQCheckoutTest, TheRequestCallbackStartsTheStrategyOnlyWithAValidRequest
     ASSERT_EQ(strategy_->startedWith.size(), 1u);
     EXPECT_EQ(strategy_->startedWith[0], request);
     EXPECT_EQ(delegate_->errors.size(), 2u);
+    delegate_->callback = nullptr;
+    EXPECT_TRUE(weakCheckout.expired()) << "only the callback held the controller";
 }
 
 TEST_F(TRQCheckoutTest, AWebStrategyValidatesTheFieldsOfItsType) {

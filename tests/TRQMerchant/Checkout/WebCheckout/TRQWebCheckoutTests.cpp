@@ -260,7 +260,8 @@ TEST_F(TRQWebCheckoutTest, ARepeatedRequestKeepsTheShownPageAndItsCancel) {
     start(kTRQWebCheckoutType);
     const auto page = trqtest::shownWalletPage();
     ASSERT_NE(page, nullptr);
-    EXPECT_TRUE(delegate_->callback(validRequest()));
+    checkout_->handleCheckoutRequest();  // the merchant answers again
+    EXPECT_EQ(delegate_->answers, (std::vector<bool>{true, true}));
     EXPECT_EQ(trqtest::shownWalletPage(), page);
     EXPECT_TRUE(delegate_->errors.empty());
 
