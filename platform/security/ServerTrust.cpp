@@ -70,7 +70,16 @@ private:
         if (!store) {
             return nullptr;
         }
-        X509_STORE_set_default_paths(store.get());
+        // The system bundle file and the hashed certificate folder, as the
+        // default paths have them, without the default certificate store:
+        // that one scans the whole folder at every look-up that misses,
+        // which is every evaluation of a chain with an intermediate.
+        if (X509_LOOKUP* file = X509_STORE_add_lookup(store.get(), X509_LOOKUP_file())) {
+            X509_LOOKUP_load_file(file, nullptr, X509_FILETYPE_DEFAULT);
+        }
+        if (X509_LOOKUP* folder = X509_STORE_add_lookup(store.get(), X509_LOOKUP_hash_dir())) {
+            X509_LOOKUP_add_dir(folder, nullptr, X509_FILETYPE_DEFAULT);
+        }
         ERR_clear_error();  // a missing system bundle leaves only the additional anchors
         addAnchors(store.get(), additional);
         return store;

@@ -6,6 +6,12 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/TempDirectory.h"
 #include "tests/support/TestPKI.h"
 
 namespace {
@@ -138,6 +144,35 @@ TEST_F(ServerTrustTest, AdditionalSystemAnchorsJoinTheDefaults) {
 
     ServerTrust::setAdditionalSystemAnchors({});
     EXPECT_FALSE(platform::isTrusted(serverTrust(TrustPolicy::ssl("127.0.0.1"))->evaluate()));
+}
+
+// The defaults are the system's bundle file and its hashed certificate
+// folder, both found as OpenSSL finds them (SSL_CERT_FILE, SSL_CERT_DIR).
+TEST_F(ServerTrustTest, TheSystemBundleFileAndCertificateFolderAreTheDefaults) {
+    testsupport::TempDirectory folder;
+    const auto bundle = folder.path() / "bundle.pem";
+    const auto empty = folder.path() / "empty.pem";
+    const auto hashed = folder.path() / "hashed";
+    std::filesystem::create_directories(hashed);
+    std::ofstream(bundle) << pki.rootCA().pem;
+    std::ofstream(empty) << "";
+    char hash[16];
+    std::snprintf(hash, sizeof hash, "%08lx.0", X509_NAME_hash_ex(X509_get_subject_name(cert(pki.rootCA())->handle()),
+                                                                  nullptr, nullptr, nullptr));
+    std::ofstream(hashed / hash) << pki.rootCA().pem;
+
+    const auto trustedWith = [&](const std::filesystem::path& file, const std::filesystem::path& dir) {
+        ::setenv(X509_get_default_cert_file_env(), file.c_str(), 1);
+        ::setenv(X509_get_default_cert_dir_env(), dir.c_str(), 1);
+        ServerTrust::setAdditionalSystemAnchors({});  // the defaults are read again
+        return platform::isTrusted(serverTrust(TrustPolicy::ssl("127.0.0.1"))->evaluate());
+    };
+    EXPECT_TRUE(trustedWith(bundle, folder.path() / "none"));
+    EXPECT_TRUE(trustedWith(empty, hashed));
+    EXPECT_FALSE(trustedWith(empty, folder.path() / "none"));
+
+    ::unsetenv(X509_get_default_cert_file_env());
+    ::unsetenv(X509_get_default_cert_dir_env());
 }
 
 TEST_F(ServerTrustTest, RejectsExpiredAndClientOnlyCertificates) {
