@@ -42,10 +42,26 @@ void ManagedObject::setValue(std::string_view key, const AttributeValue& value) 
                                     std::string(attributeTypeName(attribute.type)) + ") cannot take " +
                                     describeAttributeValue(value));
     }
+    store(index, std::move(*coerced));
+}
+
+void ManagedObject::setValue(std::string_view key, AttributeValue&& value) {
+    const auto index = indexOf(key);
+    const auto type = entity_->attributes()[index].type;
+    // Text and data of their attribute's own kind are kept as given, uncopied.
+    if ((type == AttributeType::String && std::holds_alternative<std::string>(value)) ||
+        (type == AttributeType::Binary && std::holds_alternative<Bytes>(value))) {
+        store(index, std::move(value));
+        return;
+    }
+    setValue(key, static_cast<const AttributeValue&>(value));
+}
+
+void ManagedObject::store(std::size_t index, AttributeValue value) {
     std::shared_ptr<ManagedObjectContext> context;
     {
         std::lock_guard lock(mutex_);
-        values_[index] = std::move(*coerced);
+        values_[index] = std::move(value);
         if (!inserted_ && !changed_ && primaryKey_) {
             changed_ = true;
             context = context_.lock();
@@ -64,7 +80,7 @@ void ManagedObject::setJSONValue(std::string_view key, const nlohmann::json& val
         throw InternalException(kInvalidAttributeValueException, "The value given for \"" + entity_->name() + "." +
                                                                      std::string(key) + "\" is not an attribute value");
     }
-    setValue(key, *converted);
+    setValue(key, std::move(*converted));
 }
 
 AttributeValue ManagedObject::typedValue(std::string_view key, std::initializer_list<AttributeType> types) const {
@@ -173,13 +189,13 @@ void ManagedObject::setDeleted(bool deleted) {
     deleted_ = deleted;
 }
 
-bool ManagedObject::didSave(std::optional<std::int64_t> primaryKey, const std::vector<AttributeValue>& saved) {
+bool ManagedObject::didSave(std::optional<std::int64_t> primaryKey, std::vector<AttributeValue> saved) {
     std::lock_guard lock(mutex_);
     if (primaryKey) {
         primaryKey_ = primaryKey;
     }
     inserted_ = false;
-    saved_ = saved;
+    saved_ = std::move(saved);
     changed_ = values_ != saved_;
     return changed_;
 }

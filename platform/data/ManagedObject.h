@@ -43,6 +43,7 @@ public:
     AttributeValue value(std::string_view key) const;
     // Sets attribute `key`; a null value removes it.
     void setValue(std::string_view key, const AttributeValue& value);
+    void setValue(std::string_view key, AttributeValue&& value);
     // Sets attribute `key` from JSON (see attributeValueFromJSON); JSON that
     // stands for no value throws kInvalidAttributeValueException.
     void setJSONValue(std::string_view key, const nlohmann::json& value);
@@ -74,6 +75,8 @@ private:
                   std::optional<std::int64_t> primaryKey, std::vector<AttributeValue> values);
 
     std::size_t indexOf(std::string_view key) const;  // throws for unknown keys
+    // Keeps `value` at `index` and, for a saved object, reports the change.
+    void store(std::size_t index, AttributeValue value);
     AttributeValue typedValue(std::string_view key, std::initializer_list<AttributeType> types) const;
 
     // For the context; each takes the object's lock.
@@ -82,7 +85,7 @@ private:
     void setDeleted(bool deleted);
     // After a save that wrote `saved`: true when the object changed again
     // meanwhile and stays changed.
-    bool didSave(std::optional<std::int64_t> primaryKey, const std::vector<AttributeValue>& saved);
+    bool didSave(std::optional<std::int64_t> primaryKey, std::vector<AttributeValue> saved);
     void revert();  // back to the saved values
     void detach();  // belongs to no context any more
 

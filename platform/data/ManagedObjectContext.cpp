@@ -192,12 +192,14 @@ bool ManagedObjectContext::saveOnQueue(ErrorPtr* error) {
     }
     Objects changedAgain;
     for (std::size_t i = 0; i < inserted.size(); ++i) {
-        if (inserted[i]->didSave((*keys)[i], changes.inserts[i].values)) {
+        // The written values become the objects' saved state; the change
+        // set is not read again.
+        if (inserted[i]->didSave((*keys)[i], std::move(changes.inserts[i].values))) {
             changedAgain.push_back(inserted[i]);
         }
     }
     for (std::size_t i = 0; i < updated.size(); ++i) {
-        if (updated[i]->didSave(std::nullopt, changes.updates[i].values)) {
+        if (updated[i]->didSave(std::nullopt, std::move(changes.updates[i].values))) {
             changedAgain.push_back(updated[i]);
         }
     }

@@ -1,8 +1,8 @@
 #include "platform/data/PersistentStoreCoordinator.h"
 
-#include <unordered_map>
-
+#include <map>
 #include <system_error>
+#include <utility>
 
 #include "platform/data/MappingModel.h"
 #include "platform/data/ObjectStoreError.h"
@@ -378,38 +378,70 @@ std::optional<std::vector<std::int64_t>> PersistentStoreCoordinator::saveChanges
         return keys;
     }
     auto& connection = *connection_;
-    // One prepared statement per distinct text for the whole save: a batch
-    // of inserts into one entity parses its SQL once.
-    std::unordered_map<std::string, std::unique_ptr<SQLiteStatement>> prepared;
-    const auto run = [&connection, &prepared, error](const std::string& sql,
-                                                     const std::vector<AttributeValue>& parameters,
-                                                     const std::string& during) {
-        auto& statement = prepared[sql];
-        if (statement) {
-            statement->reset();
+    // One prepared statement per kind of change and entity for the whole
+    // save, its SQL and error text made once: a batch of inserts into one
+    // entity parses and describes its statement a single time.
+    enum class Kind { remove, update, insert };
+    struct Prepared {
+        std::string during;
+        std::unique_ptr<SQLiteStatement> statement;
+    };
+    std::map<std::pair<Kind, const EntityDescription*>, Prepared> prepared;
+    const auto key = SQLiteConnection::quoted(kPrimaryKeyColumn);
+    const auto sqlFor = [&key](Kind kind, const EntityDescription& entity) {
+        const auto& attributes = entity.attributes();
+        const std::string table = SQLiteConnection::quoted(entity.name());
+        std::string sql;
+        switch (kind) {
+            case Kind::remove:
+                return "DELETE FROM " + table + " WHERE " + key + " = ?";
+            case Kind::update:
+                sql = "UPDATE " + table + " SET ";
+                for (std::size_t i = 0; i < attributes.size(); ++i) {
+                    sql += (i == 0 ? "" : ", ") + SQLiteConnection::quoted(attributes[i].name) + " = ?";
+                }
+                return sql + " WHERE " + key + " = ?";
+            case Kind::insert:
+                if (attributes.empty()) {
+                    return "INSERT INTO " + table + " DEFAULT VALUES";
+                }
+                std::string columns;
+                std::string marks;
+                for (std::size_t i = 0; i < attributes.size(); ++i) {
+                    columns += (i == 0 ? "" : ", ") + SQLiteConnection::quoted(attributes[i].name);
+                    marks += i == 0 ? "?" : ", ?";
+                }
+                return "INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ")";
+        }
+        return sql;
+    };
+    const auto run = [&](Kind kind, const EntityDescription& entity, const std::vector<AttributeValue>& parameters) {
+        auto& entry = prepared[{kind, &entity}];
+        if (entry.statement) {
+            entry.statement->reset();
         } else {
-            statement = connection.prepare(sql, during, error);
+            static constexpr const char* kActions[] = {"Cannot delete from ", "Cannot update ", "Cannot insert into "};
+            entry.during = kActions[static_cast<int>(kind)] + entity.name();
+            entry.statement = connection.prepare(sqlFor(kind, entity), entry.during, error);
+            if (!entry.statement) {
+                return false;
+            }
         }
-        if (!statement) {
+        if (!bindAll(*entry.statement, parameters, entry.during, error)) {
             return false;
         }
-        if (!bindAll(*statement, parameters, during, error)) {
-            return false;
-        }
-        if (!statement->run()) {
-            setError(error, statement->error(during));
+        if (!entry.statement->run()) {
+            setError(error, entry.statement->error(entry.during));
             return false;
         }
         return true;
     };
-    const auto key = SQLiteConnection::quoted(kPrimaryKeyColumn);
     Transaction transaction(connection);
     if (!transaction.begin(error)) {
         return std::nullopt;
     }
     for (const auto& item : changes.deletes) {
-        if (!run("DELETE FROM " + SQLiteConnection::quoted(item.entity->name()) + " WHERE " + key + " = ?",
-                 {AttributeValue(item.primaryKey)}, "Cannot delete from " + item.entity->name())) {
+        if (!run(Kind::remove, *item.entity, {AttributeValue(item.primaryKey)})) {
             return std::nullopt;
         }
     }
@@ -417,30 +449,15 @@ std::optional<std::vector<std::int64_t>> PersistentStoreCoordinator::saveChanges
         if (item.entity->attributes().empty()) {
             continue;
         }
-        std::string sql = "UPDATE " + SQLiteConnection::quoted(item.entity->name()) + " SET ";
-        for (std::size_t i = 0; i < item.entity->attributes().size(); ++i) {
-            sql += (i == 0 ? "" : ", ") + SQLiteConnection::quoted(item.entity->attributes()[i].name) + " = ?";
-        }
         auto parameters = item.values;
         parameters.emplace_back(item.primaryKey);
-        if (!run(sql + " WHERE " + key + " = ?", parameters, "Cannot update " + item.entity->name())) {
+        if (!run(Kind::update, *item.entity, parameters)) {
             return std::nullopt;
         }
     }
+    keys.reserve(changes.inserts.size());
     for (const auto& item : changes.inserts) {
-        std::string sql = "INSERT INTO " + SQLiteConnection::quoted(item.entity->name());
-        if (item.entity->attributes().empty()) {
-            sql += " DEFAULT VALUES";
-        } else {
-            std::string columns;
-            std::string marks;
-            for (std::size_t i = 0; i < item.entity->attributes().size(); ++i) {
-                columns += (i == 0 ? "" : ", ") + SQLiteConnection::quoted(item.entity->attributes()[i].name);
-                marks += i == 0 ? "?" : ", ?";
-            }
-            sql += " (" + columns + ") VALUES (" + marks + ")";
-        }
-        if (!run(sql, item.values, "Cannot insert into " + item.entity->name())) {
+        if (!run(Kind::insert, *item.entity, item.values)) {
             return std::nullopt;
         }
         keys.push_back(connection.lastInsertRowID());

@@ -212,6 +212,17 @@ TEST_F(ObjectStoreTest, ChangedAndDeletedObjectsAreSavedOrRolledBack) {
     auto inserted = context->insertNewObjectForEntityForName("Card");
     context->deleteObject(inserted);
     EXPECT_FALSE(context->hasChanges()) << "an unsaved insert that is deleted leaves nothing to save";
+
+    // A new object's saved state is what its save wrote.
+    auto fresh = context->insertNewObjectForEntityForName("Card");
+    fresh->setValue("walletId", std::string("u"));
+    fresh->setValue("number", std::int64_t{3});
+    ASSERT_TRUE(context->save());
+    fresh->setValue("walletId", std::string("changed"));
+    fresh->setValue("number", std::int64_t{4});
+    context->rollback();
+    EXPECT_EQ(fresh->stringValue("walletId"), "u");
+    EXPECT_EQ(fresh->integerValue("number"), 3);
 }
 
 TEST_F(ObjectStoreTest, ContextWorkFromManyThreadsIsSerialised) {
