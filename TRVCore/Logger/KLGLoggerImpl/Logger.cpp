@@ -80,8 +80,13 @@ void Logger::logText(KLGLogLevel level, std::optional<std::string> context, cons
     if (!isLogEnabledForLevel(level)) {
         return;
     }
-    queueLogMessage(std::make_shared<KLGLogMessage>(maskMessage(std::move(text)), level, std::move(context), file,
-                                                    function, line, std::move(tag), timestamp));
+    Entry entry;
+    entry.level = level;
+    entry.file = file;
+    entry.function = function;
+    entry.line = line;
+    entry.timestamp = timestamp.value_or(platform::Date::now());
+    queueEntry(entry, maskMessage(std::move(text)), context, tag, nullptr);
 }
 
 bool Logger::isLogEnabledForLevel(KLGLogLevel level) const {
@@ -97,26 +102,81 @@ std::string Logger::maskMessage(std::string text) const {
 }
 
 void Logger::queueLogMessage(std::shared_ptr<KLGLogMessage> message) {
+    if (message) {
+        queueEntry(Entry{}, {}, std::nullopt, std::nullopt, std::move(message));
+    }
+}
+
+namespace {
+
+template <typename Span>
+Span append(std::string& bytes, std::string_view text, bool present = true) {
+    Span span;
+    span.offset = bytes.size();
+    span.length = text.size();
+    span.present = present;
+    bytes.append(text);
+    return span;
+}
+
+template <typename Span>
+std::optional<std::string> textOf(const std::string& bytes, const Span& span) {
+    if (!span.present) {
+        return std::nullopt;
+    }
+    return bytes.substr(span.offset, span.length);
+}
+
+}  // namespace
+
+void Logger::queueEntry(Entry entry, std::string_view text, const std::optional<std::string>& context,
+                        const std::optional<std::string>& tag, std::shared_ptr<KLGLogMessage> message) {
     loggingSemaphore().acquire();
     {
         std::lock_guard lock(handOver_->mutex);
-        handOver_->pending.push_back(std::move(message));
+        auto& pending = handOver_->pending;
+        if (message) {
+            entry.ready = static_cast<std::int64_t>(pending.ready.size());
+            pending.ready.push_back(std::move(message));
+        } else {
+            entry.text = append<Span>(pending.bytes, text);
+            entry.context = append<Span>(pending.bytes, context.value_or(""), context.has_value());
+            entry.tag = append<Span>(pending.bytes, tag.value_or(""), tag.has_value());
+        }
+        pending.entries.push_back(entry);
         if (handOver_->scheduled) {
             return;
         }
         handOver_->scheduled = true;
     }
     loggingQueue()->async([weak = weak_from_this(), box = handOver_] {
+        // The drained buffers go back empty with their capacity, so neither
+        // side allocates for them once they are large enough.
+        auto& taken = box->draining;
+        std::vector<std::shared_ptr<KLGLogMessage>> batch;
         for (;;) {
-            std::vector<std::shared_ptr<KLGLogMessage>> batch;
             {
                 std::lock_guard lock(box->mutex);
-                if (box->pending.empty()) {
+                if (box->pending.entries.empty()) {
                     box->scheduled = false;
                     return;
                 }
-                batch.swap(box->pending);
+                std::swap(taken, box->pending);
             }
+            batch.clear();
+            batch.reserve(taken.entries.size());
+            for (const auto& item : taken.entries) {
+                if (item.ready >= 0) {
+                    batch.push_back(std::move(taken.ready[static_cast<std::size_t>(item.ready)]));
+                    continue;
+                }
+                batch.push_back(std::make_shared<KLGLogMessage>(
+                    taken.bytes.substr(item.text.offset, item.text.length), item.level, textOf(taken.bytes, item.context),
+                    item.file, item.function, item.line, textOf(taken.bytes, item.tag), item.timestamp));
+            }
+            taken.bytes.clear();
+            taken.entries.clear();
+            taken.ready.clear();
             log(batch, weak.lock());
         }
     });

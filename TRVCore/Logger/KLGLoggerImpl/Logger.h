@@ -88,7 +88,7 @@ public:
 
     // Waits on the logging semaphore, then queues the hand-over of `message`
     // on the logging queue (by a work item that holds this logger weakly)
-    // and returns.
+    // and returns. No message, nothing to log.
     void queueLogMessage(std::shared_ptr<KLGLogMessage> message);
 
     // REQUIRES: on the logging queue. Hands the messages to every channel of
@@ -122,6 +122,44 @@ private:
         std::vector<std::shared_ptr<KLGLogMessage>> pending;
         bool scheduled = false;
     };
+    // The hand-over from the logging threads to the logging queue. A text
+    // logged through logText travels as bytes in `bytes` plus a fixed-size
+    // entry, and becomes its message on the logging queue: the caller's
+    // thread then allocates nothing that another thread frees, which would
+    // make the two fight over the allocator's locks. The logging queue hands
+    // its emptied buffers back, so appends seldom allocate at all.
+    struct Span {
+        std::size_t offset = 0;
+        std::size_t length = 0;
+        bool present = false;
+    };
+    struct Entry {
+        std::int64_t ready = -1;  // index into `ready`, or -1 for a text
+        KLGLogLevel level{};
+        const char* file = nullptr;
+        const char* function = nullptr;
+        std::int32_t line = 0;
+        platform::Date timestamp;
+        Span text;
+        Span context;
+        Span tag;
+    };
+    struct Pending {
+        std::string bytes;
+        std::vector<Entry> entries;
+        std::vector<std::shared_ptr<KLGLogMessage>> ready;
+    };
+    struct HandOver {
+        std::mutex mutex;
+        Pending pending;  // guarded by mutex
+        bool scheduled = false;
+        Pending draining;  // logging queue only; swapped with `pending`
+    };
+
+    // Waits on the logging semaphore, adds the entry to the hand-over and
+    // queues the work item that takes it on unless one is waiting already.
+    void queueEntry(Entry entry, std::string_view text, const std::optional<std::string>& context,
+                    const std::optional<std::string>& tag, std::shared_ptr<KLGLogMessage> message);
 
     // The mailbox of `channel`, dropping those of channels no longer listed
     // after a change of the list. REQUIRES: on the logging queue.
@@ -135,7 +173,7 @@ private:
     std::vector<std::shared_ptr<KLGLogChannel>> channels_;
     std::shared_ptr<LogObfuscator> obfuscator_;
     std::uint64_t channelsGeneration_ = 0;  // guarded by mutex_
-    const std::shared_ptr<Mailbox> handOver_ = std::make_shared<Mailbox>();
+    const std::shared_ptr<HandOver> handOver_ = std::make_shared<HandOver>();
 
     // Logging queue only.
     std::unordered_map<const KLGLogChannel*, std::shared_ptr<Mailbox>> mailboxes_;

@@ -92,6 +92,25 @@ TEST_F(LoggerTest, MessageCarriesItsFieldsAndFormatArgumentsStayAsTheyAre) {
     ASSERT_TRUE(second->timeStamp().has_value());  // stamped when made
 }
 
+TEST_F(LoggerTest, ReadyMadeMessagesKeepTheirPlaceAmongTextsAndEmptyFieldsStayEmpty) {
+    logger->setLevel(KLGLogLevel::all);
+    logger->logText(KLGLogLevel::info, "", nullptr, nullptr, 0, "", std::nullopt, "first");
+    logger->queueLogMessage(std::make_shared<KLGLogMessage>("ready"));
+    logger->logText(KLGLogLevel::info, std::nullopt, nullptr, nullptr, 0, std::nullopt, std::nullopt, "");
+    logger->logText(KLGLogLevel::debug, "c", nullptr, nullptr, 0, "t", std::nullopt, "last");
+    settle({channel});
+
+    ASSERT_EQ(channel->texts(), (std::vector<std::string>{"first", "ready", "", "last"}));
+    const auto received = channel->received();
+    EXPECT_EQ(received[0]->logContext(), "");
+    EXPECT_EQ(received[0]->tagName(), "");
+    EXPECT_EQ(received[2]->logContext(), std::nullopt);
+    EXPECT_EQ(received[2]->tagName(), std::nullopt);
+    EXPECT_EQ(received[3]->logContext(), "c");
+    EXPECT_EQ(received[3]->tagName(), "t");
+    EXPECT_EQ(received[3]->logLevel(), KLGLogLevel::debug);
+}
+
 TEST_F(LoggerTest, DisabledLoggerDropsPerLevelMessages) {
     logger->setLevel(KLGLogLevel::all);
     logger->setIsEnabled(false);
