@@ -54,8 +54,10 @@ std::shared_ptr<TRQRPDAvailableWallet> defaultWalletOf(const std::shared_ptr<TRQ
 }  // namespace
 
 TRQMerchantSDKContext& TRQMerchantSDKContext::context() {
-    static TRQMerchantSDKContext instance;
-    return instance;
+    // Never destroyed: start-up and checkout work still queued while the
+    // process exits reach it.
+    static auto* instance = new TRQMerchantSDKContext();
+    return *instance;
 }
 
 void TRQMerchantSDKContext::clearContext() { context().clearCachedLookups(); }

@@ -5,8 +5,9 @@
 #include "TRVCore/Logger/KLGLoggerImpl/Logger.h"
 
 TRVLogger& TRVLogger::sharedLogger() {
-    static TRVLogger shared;
-    return shared;
+    // Never destroyed, like the logger it configures.
+    static auto* shared = new TRVLogger();
+    return *shared;
 }
 
 TRVLogger::TRVLogger() { Logger::sharedManager()->setLevel(KLGLogLevel::all); }

@@ -16,14 +16,16 @@ namespace platform {
 
 namespace {
 
+// Never destroyed: queued work may still ask for folders while the process
+// exits.
 std::mutex& rootMutex() {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex();
+    return *mutex;
 }
 
 std::filesystem::path& configuredRoot() {
-    static std::filesystem::path root;
-    return root;
+    static auto* root = new std::filesystem::path();
+    return *root;
 }
 
 std::atomic<std::uint64_t> rootGeneration{0};

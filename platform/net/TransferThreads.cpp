@@ -11,6 +11,8 @@ TransferThreads::~TransferThreads() {
     std::vector<std::function<void()>> stops;
     {
         std::lock_guard lock(mutex_);
+        // A transfer started from here on would outlive the joins below.
+        closing_ = true;
         for (auto& entry : entries_) {
             if (!entry.finished && entry.stop) {
                 stops.push_back(entry.stop);
@@ -49,6 +51,9 @@ void TransferThreads::start(std::function<void()> body, std::function<void()> st
     std::vector<std::thread> finished;
     {
         std::lock_guard lock(mutex_);
+        if (closing_) {
+            return;  // the process is ending: nothing new starts
+        }
         finished = takeFinishedLocked();
         auto entry = entries_.insert(entries_.end(), Entry{});
         entry->stop = std::move(stop);

@@ -25,7 +25,7 @@ public:
 
     // Runs `body` on a new thread. `stop` is called, from the exiting
     // thread, when the process ends while `body` still runs; it must make
-    // `body` return soon.
+    // `body` return soon. Once the process has begun to end, nothing is run.
     void start(std::function<void()> body, std::function<void()> stop);
 
 private:
@@ -40,6 +40,7 @@ private:
 
     std::mutex mutex_;
     std::list<Entry> entries_;
+    bool closing_ = false;  // guarded by mutex_
 };
 
 }  // namespace platform::net_detail

@@ -25,12 +25,14 @@ std::string valueText(const nlohmann::json& value) {
 }  // namespace
 
 std::shared_ptr<TRQRPDLogger> TRQRPDLogger::sharedLogger() {
-    static const std::shared_ptr<TRQRPDLogger> shared = [] {
+    // Never destroyed: the log channel may still ask its delegate while the
+    // process exits.
+    static const auto* shared = new std::shared_ptr<TRQRPDLogger>([] {
         auto logger = std::make_shared<TRQRPDLogger>();
         TRVLogger::sharedLogger().setupFileRemoteChannelWithLogPrefix(kLogPrefix, logger);
         return logger;
-    }();
-    return shared;
+    }());
+    return *shared;
 }
 
 void TRQRPDLogger::configureLogger() { (void)sharedLogger(); }

@@ -6,21 +6,25 @@
 
 #include "platform/foundation/Text.h"
 
+// The shared logger, its queue and its semaphore are never destroyed: work
+// still running on the logging and channel queues while the process exits
+// reaches them.
 std::shared_ptr<Logger> Logger::sharedManager() {
-    static const auto shared = std::make_shared<Logger>();
-    return shared;
+    static const auto* shared = new std::shared_ptr<Logger>(std::make_shared<Logger>());
+    return *shared;
 }
 
 Logger::Logger() = default;
 
 const std::shared_ptr<platform::DispatchQueue>& Logger::loggingQueue() {
-    static const auto queue = platform::DispatchQueue::serial("com.fendrel.trvcore.logging");
-    return queue;
+    static const auto* queue =
+        new std::shared_ptr<platform::DispatchQueue>(platform::DispatchQueue::serial("com.fendrel.trvcore.logging"));
+    return *queue;
 }
 
 std::counting_semaphore<>& Logger::loggingSemaphore() {
-    static std::counting_semaphore<> semaphore(kLoggingSemaphoreCount);
-    return semaphore;
+    static auto* semaphore = new std::counting_semaphore<>(kLoggingSemaphoreCount);
+    return *semaphore;
 }
 
 void Logger::verboseWithTag(std::optional<std::string> tag, std::optional<std::string> context,
