@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 
 namespace platform {
 
@@ -116,7 +117,16 @@ struct Verification {
     std::vector<CertificatePtr> chain;
 };
 
+// Chain building writes caches inside the certificates it looks at, and the
+// same certificates (the system roots, shared anchors and pins) take part in
+// evaluations on several threads at once: one evaluation runs at a time.
+std::mutex& verificationMutex() {
+    static auto* mutex = new std::mutex();
+    return *mutex;
+}
+
 Verification verify(X509_STORE* store, const std::vector<CertificatePtr>& presented, const TrustPolicy& policy) {
+    std::lock_guard serial(verificationMutex());
     Verification outcome;
     std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> context(X509_STORE_CTX_new(),
                                                                              X509_STORE_CTX_free);
