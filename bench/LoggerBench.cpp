@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/RatioReporter.h"
 #include "TRVCore/Logger/KLGLoggerImpl/KLGFileRemoteChannel.h"
 #include "TRVCore/Logger/KLGLoggerImpl/Logger.h"
 #include "TRVCore/Logger/RemoteLog.h"
@@ -101,23 +102,6 @@ void BM_LoggerToRemoteLogFile(benchmark::State& state) {
 }
 BENCHMARK(BM_LoggerToRemoteLogFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps each benchmark's time per iteration for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // One run each, or the median of repetitions.
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.repetitions <= 1) {
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-            } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,11 +109,8 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const auto plain = reporter.times.find("BM_PlainBufferedAppends");
-    const auto logged = reporter.times.find("BM_LoggerToRemoteLogFile");
-    if (plain != reporter.times.end() && logged != reporter.times.end() && plain->second > 0) {
-        std::printf("logger / plain buffered appends: %.2fx (%d events per run)\n", logged->second / plain->second,
-                    kEvents);
+    if (const auto ratio = reporter.ratio("BM_LoggerToRemoteLogFile", "BM_PlainBufferedAppends")) {
+        std::printf("logger / plain buffered appends: %.2fx (%d events per run)\n", *ratio, kEvents);
     }
     std::filesystem::remove_all(benchRoot());
     return 0;

@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/RatioReporter.h"
 #include "TRVCore/DataStoreManagement/CoreDataAPI/TRVSQLiteStorageAccess.h"
 #include "TRVCore/DataStoreManagement/TRVStorageManager.h"
 #include "platform/foundation/Bundle.h"
@@ -203,23 +204,6 @@ void BM_SQLitePreparedInsertAndFetch(benchmark::State& state) {
 }
 BENCHMARK(BM_SQLitePreparedInsertAndFetch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps each benchmark's time per iteration for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // One run each, or the median of repetitions.
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.repetitions <= 1) {
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-            } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -227,11 +211,8 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const auto plain = reporter.times.find("BM_SQLitePreparedInsertAndFetch");
-    const auto managed = reporter.times.find("BM_StorageManagerInsertAndFetch");
-    if (plain != reporter.times.end() && managed != reporter.times.end() && plain->second > 0) {
-        std::printf("storage manager / sqlite3: %.2fx (%d records inserted and fetched per run)\n",
-                    managed->second / plain->second, kRecords);
+    if (const auto ratio = reporter.ratio("BM_StorageManagerInsertAndFetch", "BM_SQLitePreparedInsertAndFetch")) {
+        std::printf("storage manager / sqlite3: %.2fx (%d records inserted and fetched per run)\n", *ratio, kRecords);
     }
     std::filesystem::remove_all(benchRoot());
     return 0;

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "examples/merchant-host/MerchantHost.h"
 
@@ -26,6 +27,34 @@ void printUsage(std::ostream& out) {
            "  --wallet-outcome KIND    how the sandbox wallet ends it (default: success)\n"
            "  --close-page             the shopper closes the wallet page instead\n";
 }
+
+// The value a keyword option names; false when it names none.
+template <typename T, std::size_t N>
+bool pick(std::string_view word, const std::pair<std::string_view, T> (&table)[N], T& value) {
+    for (const auto& [name, named] : table) {
+        if (word == name) {
+            value = named;
+            return true;
+        }
+    }
+    return false;
+}
+
+constexpr std::pair<std::string_view, merchanthost::CheckoutKind> kCheckoutKinds[] = {
+    {"none", merchanthost::CheckoutKind::none},
+    {"pairing", merchanthost::CheckoutKind::pairing},
+    {"pairing-with-checkout", merchanthost::CheckoutKind::pairingWithCheckout},
+};
+constexpr std::pair<std::string_view, sandbox::WebCheckoutOutcome> kWalletOutcomes[] = {
+    {"success", sandbox::WebCheckoutOutcome::success},
+    {"cancel", sandbox::WebCheckoutOutcome::cancel},
+    {"failure", sandbox::WebCheckoutOutcome::failure},
+    {"error", sandbox::WebCheckoutOutcome::error},
+};
+constexpr std::pair<std::string_view, merchanthost::SandboxFailure> kSandboxFailures[] = {
+    {"offline", merchanthost::SandboxFailure::offline},
+    {"broken-config", merchanthost::SandboxFailure::brokenConfig},
+};
 
 }  // namespace
 
@@ -49,39 +78,17 @@ int main(int argc, char** argv) {
         } else if (arg == "--close-page") {
             options.closePage = true;
         } else if (arg == "--checkout" && hasValue) {
-            const std::string_view kind = argv[++i];
-            if (kind == "none") {
-                options.checkout = merchanthost::CheckoutKind::none;
-            } else if (kind == "pairing") {
-                options.checkout = merchanthost::CheckoutKind::pairing;
-            } else if (kind == "pairing-with-checkout") {
-                options.checkout = merchanthost::CheckoutKind::pairingWithCheckout;
-            } else {
+            if (!pick(argv[++i], kCheckoutKinds, options.checkout)) {
                 printUsage(std::cerr);
                 return 2;
             }
         } else if (arg == "--wallet-outcome" && hasValue) {
-            const std::string_view kind = argv[++i];
-            using sandbox::WebCheckoutOutcome;
-            if (kind == "success") {
-                options.walletOutcome = WebCheckoutOutcome::success;
-            } else if (kind == "cancel") {
-                options.walletOutcome = WebCheckoutOutcome::cancel;
-            } else if (kind == "failure") {
-                options.walletOutcome = WebCheckoutOutcome::failure;
-            } else if (kind == "error") {
-                options.walletOutcome = WebCheckoutOutcome::error;
-            } else {
+            if (!pick(argv[++i], kWalletOutcomes, options.walletOutcome)) {
                 printUsage(std::cerr);
                 return 2;
             }
         } else if (arg == "--sandbox-failure" && hasValue) {
-            const std::string_view kind = argv[++i];
-            if (kind == "offline") {
-                options.failure = merchanthost::SandboxFailure::offline;
-            } else if (kind == "broken-config") {
-                options.failure = merchanthost::SandboxFailure::brokenConfig;
-            } else {
+            if (!pick(argv[++i], kSandboxFailures, options.failure)) {
                 printUsage(std::cerr);
                 return 2;
             }
