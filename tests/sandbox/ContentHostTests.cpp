@@ -3,12 +3,14 @@
 #include "tests/support/TempDirectory.h"
 #include "tests/support/TestPKI.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -50,6 +52,39 @@ TEST_F(ContentHostTest, ServesTheManifestAndEveryLocaleItLists) {
     }
     EXPECT_EQ(client()->Get(ContentHost::textPath(kVersion, manifestVersion, "de-DE"))->status, 404);
     EXPECT_EQ(client()->Get(ContentHost::manifestPath("9.9.9"))->status, 404);
+}
+
+// Once a download has replaced the bundle's English, a key missing from the
+// served texts is shown bare ("sdk_err_invalid_value_provided", without the
+// field's name). The served texts may hold more keys: the screens' own.
+TEST_F(ContentHostTest, EveryServedTextCarriesEveryKeyOfTheBundlesTable) {
+    const auto readJSON = [](const std::filesystem::path& path) {
+        return nlohmann::json::parse(std::ifstream(path));
+    };
+    const auto table = readJSON(testsupport::resourceBundlePath() / "TRQRPD.strings");
+    ASSERT_TRUE(table.is_object());
+    ASSERT_FALSE(table.empty());
+    const auto missingKeys = [&table](const nlohmann::json& texts) {
+        std::vector<std::string> missing;
+        for (const auto& [key, text] : table.items()) {
+            if (!texts.contains(key)) {
+                missing.push_back(key);
+            }
+        }
+        return missing;
+    };
+
+    EXPECT_THAT(missingKeys(readJSON(testsupport::resourceBundlePath() / "TRQRPDResources.bundle" / "en-US.json")),
+                ::testing::IsEmpty())
+        << "the bundle's English texts";
+    const auto manifest = nlohmann::json::parse(client()->Get(ContentHost::manifestPath(kVersion))->body);
+    const std::string manifestVersion = manifest.at("manifestVersion").get<std::string>();
+    for (const auto& [locale, entry] : manifest.at("locales").items()) {
+        const auto text = client()->Get(ContentHost::textPath(kVersion, manifestVersion, locale));
+        ASSERT_TRUE(text);
+        ASSERT_EQ(text->status, 200) << locale;
+        EXPECT_THAT(missingKeys(nlohmann::json::parse(text->body)), ::testing::IsEmpty()) << "the served " << locale;
+    }
 }
 
 TEST_F(ContentHostTest, AnswersConditionalRequestsWithTheCurrentFileTag) {
