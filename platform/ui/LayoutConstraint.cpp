@@ -82,6 +82,11 @@ public:
                 fail("expected a view");
             }
             auto [view, predicate] = viewTerm();
+            // GCC 12 at -O2 reports the payload of an empty std::optional as
+            // maybe uninitialized here (a known false positive of
+            // -Wmaybe-uninitialized); value_or() reads it only when engaged.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
             if (previous) {
                 out.push_back(LayoutConstraint::create(view, leading, LayoutRelation::Equal, previous, trailing, 1,
                                                        spacing.value_or(0)));
@@ -89,6 +94,7 @@ public:
                 out.push_back(LayoutConstraint::create(view, leading, LayoutRelation::Equal, superviewOf(view),
                                                        leading, 1, spacing.value_or(0)));
             }
+#pragma GCC diagnostic pop
             if (predicate) {
                 out.push_back(LayoutConstraint::create(view, size, predicate->first, nullptr,
                                                        LayoutAttribute::NotAnAttribute, 1, predicate->second));

@@ -233,19 +233,19 @@ void View::notifyMovedToWindow(const std::shared_ptr<Window>& oldWindow) {
     }
 }
 
+// Rotated in place rather than erased and added again: `view` may be the
+// very entry of subviews_ that an erase would overwrite or destroy.
 void View::bringSubviewToFront(const std::shared_ptr<View>& view) {
     auto found = std::find(subviews_.begin(), subviews_.end(), view);
     if (found != subviews_.end()) {
-        subviews_.erase(found);
-        subviews_.push_back(view);
+        std::rotate(found, found + 1, subviews_.end());
     }
 }
 
 void View::sendSubviewToBack(const std::shared_ptr<View>& view) {
     auto found = std::find(subviews_.begin(), subviews_.end(), view);
     if (found != subviews_.end()) {
-        subviews_.erase(found);
-        subviews_.insert(subviews_.begin(), view);
+        std::rotate(subviews_.begin(), found, found + 1);
     }
 }
 

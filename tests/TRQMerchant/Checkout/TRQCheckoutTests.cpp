@@ -101,7 +101,11 @@ TEST_F(TRQCheckoutTest, TheRequestCallbackStartsTheStrategyOnlyWithAValidRequest
     EXPECT_EQ(delegate_->errors[1].code(), 10000);
     EXPECT_NE(delegate_->errors[1].localizedDescription().find("amount"), std::string::npos);
     EXPECT_TRUE(strategy_->startedWith.empty());
-    EXPECT_EQ(weakCheckout.lock()->checkoutStrategy(), strategy_) << "a refused request does not reset";
+    {
+        const auto checkout = weakCheckout.lock();
+        ASSERT_NE(checkout, nullptr);
+        EXPECT_EQ(checkout->checkoutStrategy(), strategy_) << "a refused request does not reset";
+    }
 
     const auto request = validRequest();
     EXPECT_TRUE(delegate_->callback(request));

@@ -263,7 +263,9 @@ TEST_F(PresentedTest, StoryboardScenesBuildControllersWithOutletsAndEmbeds) {
     EXPECT_EQ(vc->embedded->view()->superview(), vc->container.lock());
     EXPECT_EQ(vc->embedded->view()->frame(), (Rect{0, 0, 375, 200}));
     EXPECT_EQ(vc->embedded->appearance(), ViewController::Appearance::Appeared) << "children appear with their parent";
-    EXPECT_TRUE(std::static_pointer_cast<AwakeLabel>(vc->lblTitle.lock())->awoken);
+    const auto title = std::static_pointer_cast<AwakeLabel>(vc->lblTitle.lock());
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->awoken);
     EXPECT_NE(findViewByAccessibilityIdentifier(window, "Label_SignIn_Title"), nullptr);
 }
 

@@ -300,6 +300,27 @@ TEST_F(ViewTest, StackViewsArrangeVisibleViews) {
     EXPECT_EQ(stack->arrangedSubviews().size(), 3u) << "a removed subview leaves the arrangement";
 }
 
+TEST_F(ViewTest, SubviewsMoveToTheFrontOrBackEvenWhenNamedByTheirOwnEntry) {
+    auto a = View::create();
+    auto b = View::create();
+    auto c = View::create();
+    for (const auto& view : {a, b, c}) {
+        screen->addSubview(view);
+    }
+    // A reference into subviews() itself: no view may be lost or doubled.
+    screen->bringSubviewToFront(screen->subviews().front());
+    EXPECT_THAT(screen->subviews(), ElementsAre(b, c, a));
+    screen->sendSubviewToBack(screen->subviews().back());
+    EXPECT_THAT(screen->subviews(), ElementsAre(a, b, c));
+
+    screen->bringSubviewToFront(b);
+    EXPECT_THAT(screen->subviews(), ElementsAre(a, c, b));
+    screen->sendSubviewToBack(c);
+    EXPECT_THAT(screen->subviews(), ElementsAre(c, a, b));
+    screen->bringSubviewToFront(View::create());
+    EXPECT_THAT(screen->subviews(), ElementsAre(c, a, b)) << "a view that is not a subview changes nothing";
+}
+
 TEST_F(ViewTest, HierarchyMisuseThrows) {
     auto parent = View::create();
     auto child = View::create();
