@@ -12,6 +12,7 @@ namespace platform {
 struct Regex::Compiled {
     std::unique_ptr<icu::RegexPattern> pattern;
     int32_t groupCount = 0;
+    int32_t timeLimit = 0;  // steps; 0 is none
 };
 
 namespace {
@@ -44,12 +45,17 @@ struct Subject {
     bool usable = false;
 };
 
-std::unique_ptr<icu::RegexMatcher> makeMatcher(const icu::RegexPattern& pattern, const Subject& subject) {
+// `timeLimit` in ICU's steps; 0 is none.
+std::unique_ptr<icu::RegexMatcher> makeMatcher(const icu::RegexPattern& pattern, int32_t timeLimit,
+                                               const Subject& subject) {
     if (!subject.usable) {
         return nullptr;
     }
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> matcher(pattern.matcher(subject.string, status));
+    if (timeLimit > 0 && U_SUCCESS(status)) {
+        matcher->setTimeLimit(timeLimit, status);
+    }
     if (U_FAILURE(status)) {
         return nullptr;
     }
@@ -110,6 +116,7 @@ std::shared_ptr<const Regex> Regex::compile(std::string_view pattern, Options op
         return nullptr;
     }
     compiled->groupCount = probe->groupCount();
+    compiled->timeLimit = options.limitMatchTime ? kRegexMatchTimeLimitSteps : 0;
     return std::shared_ptr<const Regex>(new Regex(std::string(pattern), options, std::move(compiled)));
 }
 
@@ -143,7 +150,7 @@ std::size_t Regex::numberOfCaptureGroups() const {
 std::vector<Regex::Match> Regex::search(std::string_view text, std::optional<Range> range, std::size_t limit) const {
     std::vector<Match> found;
     const Subject subject(text, range);
-    const auto matcher = makeMatcher(*compiled_->pattern, subject);
+    const auto matcher = makeMatcher(*compiled_->pattern, compiled_->timeLimit, subject);
     if (!matcher) {
         return found;
     }
@@ -158,6 +165,10 @@ std::vector<Regex::Match> Regex::search(std::string_view text, std::optional<Ran
         }
         found.push_back(std::move(match));
     }
+    if (status == U_REGEX_TIME_OUT) {
+        timedOut_ = true;
+        found.clear();
+    }
     return found;
 }
 
@@ -165,12 +176,15 @@ bool Regex::matches(std::string_view text) const { return !search(text, std::nul
 
 bool Regex::matchesEntire(std::string_view text) const {
     const Subject subject(text, std::nullopt);
-    const auto matcher = makeMatcher(*compiled_->pattern, subject);
+    const auto matcher = makeMatcher(*compiled_->pattern, compiled_->timeLimit, subject);
     if (!matcher) {
         return false;
     }
     UErrorCode status = U_ZERO_ERROR;
     const bool matched = matcher->matches(status);
+    if (status == U_REGEX_TIME_OUT) {
+        timedOut_ = true;
+    }
     return U_SUCCESS(status) && matched;
 }
 
@@ -204,7 +218,7 @@ std::string Regex::replacingMatches(std::string_view text, std::string_view repl
 
 std::string Regex::replacingMatches(std::string_view text, Range range, std::string_view replacementTemplate) const {
     const Subject subject(text, range);
-    const auto matcher = makeMatcher(*compiled_->pattern, subject);
+    const auto matcher = makeMatcher(*compiled_->pattern, compiled_->timeLimit, subject);
     if (!matcher) {
         return std::string(text);
     }
@@ -220,8 +234,11 @@ std::string Regex::replacingMatches(std::string_view text, Range range, std::str
         }
         any = true;
     }
-    // A failed search (backtracking too deep) changes nothing rather than
-    // part of the text.
+    // A failed search (backtracking too deep, out of time) changes nothing
+    // rather than part of the text.
+    if (status == U_REGEX_TIME_OUT) {
+        timedOut_ = true;
+    }
     if (!any || U_FAILURE(status)) {
         return std::string(text);
     }

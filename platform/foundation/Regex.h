@@ -17,9 +17,16 @@
 //
 // Matching stops with "no match" instead of overflowing the stack when a
 // pattern backtracks too deeply (ICU's backtrack stack limit).
+//
+// A pattern from downloaded content may backtrack for seconds on a short
+// text (`^(\d+)+$` against 30 digits and a space); compiled with
+// `limitMatchTime`, each search runs under ICU's time limit instead, and one
+// that runs out of time counts as no match and marks the Regex timedOut().
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,7 +45,15 @@ struct RegexOptions {
     bool dotMatchesLineSeparators = false;
     // Whitespace in the pattern is ignored and "#" starts a comment.
     bool allowCommentsAndWhitespace = false;
+    // Each search, match or replacement stops after kRegexMatchTimeLimitSteps
+    // steps of ICU's engine (some 50-100 ms) with no match. Off by default:
+    // the library's own patterns are linear, and the log masks must never
+    // give up on a card number.
+    bool limitMatchTime = false;
 };
+
+// ICU's time limit for `limitMatchTime`, in steps of its match engine.
+inline constexpr std::int32_t kRegexMatchTimeLimitSteps = 200;
 
 struct RegexMatch {
     // The whole match.
@@ -75,6 +90,9 @@ public:
     const std::string& pattern() const { return pattern_; }
     const Options& options() const { return options_; }
     std::size_t numberOfCaptureGroups() const;
+    // True once a search with this pattern has run out of time (only with
+    // `limitMatchTime`); a caller can report it once.
+    bool timedOut() const { return timedOut_.load(std::memory_order_relaxed); }
 
     // True when the pattern matches somewhere in `text`.
     bool matches(std::string_view text) const;
@@ -110,6 +128,7 @@ private:
     std::string pattern_;
     Options options_;
     std::unique_ptr<Compiled> compiled_;
+    mutable std::atomic<bool> timedOut_{false};
 };
 
 }  // namespace platform

@@ -122,7 +122,10 @@ void TRQRPDCardBrandDetails::setPatterns(std::optional<std::string> patterns) {
         return;
     }
     compilations.fetch_add(1, std::memory_order_relaxed);
-    compiledPattern_ = platform::Regex::compile(compilablePattern(*patterns_), {.caseInsensitive = true});
+    // The schema is downloaded: its pattern runs under the engine's time limit.
+    compiledPattern_ = platform::Regex::compile(compilablePattern(*patterns_),
+                                                {.caseInsensitive = true, .limitMatchTime = true});
+    timeOutReported_ = false;
     if (!compiledPattern_) {
         // Compiled once per brand, so this is said once; the brand is then
         // simply never detected.
@@ -135,7 +138,16 @@ void TRQRPDCardBrandDetails::setPatterns(std::optional<std::string> patterns) {
 std::size_t TRQRPDCardBrandDetails::patternCompilationCount() { return compilations.load(std::memory_order_relaxed); }
 
 bool TRQRPDCardBrandDetails::matchesCardNumber(std::string_view cardNumber) const {
-    return compiledPattern_ && compiledPattern_->matches(cardNumber);
+    if (!compiledPattern_) {
+        return false;
+    }
+    const bool matched = compiledPattern_->matches(cardNumber);
+    if (!matched && compiledPattern_->timedOut() && !timeOutReported_.exchange(true)) {
+        RemoteWarnLog("TRQRPDCardBrandDetails", "matchesCardNumber",
+                      "The pattern of card brand \"" + identifier_.value_or("") +
+                          "\" ran out of time; it counts as no match");
+    }
+    return matched;
 }
 
 std::int64_t TRQRPDCardBrandDetails::getCardNumberMinLength() const {

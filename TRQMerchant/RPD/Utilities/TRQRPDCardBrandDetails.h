@@ -4,7 +4,9 @@
 // questions of the express card forms.
 //
 // The pattern is compiled once, when it is set. A pattern that does not
-// compile matches nothing; it is logged once and never throws.
+// compile matches nothing; it is logged once and never throws. Matching runs
+// under the regular-expression engine's time limit, since the schema is
+// downloaded: a match that runs out of time is no match, logged once.
 //
 // Thread safety: after building, every const member may be called from any
 // thread at once. Setters are for building and must not race with readers.
@@ -129,4 +131,5 @@ private:
     std::optional<std::int64_t> cvcLength_;
     nlohmann::json patternsArray_;
     std::shared_ptr<const platform::Regex> compiledPattern_;
+    mutable std::atomic<bool> timeOutReported_{false};
 };

@@ -1,6 +1,8 @@
 #include "platform/foundation/Regex.h"
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -132,6 +134,34 @@ TEST(RegexTest, DeepBacktrackingFailsWithoutCrashing) {
     // ends the search instead of the process.
     auto regex = compiled("(?:a|b)*c");
     EXPECT_FALSE(regex->matches(std::string(4'000'000, 'a')));
+}
+
+TEST(RegexTest, ALimitedMatchGivesUpInTimeAsNoMatch) {
+    // Nested repetition backtracks through every split of the digits before
+    // the space fails it: seconds for 26 digits, minutes for 30.
+    const std::string text = std::string(30, '7') + " ";
+    auto limited = compiled("^(\\d+)+$", {.limitMatchTime = true});
+    using Clock = std::chrono::steady_clock;
+    const std::pair<const char*, std::function<bool()>> searches[] = {
+        {"matches", [&] { return limited->matches(text); }},
+        {"matchesEntire", [&] { return limited->matchesEntire(text); }},
+        {"allMatches", [&] { return !limited->allMatches(text).empty(); }},
+        {"replacingMatches", [&] { return limited->replacingMatches(text, "x") != text; }},
+    };
+    for (const auto& [name, search] : searches) {
+        SCOPED_TRACE(name);
+        const auto began = Clock::now();
+        EXPECT_FALSE(search());
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began);
+        EXPECT_LT(took.count(), 1000);
+    }
+    EXPECT_TRUE(limited->timedOut());
+
+    // Within the limit the pattern answers as always, and nothing times out.
+    auto fresh = compiled("^(\\d+)+$", {.limitMatchTime = true});
+    EXPECT_TRUE(fresh->matches(std::string(30, '7')));
+    EXPECT_FALSE(fresh->matches("12 34"));
+    EXPECT_FALSE(fresh->timedOut());
 }
 
 TEST(RegexTest, OneCompiledRegexServesManyThreads) {

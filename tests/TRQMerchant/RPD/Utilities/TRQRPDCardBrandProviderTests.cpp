@@ -1,5 +1,7 @@
 #include "TRQMerchant/RPD/Utilities/TRQRPDCardBrandProvider.h"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -7,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "TRVCore/DataStoreManagement/TRVCoreDataStoreManager.h"
+#include "TRVCore/Logger/KLGLoggerImpl/Logger.h"
 #include "sandbox/ContentHost.h"
+#include "tests/TRVCore/Logger/RecordingChannel.h"
 #include "tests/support/SandboxFixture.h"
 #include "tests/support/SandboxServer.h"
 #include "tests/support/TempDirectory.h"
@@ -229,6 +233,39 @@ TEST(TRQRPDCardBrandProviderTest, APatternThatDoesNotCompileMatchesNothing) {
     EXPECT_FALSE(provider->cardBrandBins()[1]->matchesCardNumber("4111"));
     EXPECT_EQ(provider->getBrandIdentifierFromCardNumber("4111"), "brevant");
     EXPECT_EQ(provider->getBrandIdentifierFromCardNumber("5111"), "tesmo");
+}
+
+TEST(TRQRPDCardBrandProviderTest, APatternThatRunsOutOfTimeMatchesNothingAndIsLoggedOnce) {
+    auto logger = Logger::sharedManager();
+    const auto level = logger->logLevel();
+    const auto channels = logger->channels();
+    auto channel = std::make_shared<RecordingChannel>();
+    logger->setLogLevel(KLGLogLevel::all);
+    logger->setChannels({channel});
+
+    // Nested repetition backtracks for minutes on 30 digits and a space.
+    TRQRPDCardBrandProvider provider(json::parse(R"({"cardBrandBins": [
+        {"id": "greedy", "patterns": "/^(%5Cd+)+$/"},
+        {"id": "tesmo", "patterns": "^5"}]})"));
+    const std::string typed = std::string(30, '4') + " ";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const auto began = std::chrono::steady_clock::now();
+        EXPECT_EQ(provider.getBrandIdentifierFromCardNumber(typed), std::nullopt);
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1));
+    }
+    EXPECT_EQ(provider.getBrandIdentifierFromCardNumber(std::string(30, '4')), "greedy");
+    EXPECT_EQ(provider.getBrandIdentifierFromCardNumber("5111"), "tesmo");
+
+    Logger::loggingQueue()->sync([] {});
+    channel->channelQueue()->waitUntilAllOperationsAreFinished();
+    logger->setChannels(channels);
+    logger->setLogLevel(level);
+    const auto texts = channel->texts();
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                            [](const std::string& text) {
+                                return text.find("\"greedy\" ran out of time") != std::string::npos;
+                            }),
+              1);
 }
 
 TEST(TRQRPDCardBrandProviderTest, MissingOrMisshapenSchemasGiveNoBrands) {
