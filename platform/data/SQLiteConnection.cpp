@@ -1,6 +1,9 @@
 #include "platform/data/SQLiteConnection.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/data/ObjectStoreError.h"
 
@@ -15,6 +18,16 @@ ErrorPtr sqliteError(ObjectStoreErrorCode code, int result, const std::string& d
     return std::make_shared<const Error>(kObjectStoreErrorDomain, static_cast<std::int64_t>(code), info);
 }
 
+// Gives the file at `path` (made when `create` and missing) the owner's read
+// and write bits only; a missing file is left missing.
+void makeOwnerOnly(const std::string& path, bool create) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT : 0), S_IRUSR | S_IWUSR);
+    if (fd >= 0) {
+        ::fchmod(fd, S_IRUSR | S_IWUSR);
+        ::close(fd);
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<SQLiteConnection> SQLiteConnection::open(const std::filesystem::path& path, Mode mode,
@@ -23,6 +36,13 @@ std::unique_ptr<SQLiteConnection> SQLiteConnection::open(const std::filesystem::
     std::string name = path.string();
     if (mode == Mode::ReadWriteCreate) {
         flags |= SQLITE_OPEN_CREATE;
+        // Owner-only like every file the library writes. SQLite makes the
+        // journal, -wal and -shm files with the mode of the store file, so
+        // they follow; those of a store made before are narrowed too.
+        makeOwnerOnly(name, true);
+        for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+            makeOwnerOnly(name + suffix, false);
+        }
     } else if (mode == Mode::Memory) {
         flags |= SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY;
         name = ":memory:";

@@ -63,6 +63,16 @@ std::filesystem::path moveAside(const std::filesystem::path& url) {
     return aside;
 }
 
+// The store's folder, made when missing; owner-only like every folder the
+// library makes, also when it was made before.
+void ensureStoreFolder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) {
+        std::filesystem::create_directories(folder, ec);
+    }
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
+}
+
 std::optional<std::filesystem::path> modelURLIn(const platform::Bundle& bundle, const std::string& name) {
     if (auto path = bundle.pathForResource(name, "momd")) {
         return path;
@@ -310,19 +320,13 @@ std::filesystem::path TRVCoreDataWrapper::folderLocked() const { return platform
 std::filesystem::path TRVCoreDataWrapper::dbFolderPath() {
     std::lock_guard lock(mutex_);
     const auto folder = folderLocked();
-    std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) {
-        std::filesystem::create_directories(folder, ec);
-    }
+    ensureStoreFolder(folder);
     return folder;
 }
 
 std::filesystem::path TRVCoreDataWrapper::storeURLLocked() {
     const auto folder = folderLocked();
-    std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) {
-        std::filesystem::create_directories(folder, ec);
-    }
+    ensureStoreFolder(folder);
     return folder / (modelName_ + "." + kTRVCoreDataStoreExtension);
 }
 

@@ -1,6 +1,7 @@
 #include "TRVCore/DataStoreManagement/CoreDataAPI/TRVCoreDataWrapper.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/data/ObjectStoreError.h"
 #include "platform/foundation/JSON.h"
@@ -201,6 +202,25 @@ TEST_F(TRVCoreDataWrapperTest, ResetRemovesTheFolderAndTheNextUseStartsEmpty) {
     ASSERT_TRUE(fresh);
     EXPECT_NE(fresh, context);
     EXPECT_EQ(count(*fresh, "Card"), 0u);
+}
+
+TEST_F(TRVCoreDataWrapperTest, TheStoresFolderAndFilesAreTheOwnersOnly) {
+    auto modeOf = [](const std::filesystem::path& path) {
+        struct stat status {};
+        return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 0777 : 01000;
+    };
+    installShop({{"Shop", shopV1()}}, "Shop");
+    // A folder left readable by others is narrowed too.
+    std::filesystem::create_directories(sandboxRoot() / "Library/Shop");
+    ::chmod((sandboxRoot() / "Library/Shop").c_str(), 0755);
+    auto stack = TRVCoreDataWrapper::initSQLiteStoreWithModelName("Shop");
+    auto context = stack->managedObjectContext();
+    ASSERT_TRUE(context);
+    insertCard(*context, "w");
+    EXPECT_EQ(modeOf(stack->dbFolderPath()), 0700u);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        EXPECT_EQ(modeOf(stack->getStoreURL().string() + suffix), 0600u) << suffix;
+    }
 }
 
 TEST_F(TRVCoreDataWrapperTest, MetadataOfAMissingStoreIsNoneWithAnError) {

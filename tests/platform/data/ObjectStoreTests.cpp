@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 #include "platform/data/ManagedObjectContext.h"
 #include "platform/data/ObjectStoreError.h"
@@ -261,6 +263,58 @@ TEST_F(ObjectStoreTest, JournalModeIsTheOneAskedFor) {
     context = open(nullptr, options);
     ASSERT_TRUE(context);
     EXPECT_EQ(context->persistentStoreCoordinator()->journalMode(), "delete");
+}
+
+TEST_F(ObjectStoreTest, StoreFilesAreTheOwnersOnly) {
+    // With no mask, the modes are the ones the store asks for.
+    const mode_t previousMask = ::umask(0);
+    auto modeOf = [this](const char* suffix) {
+        struct stat status {};
+        return ::stat((storeFile().string() + suffix).c_str(), &status) == 0 ? status.st_mode & 0777 : 01000;
+    };
+    {
+        SCOPED_TRACE("write-ahead log");
+        StoreOptions options;
+        options.journalMode = JournalMode::WAL;
+        auto context = open(nullptr, options);
+        ASSERT_TRUE(context);
+        insertCard(*context, "w-1", 1);
+        ASSERT_TRUE(context->save());
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            EXPECT_EQ(modeOf(suffix), 0600u) << suffix;
+        }
+        context->persistentStoreCoordinator()->removePersistentStore();
+    }
+    {
+        SCOPED_TRACE("rollback journal, in the middle of a write");
+        StoreOptions options;
+        options.journalMode = JournalMode::Delete;
+        auto context = open(nullptr, options);
+        ASSERT_TRUE(context);
+        sqlite3* writer = nullptr;
+        ASSERT_EQ(sqlite3_open(storeFile().c_str(), &writer), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; CREATE TABLE scratch (x); ", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(modeOf("-journal"), 0600u);
+        sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(writer);
+        EXPECT_EQ(modeOf(""), 0600u);
+        context->persistentStoreCoordinator()->removePersistentStore();
+    }
+    {
+        SCOPED_TRACE("a store made readable by others before");
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            ::chmod((storeFile().string() + suffix).c_str(), 0644);
+        }
+        StoreOptions options;
+        options.journalMode = JournalMode::WAL;
+        auto context = open(nullptr, options);
+        ASSERT_TRUE(context);
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            EXPECT_EQ(modeOf(suffix), 0600u) << suffix;
+        }
+    }
+    ::umask(previousMask);
 }
 
 TEST_F(ObjectStoreTest, FileThatIsNotAStoreIsRefused) {
