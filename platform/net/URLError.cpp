@@ -24,6 +24,9 @@ std::string urlErrorDescription(URLErrorCode code) {
             return "The Internet connection appears to be offline.";
         case URLErrorCode::badServerResponse:
             return "bad server response";
+        case URLErrorCode::appTransportSecurityRequiresSecureConnection:
+            return "The resource could not be loaded because the App Transport Security policy requires the use of a "
+                   "secure connection.";
         case URLErrorCode::secureConnectionFailed:
             return "An SSL error has occurred and a secure connection to the server cannot be made.";
         case URLErrorCode::serverCertificateUntrusted:

@@ -28,6 +28,7 @@ enum class URLErrorCode : std::int64_t {
     httpTooManyRedirects = -1007,
     notConnectedToInternet = -1009,
     badServerResponse = -1011,
+    appTransportSecurityRequiresSecureConnection = -1022,
     secureConnectionFailed = -1200,
     serverCertificateUntrusted = -1202,
     cannotCreateFile = -3000,

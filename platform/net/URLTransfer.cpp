@@ -86,6 +86,35 @@ bool isLoopbackHost(const std::string& host) {
     return name == "localhost" || name.ends_with(".localhost") || name.starts_with("127.") || name == "::1";
 }
 
+// The Location of a reply curl follows (a 3xx other than 304 that names
+// one); null for any other reply.
+const std::string* followedLocation(long status, const std::vector<std::pair<std::string, std::string>>& headers) {
+    if (status < 300 || status >= 400 || status == 304) {
+        return nullptr;
+    }
+    const auto found = std::find_if(headers.begin(), headers.end(), [](const auto& field) {
+        return net_detail::headerNamesEqual(field.first, "Location");
+    });
+    return found != headers.end() ? &found->second : nullptr;
+}
+
+// The scheme of `location` resolved against `base`, lowered; empty when it
+// does not resolve.
+std::string resolvedScheme(const char* base, const std::string& location) {
+    std::string scheme;
+    if (CURLU* url = curl_url()) {
+        char* part = nullptr;
+        if (base != nullptr && curl_url_set(url, CURLUPART_URL, base, 0) == CURLUE_OK &&
+            curl_url_set(url, CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+            curl_url_get(url, CURLUPART_SCHEME, &part, 0) == CURLUE_OK) {
+            scheme = lowered(part);
+            curl_free(part);
+        }
+        curl_url_cleanup(url);
+    }
+    return scheme;
+}
+
 std::size_t headerCallback(char* data, std::size_t size, std::size_t count, void* user) {
     return static_cast<URLTransfer*>(user)->onHeader(data, size * count);
 }
@@ -377,15 +406,18 @@ std::size_t URLTransfer::onHeader(const char* data, std::size_t size) {
         long status = 0;
         curl_easy_getinfo(static_cast<CURL*>(easy_), CURLINFO_RESPONSE_CODE, &status);
         if (status >= 200) {
-            if (stopAfterHeaders_) {
-                bool followed = status >= 300 && status < 400 && status != 304 &&
-                                std::any_of(headerBlock_.begin(), headerBlock_.end(), [](const auto& field) {
-                                    return net_detail::headerNamesEqual(field.first, "Location");
-                                });
-                stoppedAfterHeaders_ = !followed;
-            }
+            const std::string* location = followedLocation(status, headerBlock_);
             char* effective = nullptr;
             curl_easy_getinfo(static_cast<CURL*>(easy_), CURLINFO_EFFECTIVE_URL, &effective);
+            // A redirect is followed only to https, so nothing goes out in
+            // the clear; another https host meets its own trust challenge.
+            if (location != nullptr && resolvedScheme(effective, *location) != "https") {
+                failWith(URLErrorCode::appTransportSecurityRequiresSecureConnection);
+                return 0;
+            }
+            if (stopAfterHeaders_) {
+                stoppedAfterHeaders_ = location == nullptr;
+            }
             auto url = effective != nullptr ? URL::fromString(effective) : std::nullopt;
             auto response = std::make_shared<const HTTPURLResponse>(url ? *url : *request.url(), status, headerBlock_);
             std::lock_guard lock(mutex_);
@@ -473,7 +505,7 @@ void URLTransfer::run() {
         curl_easy_setopt(easy, CURLOPT_URL, failingURL.c_str());
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
         // Never a proxy, whatever the environment says.

@@ -1,26 +1,17 @@
 #include "tests/platform/net/RawHttpServer.h"
 
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <stdexcept>
+
+#include "tests/support/LoopbackListener.h"
 
 namespace nettest {
 
 RawHttpServer::RawHttpServer(std::string response) : response_(std::move(response)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(listener_, 8) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("raw server: cannot listen on 127.0.0.1");
-    }
-    port_ = ntohs(address.sin_port);
+    listener_ = testsupport::listenOnLoopback("raw server", port_);
     thread_ = std::thread([this] { serve(); });
 }
 
@@ -37,11 +28,7 @@ std::vector<RawRequest> RawHttpServer::requests() const {
 
 void RawHttpServer::serve() {
     while (!stopping_) {
-        pollfd waiting{listener_, POLLIN, 0};
-        if (::poll(&waiting, 1, 20) <= 0) {
-            continue;
-        }
-        int connection = ::accept(listener_, nullptr, nullptr);
+        const int connection = testsupport::acceptWithin(listener_, 20);
         if (connection < 0) {
             continue;
         }

@@ -14,6 +14,7 @@
 #include "platform/net/URLError.h"
 #include "tests/platform/net/NetTestSupport.h"
 #include "tests/platform/net/RawHttpServer.h"
+#include "tests/platform/net/StallingServer.h"
 #include "tests/support/SandboxFixture.h"
 #include "tests/support/SandboxServer.h"
 
@@ -468,6 +469,173 @@ TEST_F(URLSessionTest, EverySessionAndEveryNewHostIsChallengedAfresh) {
     ASSERT_EQ(challenges.size(), 2u);
     EXPECT_EQ(challenges[0].host, "127.0.0.1");
     EXPECT_EQ(challenges[1].host, "localhost");
+}
+
+TEST_F(URLSessionTest, AHeaderWithALineBreakIsDroppedAndInjectsNothing) {
+    struct Case {
+        const char* name;
+        std::string field;
+        std::string value;
+    };
+    const Case cases[] = {
+        {"CRLF in the value", "X-Note", "v\r\nX-Injected: yes"},
+        {"LF in the value", "X-Note", "v\nX-Injected: yes"},
+        {"CR in the value", "X-Note", "v\rX-Injected: yes"},
+        {"CRLF in the name", "X-Note\r\nX-Injected", "yes"},
+        {"a whole header as the name", "X-Injected: yes\r\nX-Note", "v"},
+    };
+    auto session = makeSession(delegate);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        auto req = request(url("/echo"));
+        req.setValue(c.value, c.field);
+        req.setValue("kept", "X-Plain");
+        auto result = runData(*session, req);
+        ASSERT_EQ(result.error, nullptr) << result.error->localizedDescription();
+        EXPECT_EQ(result.response->statusCode(), 200);
+        auto seen = server.lastRequest();
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(seen->header("X-Injected"), std::nullopt);
+        EXPECT_EQ(seen->header("X-Note"), std::nullopt);
+        EXPECT_EQ(seen->header("X-Plain"), "kept");
+    }
+}
+
+TEST_F(URLSessionTest, AStalledServerEndsTheTaskWithinItsTimeOut) {
+    StallingServer stalling;
+    // The sandbox's /slow route answers after the handshake and the request,
+    // only once released; the stalling server never completes a handshake.
+    struct Case {
+        const char* name;
+        std::string url;
+        std::optional<double> requestTimeout;          // on the request
+        std::optional<double> sessionRequestTimeout;   // on the session
+        std::optional<double> resourceTimeout;         // on the session
+        double bound;                                  // seconds the task may take
+    };
+    const std::string stalledHTTPS = "https://127.0.0.1:" + std::to_string(stalling.port()) + "/x";
+    const std::string stalledHTTP = "http://127.0.0.1:" + std::to_string(stalling.port()) + "/x";
+    const Case cases[] = {
+        {"handshake never answered, request time-out", stalledHTTPS, 0.4, std::nullopt, std::nullopt, 0.4},
+        {"handshake never answered, session request time-out", stalledHTTPS, std::nullopt, 0.4, std::nullopt, 0.4},
+        {"handshake never answered, resource time-out", stalledHTTPS, 60, std::nullopt, 0.6, 0.6},
+        {"plain request never answered, request time-out", stalledHTTP, 0.4, std::nullopt, std::nullopt, 0.4},
+        {"plain request never answered, resource time-out", stalledHTTP, 60, std::nullopt, 0.6, 0.6},
+        {"reply never sent, resource time-out", url("/slow"), 60, std::nullopt, 0.6, 0.6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto configuration = URLSessionConfiguration::defaultSessionConfiguration();
+        if (c.sessionRequestTimeout) {
+            configuration.setTimeoutIntervalForRequest(*c.sessionRequestTimeout);
+        }
+        if (c.resourceTimeout) {
+            configuration.setTimeoutIntervalForResource(*c.resourceTimeout);
+        }
+        auto req = request(c.url);
+        if (c.requestTimeout) {
+            req.setTimeoutInterval(*c.requestTimeout);
+        }
+        const auto began = std::chrono::steady_clock::now();
+        auto result = runData(*makeSession(delegate, configuration), req);
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        ASSERT_NE(result.error, nullptr);
+        EXPECT_EQ(result.error->domain(), platform::kURLErrorDomain);
+        EXPECT_EQ(result.error->code(), code(URLErrorCode::timedOut));
+        EXPECT_EQ(result.error->localizedDescription(), "The request timed out.");
+        EXPECT_GE(took, c.bound * 0.9);
+        EXPECT_LT(took, c.bound + 2.0);
+    }
+    EXPECT_GE(stalling.accepted(), 5);
+}
+
+TEST_F(URLSessionTest, RedirectsAreFollowedOnlyToHTTPS) {
+    sandbox::HttpsServer plain(sandbox::HttpsServer::PlainHttp{});
+    for (auto* target : {static_cast<sandbox::HttpsServer*>(&server), &plain}) {
+        for (const char* method : {"GET", "POST"}) {
+            target->route(method, "/target", [](const auto& request, auto& response) {
+                response.set_content(request.method + " " + request.body, "text/plain");
+            });
+        }
+    }
+    struct Case {
+        const char* name;
+        int status;
+        std::string method;
+        std::string location;
+        bool refuseLocalhost;
+        std::optional<std::int64_t> error;
+        std::string reply;                 // what the target answered, when followed
+        std::vector<std::string> hosts;    // challenged, in order
+    };
+    const std::string sameHost = url("/target");
+    const std::string otherHost = server.localhostURL() + "/target";
+    const Case cases[] = {
+        {"302 to http", 302, "POST", plain.baseURL() + "/target", false,
+         code(URLErrorCode::appTransportSecurityRequiresSecureConnection), "", {"127.0.0.1"}},
+        {"307 to http", 307, "GET", plain.localhostURL() + "/target", false,
+         code(URLErrorCode::appTransportSecurityRequiresSecureConnection), "", {"127.0.0.1"}},
+        {"302 to https, same host: POST becomes GET", 302, "POST", sameHost, false, std::nullopt, "GET ",
+         {"127.0.0.1", "127.0.0.1"}},
+        {"303 to https, same host: POST becomes GET", 303, "POST", "/target", false, std::nullopt, "GET ",
+         {"127.0.0.1", "127.0.0.1"}},
+        {"307 to https, same host: POST kept", 307, "POST", sameHost, false, std::nullopt, "POST body",
+         {"127.0.0.1", "127.0.0.1"}},
+        {"308 to https, same host: POST kept", 308, "POST", sameHost, false, std::nullopt, "POST body",
+         {"127.0.0.1", "127.0.0.1"}},
+        {"302 to https, another host the delegate accepts", 302, "GET", otherHost, false, std::nullopt, "GET ",
+         {"127.0.0.1", "localhost"}},
+        {"302 to https, another host the delegate refuses", 302, "GET", otherHost, true,
+         code(URLErrorCode::cancelled), "", {"127.0.0.1", "localhost"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.route(c.method, "/hop", [&c](const auto&, auto& response) {
+            response.status = c.status;
+            response.set_header("Location", c.location);
+        });
+        server.clearRequests();
+        plain.clearRequests();
+        auto recording = std::make_shared<RecordingDelegate>(
+            [refuse = c.refuseLocalhost](const platform::AuthenticationChallenge& challenge, auto done) {
+                done(refuse && challenge.protectionSpace().host() == "localhost"
+                         ? AuthChallengeDisposition::cancelAuthenticationChallenge
+                         : AuthChallengeDisposition::performDefaultHandling,
+                     nullptr);
+            });
+        auto req = request(url("/hop"));
+        req.setHTTPMethod(c.method);
+        if (c.method == "POST") {
+            req.setHTTPBody(platform::toBytes("body"));
+        }
+        auto result = runData(*makeSession(recording), req);
+
+        std::vector<std::string> hosts;
+        for (const auto& challenge : recording->challenges()) {
+            hosts.push_back(challenge.host);
+        }
+        EXPECT_EQ(hosts, c.hosts);
+        EXPECT_TRUE(plain.requests().empty()) << "nothing reaches the plain server";
+        const auto seen = server.requests();
+        const bool targetReached =
+            std::any_of(seen.begin(), seen.end(), [](const auto& r) { return r.path == "/target"; });
+        if (c.error) {
+            ASSERT_NE(result.error, nullptr);
+            EXPECT_EQ(result.error->domain(), platform::kURLErrorDomain);
+            EXPECT_EQ(result.error->code(), *c.error);
+            EXPECT_FALSE(result.data);
+            EXPECT_FALSE(targetReached);
+        } else {
+            ASSERT_EQ(result.error, nullptr) << result.error->localizedDescription();
+            EXPECT_EQ(result.response->statusCode(), 200);
+            EXPECT_EQ(platform::toString(result.data.value_or(Bytes{})), c.reply);
+            EXPECT_TRUE(targetReached);
+        }
+    }
+    EXPECT_EQ(platform::urlErrorDescription(URLErrorCode::appTransportSecurityRequiresSecureConnection),
+              "The resource could not be loaded because the App Transport Security policy requires the use of a "
+              "secure connection.");
 }
 
 }  // namespace
