@@ -52,7 +52,8 @@ public:
             configured = SSL_CTX_use_certificate(context_.get(), leaf) == 1;
             X509_free(leaf);
             while (X509* intermediate = PEM_read_bio_X509(chain, nullptr, nullptr, nullptr)) {
-                configured = configured && SSL_CTX_add0_chain_cert(context_.get(), intermediate) == 1;
+                configured = configured && SSL_CTX_add1_chain_cert(context_.get(), intermediate) == 1;
+                X509_free(intermediate);
             }
         } else {
             configured = false;
