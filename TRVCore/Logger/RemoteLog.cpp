@@ -9,8 +9,10 @@ void logAt(KLGLogLevel level, const std::optional<std::string>& tag, const std::
     if (!message) {
         return;
     }
+    // The shared logger is never destroyed, so it is looked up once.
+    static Logger& shared = *Logger::sharedManager();
     // As the format "%@" with the message as its argument: the text as it stands.
-    Logger::sharedManager()->logText(level, context, __FILE__, function, line, tag, std::nullopt, *message);
+    shared.logText(level, context, __FILE__, function, line, tag, std::nullopt, *message);
 }
 
 }  // namespace

@@ -1,15 +1,17 @@
 // Where the logger's messages go. The logger publishes them from operations
 // on the channel's queue, which runs one operation at a time, so publish()
-// is never run twice at once and sees messages in hand-over order; after
-// each batch of messages it calls flushLogRecords().
+// is never run twice at once and sees messages in hand-over order. It hands
+// them over in batches (publishBatch()); by default a batch is published
+// message by message and then flushLogRecords() is called.
 //
-// Thread-safety: the accessors may be called from any thread; publish() and
-// flushLogRecords() run on the channel's queue.
+// Thread-safety: the accessors may be called from any thread; publish(),
+// publishBatch() and flushLogRecords() run on the channel's queue.
 #pragma once
 
 #include <memory>
 #include <vector>
 
+#include "TRVCore/Logger/KLGLogger/KLGLogBatch.h"
 #include "TRVCore/Logger/KLGLogger/KLGLogDecorator.h"
 #include "TRVCore/Logger/KLGLogger/KLGLogMessage.h"
 #include "platform/foundation/OperationQueue.h"
@@ -24,6 +26,14 @@ public:
     // Pushes out what publish() held back, if anything. Called on the
     // channel's queue after every batch.
     virtual void flushLogRecords() = 0;
+    // Publishes every message of `batch` in order, then flushes. A channel
+    // may override it to write the batch's texts without making messages.
+    virtual void publishBatch(const KLGLogBatch& batch) {
+        for (std::size_t index = 0; index < batch.size(); ++index) {
+            publish(batch.message(index));
+        }
+        flushLogRecords();
+    }
 
     virtual std::vector<std::shared_ptr<KLGLogDecorator>> decorators() const = 0;
     virtual void setDecorators(std::vector<std::shared_ptr<KLGLogDecorator>> decorators) = 0;

@@ -31,8 +31,10 @@ public:
     // The server accepted an upload (a 2xx reply); the sync file is deleted
     // right after.
     virtual void didFinishRemoteLogging() = 0;
-    // An upload failed: a transport error, or a reply that was not 2xx. The
-    // sync file is kept and sent again by the next upload.
+    // An upload failed: a transport error, or a reply that was not 2xx (its
+    // status is the error's user-info "statusCode"). The sync file is kept
+    // and sent again by the next upload, unless the server refused it for
+    // good (a 4xx other than 408 and 429): then it is deleted.
     virtual void didReceiveErrorInRemoteLoggig(const platform::Error& error) = 0;
     // True to upload after the current write.
     virtual bool shouldSyncLogWithServer() = 0;

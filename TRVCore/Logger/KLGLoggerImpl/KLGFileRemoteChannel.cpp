@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <system_error>
@@ -46,7 +47,7 @@ std::filesystem::path ensureFolder(const std::filesystem::path& folder, const st
     return fallback;
 }
 
-bool writeAll(int fd, const std::string& text) {
+bool writeAll(int fd, std::string_view text) {
     const char* data = text.data();
     std::size_t left = text.size();
     while (left > 0) {
@@ -129,22 +130,70 @@ void KLGFileRemoteChannel::publish(const std::shared_ptr<KLGLogMessage>& message
     if (message) {
         try {
             const auto decorated = applyMessageDecoration(message);
-            std::string line = logPrefix() + decorated->logMessage();
-            const auto size = static_cast<std::int64_t>(line.size());
-            {
-                std::lock_guard lock(mutex_);
-                logmsgsize_ = size;
-            }
-            if (size <= maxfilesize()) {
-                writeLine(line);
-            }
-            setStrLogmessege(std::move(line));
+            const std::string prefix = logPrefix();
+            const std::string text = decorated->logMessage();
+            remember(prefix, text);
+            writeEntry(prefix, text, maxfilesize(), delegate(), std::chrono::system_clock::now());
         } catch (const std::exception&) {
             // A message that cannot be written is dropped; later ones go on.
         }
     }
     if (const auto target = targetChannel()) {
         target->publish(message);
+    }
+}
+
+void KLGFileRemoteChannel::publishBatch(const KLGLogBatch& batch) {
+    if (targetChannel() || !decorators().empty()) {
+        KLGBaseChannel::publishBatch(batch);
+        return;
+    }
+    // The settings and the clock are read once for the batch, whose messages
+    // arrive together; each text goes from the batch to the held-back entries.
+    const std::string prefix = logPrefix();
+    const std::int64_t cap = maxfilesize();
+    const auto owner = delegate();
+    const auto now = std::chrono::system_clock::now();
+    std::string readyText;
+    for (std::size_t index = 0; index < batch.size(); ++index) {
+        try {
+            std::string_view text;
+            if (const auto& ready = batch.readyMessage(index)) {
+                readyText = ready->logMessage();
+                text = readyText;
+            } else {
+                text = batch.text(index);
+            }
+            if (index + 1 == batch.size()) {
+                remember(prefix, text);
+            }
+            writeEntry(prefix, text, cap, owner, now);
+        } catch (const std::exception&) {
+            // As in publish(): this message is dropped, later ones go on.
+        }
+    }
+    flushLogRecords();
+}
+
+void KLGFileRemoteChannel::remember(std::string_view prefix, std::string_view text) {
+    std::lock_guard lock(mutex_);
+    logmsgsize_ = static_cast<std::int64_t>(prefix.size() + text.size());
+    strLogmessege_.assign(prefix).append(text);
+}
+
+void KLGFileRemoteChannel::writeEntry(std::string_view prefix, std::string_view text, std::int64_t cap,
+                                      const std::shared_ptr<KLGRemoteChannelDelegate>& owner,
+                                      std::chrono::system_clock::time_point when) {
+    if (static_cast<std::int64_t>(prefix.size() + text.size()) > cap) {
+        return;  // longer than the cap: not written, and no upload is considered
+    }
+    if (!openLogFile()) {
+        return;  // not writable: dropped, and no upload is considered
+    }
+    appendEntry(prefix, text, when);
+    // The sync test asks the delegate first, whether or not an upload runs.
+    if (shouldSync(owner, cap) && !isSyncing()) {
+        syncLogs();
     }
 }
 
@@ -158,22 +207,80 @@ void KLGFileRemoteChannel::flushLogRecords() {
         if (::stat(path.c_str(), &info) != 0 || info.st_dev != fdDevice_ || info.st_ino != fdInode_) {
             std::string held = std::move(pending_);
             pending_.clear();
+            const std::size_t heldCount = std::min(pendingEntries_, entrySizes_.size());
+            std::vector<std::uint32_t> heldSizes(entrySizes_.end() - static_cast<std::ptrdiff_t>(heldCount),
+                                                 entrySizes_.end());
+            entrySizes_.resize(entrySizes_.size() - heldCount);
+            pendingEntries_ = 0;
             closeHandle();
             if (!openLogFile()) {
                 return;  // not writable: the held entries are dropped
             }
             fileSize_ += static_cast<std::int64_t>(held.size());
             pending_ = std::move(held);
+            entrySizes_.insert(entrySizes_.end(), heldSizes.begin(), heldSizes.end());
         }
         if (!writeAll(fd_, pending_) && ::fstat(fd_, &info) == 0) {
-            // A failed write leaves the file's size unknown: read it again.
+            // A failed write leaves the file's size unknown: read it again,
+            // and with it what is known of its entries.
             fileSize_ = static_cast<std::int64_t>(info.st_size);
+            unindexedHead_ = fileSize_;
+            entrySizes_.clear();
         }
         pending_.clear();
+        pendingEntries_ = 0;
+        trimRetainedLog();
     }
     if (const auto target = targetChannel()) {
         target->flushLogRecords();
     }
+}
+
+void KLGFileRemoteChannel::trimRetainedLog() {
+    const std::int64_t cap = maxfilesize();
+    if (fd_ < 0 || cap <= 0 || fileSize_ <= kRetainedLogCaps * cap) {
+        return;
+    }
+    // Whole entries go, oldest first; the head the channel cannot tell
+    // apart goes first and whole.
+    std::int64_t drop = unindexedHead_;
+    std::size_t dropped = 0;
+    while (fileSize_ - drop > kTrimmedLogCaps * cap && dropped < entrySizes_.size()) {
+        drop += entrySizes_[dropped++];
+    }
+    const auto path = logFilePath();
+    const auto bytes = platform::readFile(path);
+    if (!bytes) {
+        return;
+    }
+    const bool indexed = static_cast<std::int64_t>(bytes->size()) == fileSize_;
+    const auto from = std::min<std::size_t>(static_cast<std::size_t>(drop), bytes->size());
+    const std::string_view kept(reinterpret_cast<const char*>(bytes->data()) + from, bytes->size() - from);
+    // The shortened file replaces the log file in one step.
+    auto trimmedPath = path;
+    trimmedPath += ".trim";
+    const int fd = ::open(trimmedPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return;
+    }
+    if (!writeAll(fd, kept) || ::rename(trimmedPath.c_str(), path.c_str()) != 0) {
+        ::close(fd);
+        ::unlink(trimmedPath.c_str());
+        return;
+    }
+    closeHandle();
+    struct stat info {};
+    ::fstat(fd, &info);
+    indexedDevice_ = info.st_dev;
+    indexedInode_ = info.st_ino;
+    if (indexed) {
+        entrySizes_.erase(entrySizes_.begin(), entrySizes_.begin() + static_cast<std::ptrdiff_t>(dropped));
+        unindexedHead_ = 0;
+    } else {
+        entrySizes_.clear();
+        unindexedHead_ = static_cast<std::int64_t>(kept.size());
+    }
+    adoptHandle(fd);
 }
 
 void KLGFileRemoteChannel::writeLogToAppropriateFile() { writeLine(strLogmessege()); }
@@ -191,24 +298,34 @@ void KLGFileRemoteChannel::writeLine(const std::string& line) {
 }
 
 void KLGFileRemoteChannel::logmessage(const std::string& text, const std::function<void(bool success)>& completion) {
-    // Entries are held back until the batch ends (flushLogRecords()) or a
-    // good amount has gathered; the size and time of the file are kept as
-    // if each had been written at once.
     const bool taken = fd_ >= 0;
     if (taken) {
-        pending_ += text;
-        fileSize_ += static_cast<std::int64_t>(text.size());
-        lastChange_ = std::chrono::system_clock::now();
-        if (pending_.size() >= kWriteBatchBytes) {
-            flushLogRecords();
-        }
+        appendEntry({}, text, std::chrono::system_clock::now());
     }
     if (completion) {
         completion(taken);
     }
 }
 
-bool KLGFileRemoteChannel::shouldSyncLogs() {
+void KLGFileRemoteChannel::appendEntry(std::string_view prefix, std::string_view text,
+                                       std::chrono::system_clock::time_point when) {
+    // Entries are held back until the batch ends (flushLogRecords()) or a
+    // good amount has gathered; the size and time of the file are kept as
+    // if each had been written at once.
+    const auto size = prefix.size() + text.size();
+    pending_.append(prefix).append(text);
+    fileSize_ += static_cast<std::int64_t>(size);
+    entrySizes_.push_back(static_cast<std::uint32_t>(size));
+    ++pendingEntries_;
+    lastChange_ = when;
+    if (pending_.size() >= kWriteBatchBytes) {
+        flushLogRecords();
+    }
+}
+
+bool KLGFileRemoteChannel::shouldSyncLogs() { return shouldSync(delegate(), maxfilesize()); }
+
+bool KLGFileRemoteChannel::shouldSync(const std::shared_ptr<KLGRemoteChannelDelegate>& owner, std::int64_t cap) {
     std::optional<std::int64_t> size;
     std::optional<platform::Date> modified;
     struct stat info {};
@@ -221,10 +338,10 @@ bool KLGFileRemoteChannel::shouldSyncLogs() {
         modified = platform::Date::fromTimeIntervalSince1970(static_cast<double>(info.st_mtim.tv_sec) +
                                                              static_cast<double>(info.st_mtim.tv_nsec) / 1e9);
     }
-    if (const auto owner = delegate(); owner && owner->shouldSyncLogWithServer()) {
+    if (owner && owner->shouldSyncLogWithServer()) {
         return true;
     }
-    if (size && *size >= maxfilesize()) {
+    if (size && *size >= cap) {
         return true;
     }
     if (!modified) {
@@ -244,6 +361,7 @@ void KLGFileRemoteChannel::syncLogs() {
     }
     pushLogsToRemoteWithCompletion([self = shared_from_this()](bool success, platform::ErrorPtr error) {
         // On the session's queue.
+        const bool refused = !success && error && isRefusedForGood(error->userInfo().value("statusCode", 0));
         if (const auto owner = self->delegate()) {
             if (success) {
                 owner->didFinishRemoteLogging();
@@ -252,16 +370,22 @@ void KLGFileRemoteChannel::syncLogs() {
                     error ? *error : platform::Error::withDescription(platform::kURLErrorDomain, -1, "upload failed"));
             }
         }
-        self->finishUpload(success);
+        // Logs the server refuses for good are dropped: sent again they
+        // would be refused again, and every later upload would wait behind them.
+        self->finishUpload(success || refused);
     });
 }
 
-void KLGFileRemoteChannel::finishUpload(bool delivered) {
+bool KLGFileRemoteChannel::isRefusedForGood(std::int64_t status) {
+    return status >= 400 && status < 500 && status != 408 && status != 429;
+}
+
+void KLGFileRemoteChannel::finishUpload(bool dropSyncFile) {
     // The deletion shares the file handle with the writes: it runs on their queue,
     // and the next upload may start only once it is done.
     const auto queue = channelQueue();
-    auto finish = [self = shared_from_this(), delivered] {
-        if (delivered) {
+    auto finish = [self = shared_from_this(), dropSyncFile] {
+        if (dropSyncFile) {
             self->deleteLogFile();
         }
         self->setIsSyncing(false);
@@ -329,7 +453,8 @@ void KLGFileRemoteChannel::postToRemoteServer(const std::string& text, UploadCom
                 completion(true, nullptr);
                 return;
             }
-            // The server did not take the logs: keep them for the next upload.
+            // The server did not take the logs; the status tells whether it
+            // may later (see syncLogs()).
             nlohmann::json info = {
                 {platform::Error::kLocalizedDescriptionKey, "The server did not accept the logs."},
                 {platform::kURLErrorFailingURLStringErrorKey, failingURL},
@@ -393,6 +518,18 @@ void KLGFileRemoteChannel::adoptHandle(int fd) {
     fdDevice_ = info.st_dev;
     fdInode_ = info.st_ino;
     fileSize_ = static_cast<std::int64_t>(info.st_size);
+    // The entries known are those of this very file only while nobody else
+    // has written to it.
+    std::int64_t known = unindexedHead_;
+    for (const auto size : entrySizes_) {
+        known += size;
+    }
+    if (info.st_dev != indexedDevice_ || info.st_ino != indexedInode_ || known != fileSize_) {
+        indexedDevice_ = info.st_dev;
+        indexedInode_ = info.st_ino;
+        unindexedHead_ = fileSize_;
+        entrySizes_.clear();
+    }
 }
 
 void KLGFileRemoteChannel::closeHandle() {

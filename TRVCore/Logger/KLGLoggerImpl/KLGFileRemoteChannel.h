@@ -10,16 +10,27 @@
 // delegate shapes it, with a 60-second timeout.
 //
 // Only a 2xx reply counts as delivered: the delegate's didFinishRemoteLogging()
-// runs and the sync file is deleted. Any other reply, and any transport
-// error, goes to didReceiveErrorInRemoteLoggig() and keeps the sync file, so
-// the next upload sends it again; nothing is lost.
+// runs and the sync file is deleted. A reply by which the server refuses the
+// logs for good (a 4xx other than 408 and 429) goes to
+// didReceiveErrorInRemoteLoggig() with its status, and the sync file is
+// deleted too: sending it again would be refused again and would hold back
+// every later upload. Any other reply (5xx, 408, 429) and any transport
+// error goes to didReceiveErrorInRemoteLoggig() and keeps the sync file, so
+// the next upload sends it again.
+//
+// While a kept sync file waits, the log file goes on growing. Beyond
+// kRetainedLogCaps times the cap its oldest entries are dropped, whole,
+// until it holds at most kTrimmedLogCaps times the cap, so a server that
+// stays away cannot fill the disk.
 //
 // Writes, the sync test, the rename and the deletion of the sync file run
 // on the channel's queue, so the file handle is never used by two at once.
 // publish() holds entries back until flushLogRecords(), which the logger
 // calls after every batch (and the channel before every upload), so a burst
 // of messages costs one write; the cap, the size and the age rules count
-// held entries as written.
+// held entries as written. Without decorators and a target channel,
+// publishBatch() appends a batch's texts straight to that buffer, making no
+// message objects.
 // Made by create() only: uploads and the session hold the channel.
 //
 // Thread-safety: the accessors may be called from any thread.
@@ -29,12 +40,14 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "TRVCore/Logger/KLGLogger/KLGRemoteChannelDelegate.h"
@@ -58,6 +71,14 @@ public:
     static constexpr double kUploadTimeout = 60;
     // Held-back entries are written once they reach this many bytes.
     static constexpr std::size_t kWriteBatchBytes = 64 * 1024;
+    // The log file kept beside a sync file is trimmed beyond this many caps,
+    // down to kTrimmedLogCaps caps.
+    static constexpr std::int64_t kRetainedLogCaps = 4;
+    static constexpr std::int64_t kTrimmedLogCaps = 2;
+
+    // True for a reply status by which the server refuses an upload for
+    // good: a 4xx other than 408 (timeout) and 429 (too many requests).
+    static bool isRefusedForGood(std::int64_t status);
 
     using UploadCompletion = std::function<void(bool success, platform::ErrorPtr error)>;
 
@@ -84,6 +105,8 @@ public:
     // Writes one message (on the channel's queue), then hands it, as this
     // channel received it, to the target channel when one is set.
     void publish(const std::shared_ptr<KLGLogMessage>& message) override;
+    // As publish() of each message and then flushLogRecords().
+    void publishBatch(const KLGLogBatch& batch) override;
     // Writes the held-back entries to the log file (on the channel's queue),
     // then flushes the target channel.
     void flushLogRecords() override;
@@ -106,7 +129,8 @@ public:
     // (requestDataForLogs(), else requestBodyForLog() as compact JSON, else
     // none) and the delegate's header fields over those. Call on the main queue.
     platform::URLRequest uploadRequestForText(const std::string& text);
-    // The POST of `text`; success means a 2xx reply.
+    // The POST of `text`; success means a 2xx reply. Any other reply fails
+    // with an error whose user info holds its "statusCode".
     void postToRemoteServer(const std::string& text, UploadCompletion completion);
 
     // filename() when the log file exists.
@@ -153,9 +177,22 @@ private:
     bool openLogFile();
     // writeLogToAppropriateFile() of `line`.
     void writeLine(const std::string& line);
+    // Writes prefix + text as one entry unless it exceeds `cap`, then starts
+    // an upload when the sync test (with `owner` and `cap`) says so and none
+    // runs. REQUIRES: on the channel's queue.
+    void writeEntry(std::string_view prefix, std::string_view text, std::int64_t cap,
+                    const std::shared_ptr<KLGRemoteChannelDelegate>& owner,
+                    std::chrono::system_clock::time_point when);
+    // Adds prefix + text to the held-back entries. REQUIRES: the handle is open.
+    void appendEntry(std::string_view prefix, std::string_view text, std::chrono::system_clock::time_point when);
+    // Keeps prefix + text as the last message and its size.
+    void remember(std::string_view prefix, std::string_view text);
+    bool shouldSync(const std::shared_ptr<KLGRemoteChannelDelegate>& owner, std::int64_t cap);
+    // Drops the oldest entries of a log file grown beyond kRetainedLogCaps caps.
+    void trimRetainedLog();
     void adoptHandle(int fd);
     void closeHandle();
-    void finishUpload(bool delivered);
+    void finishUpload(bool dropSyncFile);
 
     mutable std::mutex mutex_;
     std::string logPrefix_ = kDefaultLogPrefix;
@@ -176,4 +213,12 @@ private:
     std::int64_t fileSize_ = 0;  // the log file's size, held entries included
     std::chrono::system_clock::time_point lastChange_;
     std::optional<platform::Date> batchNow_;  // the clock as read for this batch
+    // What is known of the log file's entries, for trimming it: a head
+    // written before the channel opened the file, whose entries it cannot
+    // tell apart, then the size of each entry written since, oldest first.
+    std::uint64_t indexedDevice_ = 0;
+    std::uint64_t indexedInode_ = 0;
+    std::int64_t unindexedHead_ = 0;
+    std::deque<std::uint32_t> entrySizes_;  // the held-back entries' included
+    std::size_t pendingEntries_ = 0;        // entries in pending_
 };

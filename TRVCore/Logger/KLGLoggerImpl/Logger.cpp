@@ -1,10 +1,76 @@
 #include "TRVCore/Logger/KLGLoggerImpl/Logger.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <utility>
 
 #include "platform/foundation/Text.h"
+
+namespace {
+
+// How long a work item that has handed everything on waits for more before
+// it ends. A caller that logs meanwhile finds it still running and needs
+// not wake another thread to take its message on: during a burst the hops
+// cost a few wake-ups, not one per batch.
+constexpr auto kLingering = std::chrono::microseconds(20);
+// While messages keep coming closer than this, the logging queue lets the
+// batch grow up to kBatchTarget messages before it hands it on.
+constexpr auto kQuiet = std::chrono::microseconds(2);
+constexpr std::uint64_t kBatchTarget = 256;
+
+void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// True when `counter` moves away from `seen` within kLingering.
+bool changesSoon(const std::atomic<std::uint64_t>& counter, std::uint64_t seen) {
+    const auto deadline = std::chrono::steady_clock::now() + kLingering;
+    do {
+        for (int spin = 0; spin < 64; ++spin) {
+            if (counter.load(std::memory_order_acquire) != seen) {
+                return true;
+            }
+            pause();
+        }
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
+// Waits until the messages counted by `counter` since `taken` are worth
+// handing on: kBatchTarget of them, or some and then none for kQuiet.
+// False when none came within kLingering.
+bool gathered(const std::atomic<std::uint64_t>& counter, std::uint64_t taken) {
+    const auto start = std::chrono::steady_clock::now();
+    auto lastChange = start;
+    auto seen = counter.load(std::memory_order_acquire);
+    for (;;) {
+        if (seen - taken >= kBatchTarget) {
+            return true;
+        }
+        for (int spin = 0; spin < 16; ++spin) {
+            pause();
+        }
+        const auto current = counter.load(std::memory_order_acquire);
+        const auto now = std::chrono::steady_clock::now();
+        if (current != seen) {
+            seen = current;
+            lastChange = now;
+        } else if (current != taken) {
+            if (now - lastChange >= kQuiet) {
+                return true;
+            }
+        } else if (now - start >= kLingering) {
+            return false;
+        }
+    }
+}
+
+}  // namespace
 
 // The shared logger, its queue and its semaphore are never destroyed: work
 // still running on the logging and channel queues while the process exits
@@ -62,7 +128,7 @@ void Logger::logForLevel(KLGLogLevel level, std::optional<std::string> tag, std:
     if (!isEnabled() || !message) {
         return;
     }
-    logText(level, std::move(context), nullptr, nullptr, 0, std::move(tag), std::nullopt, std::move(*message));
+    logText(level, context, nullptr, nullptr, 0, tag, std::nullopt, *message);
 }
 
 void Logger::logMessage(KLGLogLevel level, std::optional<std::string> context, const char* file,
@@ -73,24 +139,26 @@ void Logger::logMessage(KLGLogLevel level, std::optional<std::string> context, c
         return;
     }
     // "%@" with one argument, the form every entry point uses, is the argument itself.
-    std::string text = *format == "%@" && args.size() == 1 ? std::move(args.front())
-                                                          : platform::text::formatPlaceholders(*format, args);
-    logText(level, std::move(context), file, function, line, std::move(tag), timestamp, std::move(text));
+    if (*format == "%@" && args.size() == 1) {
+        logText(level, context, file, function, line, tag, timestamp, args.front());
+        return;
+    }
+    logText(level, context, file, function, line, tag, timestamp, platform::text::formatPlaceholders(*format, args));
 }
 
-void Logger::logText(KLGLogLevel level, std::optional<std::string> context, const char* file, const char* function,
-                     std::int32_t line, std::optional<std::string> tag, std::optional<platform::Date> timestamp,
-                     std::string text) {
+void Logger::logText(KLGLogLevel level, const std::optional<std::string>& context, const char* file,
+                     const char* function, std::int32_t line, const std::optional<std::string>& tag,
+                     std::optional<platform::Date> timestamp, std::string_view text) {
     if (!isLogEnabledForLevel(level)) {
         return;
     }
-    Entry entry;
-    entry.level = level;
-    entry.file = file;
-    entry.function = function;
-    entry.line = line;
-    entry.timestamp = timestamp.value_or(platform::Date::now());
-    queueEntry(entry, maskMessage(std::move(text)), context, tag, nullptr);
+    const platform::Date stamp = timestamp.value_or(platform::Date::now());
+    std::optional<std::string> masked;
+    if (hasObfuscator_.load(std::memory_order_acquire)) {
+        masked = maskMessage(std::string(text));
+        text = *masked;
+    }
+    queueEntry([&](KLGLogBatch& batch) { batch.add(text, level, context, file, function, line, tag, stamp); });
 }
 
 bool Logger::isLogEnabledForLevel(KLGLogLevel level) const {
@@ -107,83 +175,65 @@ std::string Logger::maskMessage(std::string text) const {
 
 void Logger::queueLogMessage(std::shared_ptr<KLGLogMessage> message) {
     if (message) {
-        queueEntry(Entry{}, {}, std::nullopt, std::nullopt, std::move(message));
+        queueEntry([&](KLGLogBatch& batch) { batch.add(std::move(message)); });
     }
 }
 
-namespace {
-
-template <typename Span>
-Span append(std::string& bytes, std::string_view text, bool present = true) {
-    Span span;
-    span.offset = bytes.size();
-    span.length = text.size();
-    span.present = present;
-    bytes.append(text);
-    return span;
-}
-
-template <typename Span>
-std::optional<std::string> textOf(const std::string& bytes, const Span& span) {
-    if (!span.present) {
-        return std::nullopt;
-    }
-    return bytes.substr(span.offset, span.length);
-}
-
-}  // namespace
-
-void Logger::queueEntry(Entry entry, std::string_view text, const std::optional<std::string>& context,
-                        const std::optional<std::string>& tag, std::shared_ptr<KLGLogMessage> message) {
+template <typename Add>
+void Logger::queueEntry(const Add& add) {
     loggingSemaphore().acquire();
     {
         std::lock_guard lock(handOver_->mutex);
-        auto& pending = handOver_->pending;
-        if (message) {
-            entry.ready = static_cast<std::int64_t>(pending.ready.size());
-            pending.ready.push_back(std::move(message));
-        } else {
-            entry.text = append<Span>(pending.bytes, text);
-            entry.context = append<Span>(pending.bytes, context.value_or(""), context.has_value());
-            entry.tag = append<Span>(pending.bytes, tag.value_or(""), tag.has_value());
-        }
-        pending.entries.push_back(entry);
+        add(*handOver_->filling);
+        handOver_->added.fetch_add(1, std::memory_order_release);
         if (handOver_->scheduled) {
             return;
         }
         handOver_->scheduled = true;
     }
-    loggingQueue()->async([weak = weak_from_this(), box = handOver_] {
-        // The drained buffers go back empty with their capacity, so neither
-        // side allocates for them once they are large enough.
-        auto& taken = box->draining;
-        std::vector<std::shared_ptr<KLGLogMessage>> batch;
-        for (;;) {
-            {
-                std::lock_guard lock(box->mutex);
-                if (box->pending.entries.empty()) {
-                    box->scheduled = false;
-                    return;
-                }
-                std::swap(taken, box->pending);
+    loggingQueue()->async([weak = weak_from_this(), box = handOver_] { handOverBatches(weak, box); });
+}
+
+void Logger::handOverBatches(const std::weak_ptr<Logger>& weak, const std::shared_ptr<HandOver>& box) {
+    for (;;) {
+        const bool some = gathered(box->added, box->handedOn);
+        std::unique_ptr<KLGLogBatch> full;
+        {
+            std::lock_guard lock(box->mutex);
+            if (!some && box->filling->empty()) {
+                box->scheduled = false;
+                return;
             }
-            batch.clear();
-            batch.reserve(taken.entries.size());
-            for (const auto& item : taken.entries) {
-                if (item.ready >= 0) {
-                    batch.push_back(std::move(taken.ready[static_cast<std::size_t>(item.ready)]));
-                    continue;
-                }
-                batch.push_back(std::make_shared<KLGLogMessage>(
-                    taken.bytes.substr(item.text.offset, item.text.length), item.level, textOf(taken.bytes, item.context),
-                    item.file, item.function, item.line, textOf(taken.bytes, item.tag), item.timestamp));
-            }
-            taken.bytes.clear();
-            taken.entries.clear();
-            taken.ready.clear();
-            log(batch, weak.lock());
+            box->handedOn = box->added.load(std::memory_order_relaxed);
+            full = std::exchange(box->filling, box->takeSpare());
         }
-    });
+        // The last channel to publish the batch gives it back.
+        const std::shared_ptr<const KLGLogBatch> batch(full.release(),
+                                                       [box](KLGLogBatch* done) { box->recycle(done); });
+        log(batch, weak.lock());
+    }
+}
+
+std::unique_ptr<KLGLogBatch> Logger::HandOver::takeSpare() {
+    std::lock_guard lock(spareMutex);
+    if (spare.empty()) {
+        return std::make_unique<KLGLogBatch>();
+    }
+    auto batch = std::move(spare.back());
+    spare.pop_back();
+    return batch;
+}
+
+void Logger::HandOver::recycle(KLGLogBatch* batch) {
+    std::unique_ptr<KLGLogBatch> owned(batch);
+    owned->clear();
+    if (owned->capacity() > kSpareBatchBytes) {
+        return;
+    }
+    std::lock_guard lock(spareMutex);
+    if (spare.size() < kSpareBatches) {
+        spare.push_back(std::move(owned));
+    }
 }
 
 std::shared_ptr<Logger::Mailbox> Logger::mailboxFor(const std::shared_ptr<KLGLogChannel>& channel,
@@ -205,7 +255,7 @@ std::shared_ptr<Logger::Mailbox> Logger::mailboxFor(const std::shared_ptr<KLGLog
     return box;
 }
 
-void Logger::log(const std::vector<std::shared_ptr<KLGLogMessage>>& messages, const std::shared_ptr<Logger>& logger) {
+void Logger::log(const std::shared_ptr<const KLGLogBatch>& batch, const std::shared_ptr<Logger>& logger) {
     if (logger) {
         std::vector<std::shared_ptr<KLGLogChannel>> channels;
         std::uint64_t generation = 0;
@@ -222,32 +272,41 @@ void Logger::log(const std::vector<std::shared_ptr<KLGLogMessage>>& messages, co
             const auto box = logger->mailboxFor(channel, channels, generation);
             {
                 std::lock_guard lock(box->mutex);
-                box->pending.insert(box->pending.end(), messages.begin(), messages.end());
+                box->pending.push_back(batch);
+                box->added.fetch_add(1, std::memory_order_release);
                 if (box->scheduled) {
                     continue;
                 }
                 box->scheduled = true;
             }
             queue->addOperation([channel, box] {
+                auto& taken = box->draining;
                 for (;;) {
-                    std::vector<std::shared_ptr<KLGLogMessage>> batch;
                     {
-                        std::lock_guard lock(box->mutex);
+                        std::unique_lock lock(box->mutex);
                         if (box->pending.empty()) {
-                            box->scheduled = false;
-                            return;
+                            const auto seen = box->added.load(std::memory_order_relaxed);
+                            lock.unlock();
+                            if (changesSoon(box->added, seen)) {
+                                continue;
+                            }
+                            lock.lock();
+                            if (box->pending.empty()) {
+                                box->scheduled = false;
+                                return;
+                            }
                         }
-                        batch.swap(box->pending);
+                        std::swap(taken, box->pending);
                     }
-                    for (const auto& message : batch) {
-                        channel->publish(message);
+                    for (const auto& each : taken) {
+                        channel->publishBatch(*each);
                     }
-                    channel->flushLogRecords();
+                    taken.clear();
                 }
             });
         }
     }
-    loggingSemaphore().release(static_cast<std::ptrdiff_t>(messages.size()));
+    loggingSemaphore().release(static_cast<std::ptrdiff_t>(batch->size()));
 }
 
 void Logger::checkMaskMessage(const std::string& text) const {
@@ -290,5 +349,6 @@ std::shared_ptr<LogObfuscator> Logger::obfuscator() const {
 
 void Logger::setObfuscator(std::shared_ptr<LogObfuscator> obfuscator) {
     std::lock_guard lock(mutex_);
+    hasObfuscator_.store(obfuscator != nullptr, std::memory_order_release);
     obfuscator_ = std::move(obfuscator);
 }

@@ -6,12 +6,15 @@
 // caller blocks until one has been; nothing is dropped. Channels see
 // messages in the order callers passed the semaphore.
 //
-// Messages travel in batches: one work item on the logging queue hands on
-// every message waiting for the logger, and one operation on a channel's
-// queue publishes every message waiting for that channel, in order, and
-// then calls the channel's flushLogRecords(). So a burst of messages costs
-// a few queue hops, not a few per message, and a channel may hold its writes
-// back until the batch ends.
+// Messages travel in batches (KLGLogBatch): callers add their texts to the
+// batch being filled, one work item on the logging queue hands every batch
+// waiting for the logger to all channels at once, and one operation on a
+// channel's queue publishes every batch waiting for that channel, in order
+// (KLGLogChannel::publishBatch()). So a burst of messages costs a few queue
+// hops, not a few per message; a channel may write a batch's texts without
+// making a message object for each; and the batches go back to the logger
+// to be filled again, so their storage is neither allocated on one thread
+// and freed on another nor allocated again for every burst.
 //
 // Thread-safety: every member may be called from any thread.
 #pragma once
@@ -27,6 +30,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "TRVCore/Logger/KLGLogger/KLGLogBatch.h"
 #include "TRVCore/Logger/KLGLogger/KLGLogChannel.h"
 #include "TRVCore/Logger/KLGLogger/KLGLogMessage.h"
 #include "TRVCore/Logger/KLGLogger/LogObfuscator.h"
@@ -36,6 +40,9 @@
 class Logger : public LoggerProtocol, public std::enable_shared_from_this<Logger> {
 public:
     static constexpr std::ptrdiff_t kLoggingSemaphoreCount = 1000;
+    // Emptied batches kept for reuse, and the most a kept one may hold on to.
+    static constexpr std::size_t kSpareBatches = 4;
+    static constexpr std::size_t kSpareBatchBytes = 1024 * 1024;
 
     // The one logger of the process, made on first call. Level 0 until set,
     // so nothing passes.
@@ -70,9 +77,9 @@ public:
 
     // The main entry for a text that is no format: logs `text` as it stands
     // (as "%@" with `text` as its argument would).
-    void logText(KLGLogLevel level, std::optional<std::string> context, const char* file, const char* function,
-                 std::int32_t line, std::optional<std::string> tag, std::optional<platform::Date> timestamp,
-                 std::string text);
+    void logText(KLGLogLevel level, const std::optional<std::string>& context, const char* file,
+                 const char* function, std::int32_t line, const std::optional<std::string>& tag,
+                 std::optional<platform::Date> timestamp, std::string_view text);
 
     // Logs `message` as it stands at `level` with no file, function or
     // timestamp and line 0, when enabled and the message is not none.
@@ -91,12 +98,12 @@ public:
     // and returns. No message, nothing to log.
     void queueLogMessage(std::shared_ptr<KLGLogMessage> message);
 
-    // REQUIRES: on the logging queue. Hands the messages to every channel of
+    // REQUIRES: on the logging queue. Hands the batch to every channel of
     // `logger`, in list order, queueing a publishing operation on the
     // channel's queue unless one is waiting already; then signals the
     // semaphore once per message (also when `logger` is gone or has no
     // channels).
-    static void log(const std::vector<std::shared_ptr<KLGLogMessage>>& messages, const std::shared_ptr<Logger>& logger);
+    static void log(const std::shared_ptr<const KLGLogBatch>& batch, const std::shared_ptr<Logger>& logger);
 
     // Writes the masked text to standard error.
     void checkMaskMessage(const std::string& text) const;
@@ -115,51 +122,40 @@ public:
     void setObfuscator(std::shared_ptr<LogObfuscator> obfuscator);
 
 private:
-    // Messages waiting for one hop, and whether the work item or operation
-    // that takes them on is queued.
+    // Batches waiting for one channel, and whether the operation that
+    // publishes them is queued.
     struct Mailbox {
         std::mutex mutex;
-        std::vector<std::shared_ptr<KLGLogMessage>> pending;
-        bool scheduled = false;
+        std::vector<std::shared_ptr<const KLGLogBatch>> pending;  // guarded by mutex
+        bool scheduled = false;                                   // guarded by mutex
+        std::atomic<std::uint64_t> added{0};                      // batches added so far
+        // The publishing operation's own; swapped with `pending`.
+        std::vector<std::shared_ptr<const KLGLogBatch>> draining;
     };
-    // The hand-over from the logging threads to the logging queue. A text
-    // logged through logText travels as bytes in `bytes` plus a fixed-size
-    // entry, and becomes its message on the logging queue: the caller's
-    // thread then allocates nothing that another thread frees, which would
-    // make the two fight over the allocator's locks. The logging queue hands
-    // its emptied buffers back, so appends seldom allocate at all.
-    struct Span {
-        std::size_t offset = 0;
-        std::size_t length = 0;
-        bool present = false;
-    };
-    struct Entry {
-        std::int64_t ready = -1;  // index into `ready`, or -1 for a text
-        KLGLogLevel level{};
-        const char* file = nullptr;
-        const char* function = nullptr;
-        std::int32_t line = 0;
-        platform::Date timestamp;
-        Span text;
-        Span context;
-        Span tag;
-    };
-    struct Pending {
-        std::string bytes;
-        std::vector<Entry> entries;
-        std::vector<std::shared_ptr<KLGLogMessage>> ready;
-    };
+    // The hand-over from the logging threads to the logging queue.
     struct HandOver {
+        // An emptied batch to fill, or a new one.
+        std::unique_ptr<KLGLogBatch> takeSpare();
+        // Keeps `batch`, emptied, for reuse unless enough are kept or it
+        // holds on to too much.
+        void recycle(KLGLogBatch* batch);
+
         std::mutex mutex;
-        Pending pending;  // guarded by mutex
-        bool scheduled = false;
-        Pending draining;  // logging queue only; swapped with `pending`
+        std::unique_ptr<KLGLogBatch> filling = std::make_unique<KLGLogBatch>();  // guarded by mutex
+        bool scheduled = false;                                                  // guarded by mutex
+        std::atomic<std::uint64_t> added{0};  // messages added so far
+        std::uint64_t handedOn = 0;           // guarded by mutex; `added` when last taken
+        std::mutex spareMutex;
+        std::vector<std::unique_ptr<KLGLogBatch>> spare;  // guarded by spareMutex
     };
 
-    // Waits on the logging semaphore, adds the entry to the hand-over and
-    // queues the work item that takes it on unless one is waiting already.
-    void queueEntry(Entry entry, std::string_view text, const std::optional<std::string>& context,
-                    const std::optional<std::string>& tag, std::shared_ptr<KLGLogMessage> message);
+    // Waits on the logging semaphore, lets `add` put one message into the
+    // batch being filled and queues the work item that hands it on unless
+    // one is waiting already.
+    template <typename Add>
+    void queueEntry(const Add& add);
+    // The work item: hands on batches until none is waiting.
+    static void handOverBatches(const std::weak_ptr<Logger>& weak, const std::shared_ptr<HandOver>& box);
 
     // The mailbox of `channel`, dropping those of channels no longer listed
     // after a change of the list. REQUIRES: on the logging queue.
@@ -168,6 +164,7 @@ private:
                                         std::uint64_t generation);
 
     std::atomic<bool> isEnabled_{true};
+    std::atomic<bool> hasObfuscator_{false};  // whether obfuscator_ is set; read without the lock
     std::atomic<std::uint64_t> logLevel_{0};
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<KLGLogChannel>> channels_;
