@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <future>
+#include <latch>
 #include <set>
 #include <thread>
 
@@ -18,6 +19,7 @@
 #include "platform/net/URLError.h"
 #include "platform/security/Certificate.h"
 #include "platform/security/ServerTrust.h"
+#include "sandbox/ContentHost.h"
 #include "tests/TRVCore/Logger/RecordingChannel.h"
 #include "tests/support/RunLoopHelpers.h"
 #include "tests/support/SandboxFixture.h"
@@ -340,6 +342,180 @@ TEST_F(RemoteChannelTest, MessagesFromManyThreadsAreEachWrittenOnce) {
     ASSERT_TRUE(entries);
     EXPECT_EQ(entries->size(), 400u);
     EXPECT_EQ(std::set<std::string>(entries->begin(), entries->end()).size(), 400u);
+}
+
+TEST_F(RemoteChannelTest, BurstFromEightThreadsAtOnceLosesNoLineAndKeepsEachThreadsOrder) {
+    channel->setMaxfilesize(1 << 20);
+    constexpr int kThreads = 8;
+    constexpr int kPerThread = 500;
+    // Long enough that the burst spans several batches and several writes.
+    const std::string padding(80, '.');
+    std::latch start(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            for (int i = 0; i < kPerThread; ++i) {
+                logger->infoWithTag(std::nullopt, std::nullopt, std::to_string(t) + ":" + std::to_string(i) + padding);
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    settle();
+    EXPECT_FALSE(channel->isSyncing());
+    const auto entries = channel->getLogStatementsFromString(fileText(logFile()).value_or(""));
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), static_cast<std::size_t>(kThreads * kPerThread));
+    std::vector<int> next(kThreads, 0);
+    for (const auto& entry : *entries) {
+        const auto colon = entry.find(':');
+        ASSERT_NE(colon, std::string::npos) << entry;
+        const int thread = std::stoi(entry.substr(0, colon));
+        ASSERT_GE(thread, 0);
+        ASSERT_LT(thread, kThreads);
+        EXPECT_EQ(entry, std::to_string(thread) + ":" + std::to_string(next[thread]++) + padding);
+    }
+    EXPECT_EQ(next, std::vector<int>(kThreads, kPerThread));
+}
+
+// The same channel uploading to the sandbox content host's remote-log endpoint.
+class ContentHostUploadTest : public RemoteChannelTest {
+protected:
+    ContentHostUploadTest() { useHost(); }
+
+    void useHost() {
+        delegate->setURL(platform::URL::fromString(host.baseURL() + std::string(sandbox::ContentHost::kRemoteLogPath)));
+    }
+
+    void useClosedPort() {
+        int closedPort = 0;
+        {
+            testsupport::HttpsSandbox gone;
+            closedPort = gone.port();
+        }
+        delegate->setURL(
+            platform::URL::fromString("https://127.0.0.1:" + std::to_string(closedPort) + "/logging/remotelog"));
+    }
+
+    std::string lastHostUpload() const {
+        const auto uploads = host.remoteLogUploads();
+        if (uploads.empty()) {
+            return "";
+        }
+        const auto body = platform::json::parseObject(uploads.back());
+        return body ? body->value("text", "") : "";
+    }
+
+    sandbox::ContentHost host{testsupport::testPKI().serverCredentials(), sandbox::ContentHost::defaultFixturesFolder()};
+};
+
+struct RefusalCase {
+    const char* name;
+    int status;  // 0: a transport error
+    bool dropped;
+};
+
+TEST_F(ContentHostUploadTest, BatchRefusedForGoodIsDroppedAndOthersAreKeptForTheNextUpload) {
+    const RefusalCase cases[] = {
+        {"400", 400, true},  {"403", 403, true},  {"404", 404, true},  {"408", 408, false},
+        {"429", 429, false}, {"500", 500, false}, {"503", 503, false}, {"transport error", 0, false},
+    };
+    delegate->syncNow = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string first = std::string("first ") + c.name;
+        const std::string later = std::string("later ") + c.name;
+        if (c.status == 0) {
+            useClosedPort();
+        } else {
+            host.setRemoteLogStatus(c.status);
+        }
+        const std::size_t ended = delegate->ended();
+        const int finished = delegate->finished.load();
+        write(first);
+        ASSERT_TRUE(waitForUploads(ended + 1));
+        EXPECT_EQ(delegate->finished.load(), finished);
+        const auto errors = delegate->errors();
+        ASSERT_FALSE(errors.empty());
+        if (c.status == 0) {
+            EXPECT_FALSE(errors.back().userInfo().contains("statusCode"));
+        } else {
+            EXPECT_EQ(errors.back().userInfo().value("statusCode", 0), c.status);
+            EXPECT_EQ(lastHostUpload(), "," + first);
+        }
+        EXPECT_EQ(fileText(syncFile()), c.dropped ? std::nullopt : std::optional<std::string>("," + first));
+
+        // The server takes uploads again: a dropped batch holds nothing
+        // back, a kept one goes first.
+        host.setRemoteLogStatus(200);
+        useHost();
+        write(later);
+        ASSERT_TRUE(waitForUploads(ended + 2));
+        EXPECT_EQ(delegate->finished.load(), finished + 1);
+        if (c.dropped) {
+            EXPECT_EQ(lastHostUpload(), "," + later);
+        } else {
+            EXPECT_EQ(lastHostUpload(), "," + first);
+            write("then");
+            ASSERT_TRUE(waitForUploads(ended + 3));
+            EXPECT_EQ(lastHostUpload(), "," + later + ",then");
+        }
+        EXPECT_FALSE(std::filesystem::exists(syncFile()));
+        EXPECT_FALSE(std::filesystem::exists(logFile()));
+    }
+}
+
+TEST_F(ContentHostUploadTest, LogKeptBesideAWaitingSyncFileIsTrimmedOldestEntriesFirst) {
+    // As after a restart while the server was away: a batch waits in the
+    // sync file and the log file has grown behind it.
+    ASSERT_TRUE(platform::writeFileAtomically(syncFile(), std::string_view(",kept")));
+    ASSERT_TRUE(platform::writeFileAtomically(logFile(), "," + std::string(5000, 'o')));
+    host.setRemoteLogStatus(503);
+    const std::int64_t cap = channel->maxfilesize();
+    std::vector<std::string> written;
+    auto burst = [&] {
+        for (int i = 0; i < 200; ++i) {
+            char number[8];
+            std::snprintf(number, sizeof number, "%04zu", written.size());
+            written.push_back("entry-" + std::string(number) + std::string(90, 'x'));
+            logger->infoWithTag(std::nullopt, std::nullopt, written.back());
+        }
+        settle();
+    };
+    // Whole entries, the newest, in order, within the bound.
+    auto expectNewestWithinBound = [&] {
+        const std::string text = fileText(logFile()).value_or("");
+        EXPECT_LE(static_cast<std::int64_t>(text.size()), KLGFileRemoteChannel::kRetainedLogCaps * cap);
+        EXPECT_GT(static_cast<std::int64_t>(text.size()), KLGFileRemoteChannel::kTrimmedLogCaps * cap - 101);
+        const auto entries = channel->getLogStatementsFromString(text).value_or(std::vector<std::string>{});
+        EXPECT_FALSE(entries.empty());
+        if (entries.size() <= written.size()) {
+            EXPECT_EQ(entries, std::vector<std::string>(
+                                   written.end() - static_cast<std::ptrdiff_t>(entries.size()), written.end()));
+        } else {
+            ADD_FAILURE() << "more entries than written";
+        }
+        return text;
+    };
+
+    burst();
+    expectNewestWithinBound();
+    ASSERT_TRUE(waitForUploads(1));  // the waiting batch, refused for now
+    ASSERT_EQ(delegate->errors().size(), 1u);
+    burst();
+    const std::string trimmed = expectNewestWithinBound();
+    EXPECT_EQ(fileText(syncFile()), ",kept");
+
+    // Back again: the waiting batch goes, then the trimmed log.
+    host.setRemoteLogStatus(200);
+    ASSERT_TRUE(waitForUploads(2));
+    EXPECT_EQ(lastHostUpload(), ",kept");
+    write("last");
+    ASSERT_TRUE(waitForUploads(3));
+    EXPECT_EQ(lastHostUpload(), trimmed + ",last");
+    EXPECT_EQ(delegate->finished.load(), 2);
 }
 
 class ChannelSetUpTest : public testsupport::SandboxTest {};
