@@ -41,8 +41,8 @@ class Logger : public LoggerProtocol, public std::enable_shared_from_this<Logger
 public:
     static constexpr std::ptrdiff_t kLoggingSemaphoreCount = 1000;
     // Emptied batches kept for reuse, and the most a kept one may hold on to.
-    static constexpr std::size_t kSpareBatches = 4;
-    static constexpr std::size_t kSpareBatchBytes = 1024 * 1024;
+    static constexpr std::size_t kSpareBatches = 8;
+    static constexpr std::size_t kSpareBatchBytes = 512 * 1024;
 
     // The one logger of the process, made on first call. Level 0 until set,
     // so nothing passes.
@@ -144,7 +144,7 @@ private:
         std::unique_ptr<KLGLogBatch> filling = std::make_unique<KLGLogBatch>();  // guarded by mutex
         bool scheduled = false;                                                  // guarded by mutex
         std::atomic<std::uint64_t> added{0};  // messages added so far
-        std::uint64_t handedOn = 0;           // guarded by mutex; `added` when last taken
+        std::uint64_t handedOn = 0;           // `added` when last taken; set under mutex by the work item
         std::mutex spareMutex;
         std::vector<std::unique_ptr<KLGLogBatch>> spare;  // guarded by spareMutex
     };
