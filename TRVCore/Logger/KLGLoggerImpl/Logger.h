@@ -6,15 +6,18 @@
 // caller blocks until one has been; nothing is dropped. Channels see
 // messages in the order callers passed the semaphore.
 //
-// Messages travel in batches (KLGLogBatch): callers add their texts to the
-// batch being filled, one work item on the logging queue hands every batch
-// waiting for the logger to all channels at once, and one operation on a
-// channel's queue publishes every batch waiting for that channel, in order
-// (KLGLogChannel::publishBatch()). So a burst of messages costs a few queue
-// hops, not a few per message; a channel may write a batch's texts without
-// making a message object for each; and the batches go back to the logger
-// to be filled again, so their storage is neither allocated on one thread
-// and freed on another nor allocated again for every burst.
+// Messages travel in batches (KLGLogBatch). Callers add their texts to the
+// batch being filled. One work item on the logging queue lets a burst
+// gather (up to a quarter of the semaphore's count, or until callers pause
+// for a moment), hands the batch to every channel at once and waits a few
+// microseconds for the next before it ends; one operation on a channel's
+// queue publishes every batch waiting for that channel, in order
+// (KLGLogChannel::publishBatch()), and waits as briefly. So a burst costs a
+// few queue hops and wake-ups, not a few per message; a channel may write a
+// batch's texts without making a message object for each; and the batches
+// go back to the logger to be filled again, so their storage is neither
+// allocated on one thread and freed on another nor allocated again for
+// every burst.
 //
 // Thread-safety: every member may be called from any thread.
 #pragma once
