@@ -9,10 +9,10 @@
 
 namespace {
 
-// How long a work item that has handed everything on waits for more before
-// it ends. A caller that logs meanwhile finds it still running and needs
-// not wake another thread to take its message on: during a burst the hops
-// cost a few wake-ups, not one per batch.
+// How long the logging queue's work item, having handed everything on,
+// waits for more before it ends. A caller that logs meanwhile finds it still
+// running and needs not wake another thread to take its message on: during
+// a burst the callers pay a few wake-ups, not one per batch.
 constexpr auto kLingering = std::chrono::microseconds(20);
 // While messages keep coming closer than this, the logging queue lets the
 // batch grow up to kBatchTarget messages before it hands it on.
@@ -25,20 +25,6 @@ void pause() {
 #elif defined(__aarch64__)
     asm volatile("yield");
 #endif
-}
-
-// True when `counter` moves away from `seen` within kLingering.
-bool changesSoon(const std::atomic<std::uint64_t>& counter, std::uint64_t seen) {
-    const auto deadline = std::chrono::steady_clock::now() + kLingering;
-    do {
-        for (int spin = 0; spin < 64; ++spin) {
-            if (counter.load(std::memory_order_acquire) != seen) {
-                return true;
-            }
-            pause();
-        }
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
 }
 
 // Waits until the messages counted by `counter` since `taken` are worth
@@ -273,7 +259,6 @@ void Logger::log(const std::shared_ptr<const KLGLogBatch>& batch, const std::sha
             {
                 std::lock_guard lock(box->mutex);
                 box->pending.push_back(batch);
-                box->added.fetch_add(1, std::memory_order_release);
                 if (box->scheduled) {
                     continue;
                 }
@@ -283,18 +268,10 @@ void Logger::log(const std::shared_ptr<const KLGLogBatch>& batch, const std::sha
                 auto& taken = box->draining;
                 for (;;) {
                     {
-                        std::unique_lock lock(box->mutex);
+                        std::lock_guard lock(box->mutex);
                         if (box->pending.empty()) {
-                            const auto seen = box->added.load(std::memory_order_relaxed);
-                            lock.unlock();
-                            if (changesSoon(box->added, seen)) {
-                                continue;
-                            }
-                            lock.lock();
-                            if (box->pending.empty()) {
-                                box->scheduled = false;
-                                return;
-                            }
+                            box->scheduled = false;
+                            return;
                         }
                         std::swap(taken, box->pending);
                     }

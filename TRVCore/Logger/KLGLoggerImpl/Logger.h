@@ -12,8 +12,8 @@
 // for a moment), hands the batch to every channel at once and waits a few
 // microseconds for the next before it ends; one operation on a channel's
 // queue publishes every batch waiting for that channel, in order
-// (KLGLogChannel::publishBatch()), and waits as briefly. So a burst costs a
-// few queue hops and wake-ups, not a few per message; a channel may write a
+// (KLGLogChannel::publishBatch()). So a burst costs a few queue hops and
+// the callers a few wake-ups, not a few per message; a channel may write a
 // batch's texts without making a message object for each; and the batches
 // go back to the logger to be filled again, so their storage is neither
 // allocated on one thread and freed on another nor allocated again for
@@ -131,7 +131,6 @@ private:
         std::mutex mutex;
         std::vector<std::shared_ptr<const KLGLogBatch>> pending;  // guarded by mutex
         bool scheduled = false;                                   // guarded by mutex
-        std::atomic<std::uint64_t> added{0};                      // batches added so far
         // The publishing operation's own; swapped with `pending`.
         std::vector<std::shared_ptr<const KLGLogBatch>> draining;
     };
