@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TRVCore/Logger/KLGLoggerImpl/KLGDefaultLogDecorator.h"
 #include "TRVCore/Logger/KLGLoggerImpl/Logger.h"
 #include "TRVCore/Logger/RemoteLog.h"
 #include "TRVCore/Logger/TRVLogger.h"
@@ -342,6 +343,29 @@ TEST_F(RemoteChannelTest, MessagesFromManyThreadsAreEachWrittenOnce) {
     ASSERT_TRUE(entries);
     EXPECT_EQ(entries->size(), 400u);
     EXPECT_EQ(std::set<std::string>(entries->begin(), entries->end()).size(), 400u);
+}
+
+TEST_F(RemoteChannelTest, ReadyMadeMessagesAndDecoratorsKeepTheirPlaceInTheFile) {
+    for (const bool decorated : {false, true}) {
+        SCOPED_TRACE(decorated ? "decorated" : "plain");
+        if (decorated) {
+            auto square = std::make_shared<KLGDefaultLogDecorator>();
+            square->setPattern("[%message]");
+            channel->setDecorators({square});
+        }
+        // One batch: the channel's queue is held until all three are handed on.
+        std::promise<void> gate;
+        channel->channelQueue()->addOperation([opened = gate.get_future().share()] { opened.wait(); });
+        logger->infoWithTag(std::nullopt, std::nullopt, "A");
+        logger->queueLogMessage(std::make_shared<KLGLogMessage>("ready"));
+        logger->infoWithTag(std::nullopt, std::nullopt, "B");
+        Logger::loggingQueue()->sync([] {});
+        gate.set_value();
+        settle();
+        EXPECT_EQ(fileText(logFile()), decorated ? ",[A],[ready],[B]" : ",A,ready,B");
+        EXPECT_EQ(channel->strLogmessege(), decorated ? ",[B]" : ",B");
+        platform::removeFile(logFile());
+    }
 }
 
 TEST_F(RemoteChannelTest, BurstFromEightThreadsAtOnceLosesNoLineAndKeepsEachThreadsOrder) {
