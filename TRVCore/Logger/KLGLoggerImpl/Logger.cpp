@@ -170,7 +170,12 @@ void Logger::queueEntry(const Add& add) {
     loggingSemaphore().acquire();
     {
         std::lock_guard lock(handOver_->mutex);
-        add(*handOver_->filling);
+        try {
+            add(*handOver_->filling);
+        } catch (...) {
+            loggingSemaphore().release();  // the place was not taken after all
+            throw;
+        }
         handOver_->added.fetch_add(1, std::memory_order_release);
         if (handOver_->scheduled) {
             return;
