@@ -94,6 +94,11 @@ void Application::simulateEnterForeground() {
     post(kApplicationDidBecomeActiveNotification);
 }
 
+void Application::simulateMemoryWarning() {
+    requireMainThread("simulateMemoryWarning");
+    post(kApplicationDidReceiveMemoryWarningNotification);
+}
+
 void Application::resetForTesting() {
     requireMainThread("Application::resetForTesting");
     keyWindow_.reset();

@@ -25,6 +25,8 @@ inline constexpr const char* kApplicationWillEnterForegroundNotification =
     "UIApplicationWillEnterForegroundNotification";
 inline constexpr const char* kApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
 inline constexpr const char* kApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
+inline constexpr const char* kApplicationDidReceiveMemoryWarningNotification =
+    "UIApplicationDidReceiveMemoryWarningNotification";
 // The URL that opens this app's page of the system settings.
 inline constexpr const char* kApplicationOpenSettingsURLString = "app-settings:";
 
@@ -72,6 +74,8 @@ public:
     // And when the person comes back: posts "will enter foreground", the
     // state becomes Active, then posts "did become active".
     void simulateEnterForeground();
+    // And when memory runs low: posts "did receive memory warning".
+    void simulateMemoryWarning();
 
     // Back to a fresh application: Active, no key window, no recorded
     // requests, every URL openable. Windows stay alive with their owners.

@@ -53,12 +53,23 @@ double scaleOf(const std::filesystem::path& path) {
 }  // namespace
 
 Image::Image(ConstructorTag, std::string name, Size size, double scale, std::optional<std::filesystem::path> path,
-             Bytes data)
-    : name_(std::move(name)), size_(size), scale_(scale), path_(std::move(path)), data_(std::move(data)) {}
+             Bytes data, std::shared_ptr<const Bitmap> bitmap)
+    : name_(std::move(name)),
+      size_(size),
+      scale_(scale),
+      path_(std::move(path)),
+      data_(std::move(data)),
+      bitmap_(std::move(bitmap)) {}
 
 std::shared_ptr<const Image> Image::create(Size size, double scale, std::string name, Bytes data) {
     return std::make_shared<const Image>(ConstructorTag{}, std::move(name), size, scale > 0 ? scale : 1,
                                          std::nullopt, std::move(data));
+}
+
+std::shared_ptr<const Image> Image::create(std::shared_ptr<const Bitmap> bitmap, Size size, double scale,
+                                          std::string name) {
+    return std::make_shared<const Image>(ConstructorTag{}, std::move(name), size, scale > 0 ? scale : 1,
+                                         std::nullopt, Bytes{}, std::move(bitmap));
 }
 
 std::shared_ptr<const Image> Image::fromFile(const std::filesystem::path& path) {

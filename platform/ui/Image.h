@@ -1,6 +1,7 @@
 // An image as the screen toolkit sees one: a name, a size in points, a
 // scale and, when it came from a file, the file (and, when made in memory,
-// its encoded bytes). Nothing is decoded beyond what the size needs.
+// its encoded bytes, or the bitmap an off-screen drawing made). Nothing is
+// decoded beyond what the size needs.
 //
 // Images are immutable and shared (std::shared_ptr<const Image>); the
 // by-name cache locks, so any thread may call every function here.
@@ -13,6 +14,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Bytes.h"
+#include "platform/image/Bitmap.h"
 #include "platform/ui/Geometry.h"
 
 namespace platform::ui {
@@ -40,12 +42,16 @@ public:
 
     // An image made in memory (a rendering, a test image).
     static std::shared_ptr<const Image> create(Size size, double scale = 1, std::string name = {}, Bytes data = {});
+    // An image showing `bitmap` at `size` points and `scale` (a rendering
+    // whose bitmap holds size x scale pixels).
+    static std::shared_ptr<const Image> create(std::shared_ptr<const Bitmap> bitmap, Size size, double scale,
+                                               std::string name = {});
 
     // Empties the by-name cache.
     static void clearCache();
 
     Image(ConstructorTag, std::string name, Size size, double scale, std::optional<std::filesystem::path> path,
-          Bytes data);
+          Bytes data, std::shared_ptr<const Bitmap> bitmap = nullptr);
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
 
@@ -54,6 +60,8 @@ public:
     double scale() const { return scale_; }
     const std::optional<std::filesystem::path>& path() const { return path_; }
     const Bytes& data() const { return data_; }
+    // The pixels of a drawn image; null for images from files or bytes.
+    const std::shared_ptr<const Bitmap>& bitmap() const { return bitmap_; }
 
 private:
     std::string name_;
@@ -61,6 +69,7 @@ private:
     double scale_;
     std::optional<std::filesystem::path> path_;
     Bytes data_;
+    std::shared_ptr<const Bitmap> bitmap_;
 };
 
 }  // namespace platform::ui
