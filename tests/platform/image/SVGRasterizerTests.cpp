@@ -149,26 +149,48 @@ private:
 TEST(SVGRasterizerTest, DrawsEmbeddedImagesButLoadsNothingOutsideTheDocument) {
     testsupport::TempDirectory folder;
     ASSERT_TRUE(platform::writeFileAtomically(folder.path() / "red.png", redPNG()));
+    ASSERT_TRUE(platform::writeFileAtomically(
+        folder.path() / "part.xml",
+        R"(<rect xmlns="http://www.w3.org/2000/svg" width="10" height="10" fill="red"/>)"));
+    ASSERT_TRUE(platform::writeFileAtomically(folder.path() / "red.css", "rect { fill: red; }"));
+    const std::string files = "file://" + folder.path().string() + "/";
     Listener server;
     const std::string http = "http://127.0.0.1:" + std::to_string(server.port()) + "/red.png";
-    const std::string file = "file://" + (folder.path() / "red.png").string();
 
-    // Each quarter shows one picture: an embedded one, then a file by
-    // absolute and by relative reference, then the loopback server.
-    const auto bitmap = draw(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"
-        width="40" height="10">
-        <image x="0" y="0" width="10" height="10" href="data:image/png;base64,)" +
-                                 platform::base64Encode(redPNG()) + R"("/>
-        <image x="10" y="0" width="10" height="10" xlink:href=")" + file + R"("/>
-        <image x="20" y="0" width="10" height="10" href="red.png"/>
-        <image x="30" y="0" width="10" height="10" href=")" + http + R"("/></svg>)",
-                             40, 10);
-    ASSERT_TRUE(bitmap);
-    EXPECT_EQ(bitmap->pixelAt(5, 5), kRed);
-    EXPECT_EQ(bitmap->pixelAt(15, 5), kClear);
-    EXPECT_EQ(bitmap->pixelAt(25, 5), kClear);
-    EXPECT_EQ(bitmap->pixelAt(35, 5), kClear);
+    // Each document shows red only when it loaded what it refers to; the
+    // default fill is black.
+    const std::string open = R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"
+        xmlns:xi="http://www.w3.org/2001/XInclude" width="10" height="10">)";
+    const std::string image = R"(<image width="10" height="10" )";
+    struct Case {
+        std::string what;
+        std::string svg;
+        Bitmap::Pixel shown;
+    };
+    for (const auto& c : {
+             Case{"embedded image", open + image + R"(href="data:image/png;base64,)" +
+                                        platform::base64Encode(redPNG()) + R"("/></svg>)", kRed},
+             Case{"file image", open + image + R"(xlink:href=")" + files + R"(red.png"/></svg>)", kClear},
+             Case{"relative image", open + image + R"(href="red.png"/></svg>)", kClear},
+             Case{"network image", open + image + R"(href=")" + http + R"("/></svg>)", kClear},
+             Case{"XInclude", open + R"(<xi:include href=")" + files + R"(part.xml"/></svg>)", kClear},
+             Case{"style sheet", R"(<?xml-stylesheet type="text/css" href=")" + files + R"(red.css"?>)" + open +
+                                     R"(<rect width="10" height="10"/></svg>)",
+                  Bitmap::Pixel{0, 0, 0, 255}},
+             Case{"CSS import", open + R"(<style>@import url(")" + files +
+                                    R"(red.css");</style><rect width="10" height="10"/></svg>)",
+                  Bitmap::Pixel{0, 0, 0, 255}},
+         }) {
+        const auto bitmap = draw(c.svg, 10, 10);
+        ASSERT_TRUE(bitmap) << c.what;
+        EXPECT_EQ(bitmap->pixelAt(5, 5), c.shown) << c.what;
+    }
     EXPECT_FALSE(server.wasContacted());
+
+    // An external entity is not defined at all, so the document is refused.
+    EXPECT_EQ(errorCode("<!DOCTYPE svg [<!ENTITY ext SYSTEM \"" + files + "part.xml\">]>" + open + "&ext;</svg>", 10,
+                        10),
+              static_cast<std::int64_t>(SVGRasterizerErrorCode::UnreadableDocument));
 }
 
 }  // namespace
