@@ -161,9 +161,12 @@ void TRQSVGImage::finish(const std::shared_ptr<TRQSVGImage>& self, const std::sh
     }
     answer(self, request, std::move(image), std::nullopt);
     if (self) {
-        // A delivered image is not kept, and neither is its data.
-        self->contentData_.clear();
+        // A delivered image is not kept, and neither is its data unless
+        // another request still renders.
         self->image_.reset();
+        if (self->running_.empty()) {
+            self->contentData_.clear();
+        }
     }
 }
 

@@ -100,7 +100,8 @@ public:
     // Drops image() and answers every running request with 30004.
     void didReceiveMemoryWarning(const platform::Notification& notification);
 
-    // The data of the latest request, until its image was delivered.
+    // The data of the latest request, until an image was delivered with no
+    // other request running.
     const platform::Bytes& contentData() const { return contentData_; }
     // The fitted size of the latest request.
     platform::ui::Size originalSize() const { return originalSize_; }
