@@ -12,13 +12,15 @@
 // Each request calls its completion exactly once, on the main queue, with
 // an image and no error or no image and an error of kTRQSVGErrorDomain:
 //  - 30001 "trq_err_no_valid_svg": the SVG gives no usable size (none,
-//    zero, negative or not finite) or the fitted size is negative or not a
-//    number;
+//    zero, negative or not finite) or the fitted size is negative or not
+//    finite;
 //  - 30002 "trq_err_image_not_generated": nothing could be drawn (the data
 //    is no SVG librsvg can draw, the pixel size is below one pixel), or the
 //    drawing did not end within renderTimeout();
 //  - 30004 "trq_err_memory_warning": the app received a memory warning
 //    while the request was rendering.
+// 30003 is never given: the off-screen view always has its "loaded"
+// function.
 // The error's user info holds the locale provider's text for the key under
 // "error" (kTRQSVGError). A request that has been answered ignores whatever
 // happens to it later. The pixel size is capped at
