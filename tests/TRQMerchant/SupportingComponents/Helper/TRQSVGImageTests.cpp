@@ -211,19 +211,23 @@ TEST_F(TRQSVGImageTest, BadSVGsAndSizesGiveTheirErrors) {
 
 TEST_F(TRQSVGImageTest, CapsThePixelSizeKeepingTheShape) {
     auto renderer = TRQSVGImage::create();
-    // 3000 x 1500 points at scale 2 would be 6000 x 3000 pixels.
-    const auto outcome = request(renderer, kLogo, {3000, 1500});
+    // A strip 100 times wider than high, red then blue, fitted to 30 points
+    // of height: 3000 x 30 points, 6000 x 60 pixels at scale 2.
+    const auto outcome = request(renderer, R"(<svg xmlns="http://www.w3.org/2000/svg" width="1000" height="10">
+        <rect width="500" height="10" fill="red"/><rect x="500" width="500" height="10" fill="blue"/></svg>)",
+                                 {100, 30});
     ASSERT_TRUE(answered(outcome));
     ASSERT_TRUE(outcome->image);
+    EXPECT_EQ(renderer->originalSize().width, 3000);
     const auto bitmap = outcome->image->bitmap();
     ASSERT_TRUE(bitmap);
     EXPECT_EQ(bitmap->width(), 4096);
-    EXPECT_EQ(bitmap->height(), 2048);
+    EXPECT_EQ(bitmap->height(), 41);  // 60 x 4096 / 6000, rounded
     EXPECT_EQ(outcome->image->size().width, 2048);
-    EXPECT_EQ(outcome->image->size().height, 1024);
+    EXPECT_EQ(outcome->image->size().height, 20.5);
     EXPECT_EQ(outcome->image->scale(), 2);
-    EXPECT_EQ(bitmap->pixelAt(10, 2000), kRed);
-    EXPECT_EQ(bitmap->pixelAt(4090, 10), kBlue);
+    EXPECT_EQ(bitmap->pixelAt(10, 20), kRed);
+    EXPECT_EQ(bitmap->pixelAt(4090, 20), kBlue);
 }
 
 TEST_F(TRQSVGImageTest, ADrawingThatTakesTooLongAnswersOnceWithImageNotGenerated) {
