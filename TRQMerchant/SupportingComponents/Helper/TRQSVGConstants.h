@@ -9,7 +9,6 @@ inline constexpr const char* kParserEelementName = "svg";
 inline constexpr const char* kParserAttribureWidth = "width";
 inline constexpr const char* kParserAttribureHeight = "height";
 // Read when the root gives no width or no height.
-inline constexpr const char* kParserAttributeViewBox = "viewBox";
 
 inline constexpr const char* kSVGHTMLFileName = "SVGTemplate";
 inline constexpr const char* kSVGHTHMLFileType = "html";

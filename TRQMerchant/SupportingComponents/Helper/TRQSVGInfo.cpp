@@ -60,31 +60,16 @@ std::optional<double> scanNumber(std::string_view& text) {
     return value;
 }
 
-void skip(std::string_view& text, bool commas) {
-    while (!text.empty() && (isSpace(text.front()) || (commas && text.front() == ','))) {
+void skipSpaces(std::string_view& text) {
+    while (!text.empty() && isSpace(text.front())) {
         text.remove_prefix(1);
     }
 }
 
 // An attribute's value as the platform's string-to-double conversion reads it.
 double doubleValue(std::string_view text) {
-    skip(text, false);
+    skipSpaces(text);
     return scanNumber(text).value_or(0);
-}
-
-// The width and height of a viewBox ("min-x min-y width height", separated by
-// white space and/or commas).
-std::optional<platform::ui::Size> viewBoxSize(std::string_view text) {
-    double numbers[4];
-    for (double& number : numbers) {
-        skip(text, true);
-        const auto value = scanNumber(text);
-        if (!value) {
-            return std::nullopt;
-        }
-        number = *value;
-    }
-    return platform::ui::Size{numbers[2], numbers[3]};
 }
 
 bool isUsable(double value) { return std::isfinite(value) && value > 0; }
@@ -109,8 +94,6 @@ void TRQSVGInfo::didStartElement(platform::XMLParser& parser, const std::string&
     const auto height = attributes.find(kParserAttribureHeight);
     if (width != attributes.end() && height != attributes.end()) {
         size = platform::ui::Size{doubleValue(width->second), doubleValue(height->second)};
-    } else if (const auto viewBox = attributes.find(kParserAttributeViewBox); viewBox != attributes.end()) {
-        size = viewBoxSize(viewBox->second);
     }
     if (size && isUsable(size->width) && isUsable(size->height)) {
         imageSize_ = *size;

@@ -5,10 +5,9 @@
 // That element's "width" and "height" are read as numbers the way the
 // platform's string-to-double conversion reads text (leading white space
 // skipped, the longest leading decimal number taken, so "100px" is 100 and
-// text without a number is 0). When either attribute is absent, the
-// element's "viewBox" gives the size instead (its third and fourth numbers).
-// The size is kept only when both numbers are finite and greater than 0;
-// otherwise imageSize() stays (-1, -1).
+// text without a number is 0). The size is kept only when both attributes
+// are there and both numbers are finite and greater than 0; otherwise
+// imageSize() stays (-1, -1) and the image is refused.
 //
 // Thread-safety: an object belongs to one thread at a time.
 #pragma once

@@ -21,20 +21,18 @@ TEST(TRQSVGInfoTest, ReadsTheFirstSVGElementsSize) {
              Case{R"(<svg width=" 100px" height="50.5mm"/>)", 100, 50.5},
              Case{R"(<svg width="+1.5e2" height=".5e"/>)", 150, 0.5},
              Case{R"(<svg width="100%" height="25%"/>)", 100, 25},
-             // Without width or height the viewBox gives the size.
-             Case{R"(<svg viewBox="0 0 40 20"/>)", 40, 20},
-             Case{R"(<svg width="300" viewBox="-5,-5, 40,20"/>)", 40, 20},
              // Anything that is no usable size leaves (-1, -1).
              Case{R"(<svg/>)", no, no},
              Case{R"(<svg width="100"/>)", no, no},
-             Case{R"(<svg viewBox="0 0 40"/>)", no, no},
+             // A viewBox alone is no size: the image is refused rather than guessed.
+             Case{R"(<svg viewBox="0 0 40 20"/>)", no, no},
+             Case{R"(<svg width="300" viewBox="-5,-5, 40,20"/>)", no, no},
              Case{R"(<svg width="0" height="50" viewBox="0 0 40 20"/>)", no, no},
              Case{R"(<svg width="100" height="-50"/>)", no, no},
              Case{R"(<svg width="NaN" height="50"/>)", no, no},
              Case{R"(<svg width="inf" height="50"/>)", no, no},
              Case{R"(<svg width="1e999" height="50"/>)", no, no},
              Case{R"(<svg width="1e-999" height="50"/>)", no, no},
-             Case{R"(<svg viewBox="0 0 0 20"/>)", no, no},
              // Only the first "svg" element counts, wherever it is.
              Case{R"(<svg><svg width="10" height="10"/></svg>)", no, no},
              Case{R"(<svg width="1" height="2"><svg width="10" height="10"/></svg>)", 1, 2},
