@@ -1,5 +1,7 @@
 #include "platform/security/PublicKey.h"
 
+#include <openssl/decoder.h>
+#include <openssl/encoder.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
@@ -57,6 +59,29 @@ std::shared_ptr<const PublicKey> PublicKey::fromHandle(evp_pkey_st* key) {
     return fromSubjectPublicKeyInfoDER(spki);
 }
 
+std::shared_ptr<const PublicKey> PublicKey::fromRSAPublicKeyDER(const Bytes& der) {
+    if (der.empty()) {
+        return nullptr;
+    }
+    EVP_PKEY* key = nullptr;
+    OSSL_DECODER_CTX* decoder = OSSL_DECODER_CTX_new_for_pkey(&key, "DER", "type-specific", "RSA",
+                                                              EVP_PKEY_PUBLIC_KEY, nullptr, nullptr);
+    if (decoder == nullptr) {
+        return nullptr;
+    }
+    const unsigned char* in = der.data();
+    std::size_t left = der.size();
+    const bool decoded = OSSL_DECODER_from_data(decoder, &in, &left) == 1 && left == 0;
+    OSSL_DECODER_CTX_free(decoder);
+    if (!decoded || key == nullptr) {
+        EVP_PKEY_free(key);
+        return nullptr;
+    }
+    auto publicKey = fromHandle(key);
+    EVP_PKEY_free(key);
+    return publicKey;
+}
+
 PublicKey::PublicKey(ConstructorTag, evp_pkey_st* key, Bytes spki) : key_(key), spki_(std::move(spki)) {}
 
 PublicKey::~PublicKey() { EVP_PKEY_free(key_); }
@@ -71,6 +96,31 @@ PublicKey::Type PublicKey::type() const {
         default:
             return Type::other;
     }
+}
+
+std::size_t PublicKey::blockSize() const {
+    const int size = EVP_PKEY_get_size(key_);
+    return size > 0 ? static_cast<std::size_t>(size) : 0;
+}
+
+Bytes PublicKey::rsaPublicKeyDER() const {
+    if (type() != Type::rsa) {
+        return {};
+    }
+    unsigned char* out = nullptr;
+    std::size_t length = 0;
+    OSSL_ENCODER_CTX* encoder =
+        OSSL_ENCODER_CTX_new_for_pkey(key_, EVP_PKEY_PUBLIC_KEY, "DER", "type-specific", nullptr);
+    if (encoder == nullptr) {
+        return {};
+    }
+    Bytes der;
+    if (OSSL_ENCODER_to_data(encoder, &out, &length) == 1 && out != nullptr) {
+        der.assign(out, out + length);
+    }
+    OPENSSL_free(out);
+    OSSL_ENCODER_CTX_free(encoder);
+    return der;
 }
 
 std::size_t PublicKey::sizeInBits() const {

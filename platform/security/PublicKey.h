@@ -27,6 +27,11 @@ public:
     // not one (or hold trailing data).
     static std::shared_ptr<const PublicKey> fromSubjectPublicKeyInfoDER(const Bytes& der);
 
+    // An RSA key encoded as PKCS#1 RSAPublicKey DER (modulus and exponent),
+    // the form the keychain hands out for RSA public keys; nullptr when the
+    // bytes are not one.
+    static std::shared_ptr<const PublicKey> fromRSAPublicKeyDER(const Bytes& der);
+
     // A key sharing the OpenSSL key `key` (its reference count is raised), for
     // the platform layer's own key stores and ciphers; nullptr for a null key
     // or one without a public part.
@@ -40,6 +45,10 @@ public:
     Type type() const;
     // Size of the key in bits (modulus for RSA, field for EC).
     std::size_t sizeInBits() const;
+    // Bytes of one RSA block (the modulus length); for EC the signature size.
+    std::size_t blockSize() const;
+    // For an RSA key its PKCS#1 RSAPublicKey DER; empty for other keys.
+    Bytes rsaPublicKeyDER() const;
     // The key as SubjectPublicKeyInfo DER; equal keys give equal bytes.
     const Bytes& subjectPublicKeyInfoDER() const { return spki_; }
 

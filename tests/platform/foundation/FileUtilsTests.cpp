@@ -1,14 +1,13 @@
 #include "platform/foundation/FileUtils.h"
 
 #include <cerrno>
-#include <csignal>
 #include <filesystem>
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDirectory.h"
 
 namespace {
@@ -43,15 +42,9 @@ TEST_F(FileUtilsTest, WritesWholeFileOwnerOnlyCreatingParents) {
 // leave the old contents and no partial file.
 TEST_F(FileUtilsTest, FailedWriteKeepsOldContentsAndLeavesNoTemporary) {
     ASSERT_TRUE(platform::writeFileAtomically(file_, "old contents"));
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool written = platform::writeFileAtomically(file_, std::string(64 * 1024, 'x'));
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    bool written = true;
+    ASSERT_TRUE(testsupport::runWithFileSizeLimit(
+        4096, [&] { written = platform::writeFileAtomically(file_, std::string(64 * 1024, 'x')); }));
 
     EXPECT_FALSE(written);
     EXPECT_EQ(platform::readFile(file_), platform::toBytes("old contents"));
