@@ -47,6 +47,8 @@ public:
     // Without kCipherOptionPKCS7Padding the input must be whole blocks. With
     // it, encryption appends PKCS#7 padding (1 to 16 bytes) and decryption
     // checks and strips it.
+    // `output` may be the very buffer `input` is (in-place), but must not
+    // overlap it otherwise.
     // On success returns success and sets `moved` to the bytes written. When
     // `output` is too small returns bufferTooSmall and sets `moved` to the
     // size needed; on other failures `moved` is 0. `output` may be written

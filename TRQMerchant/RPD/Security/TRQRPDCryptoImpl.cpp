@@ -122,16 +122,16 @@ std::optional<platform::Bytes> TRQRPDCryptoImpl::encryptOrDecryptWithAES(const p
     } else {
         buffer = data;
     }
-    platform::Bytes output(buffer.size());
+    // The cipher runs in place over the copy.
     std::size_t moved = 0;
     const auto status = platform::SymmetricCipher::aes(
         context == kEncryptContext ? platform::CipherOperation::encrypt : platform::CipherOperation::decrypt, padding,
-        key, &ivBlock, buffer, output, moved);
+        key, &ivBlock, buffer, buffer, moved);
     if (status != platform::CipherStatus::success) {
         return std::nullopt;
     }
-    output.resize(moved);
-    return output;
+    buffer.resize(moved);
+    return buffer;
 }
 
 std::optional<platform::Bytes> TRQRPDCryptoImpl::rsaEncrypt(const platform::Bytes& data,

@@ -113,3 +113,26 @@ TEST(SymmetricCipherTest, MissingIVIsZeroBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SymmetricCipherTest, RunsInPlace) {
+    const Bytes key(32, 5);
+    const SymmetricCipher::IV iv{1, 2, 3};
+    const Bytes plain(40, 0x33);
+    const Outcome apart = run(CipherOperation::encrypt, platform::kCipherOptionPKCS7Padding, key, &iv, plain, 48);
+    Bytes buffer = plain;
+    buffer.resize(48);
+    std::size_t moved = 0;
+    ASSERT_EQ(SymmetricCipher::aes(CipherOperation::encrypt, platform::kCipherOptionPKCS7Padding, key, &iv,
+                                   std::span(buffer).first(40), buffer, moved),
+              CipherStatus::success);
+    EXPECT_EQ(buffer, apart.output);
+    ASSERT_EQ(SymmetricCipher::aes(CipherOperation::decrypt, platform::kCipherOptionPKCS7Padding, key, &iv, buffer,
+                                   buffer, moved),
+              CipherStatus::success);
+    buffer.resize(moved);
+    EXPECT_EQ(buffer, plain);
+}
+
+}  // namespace
