@@ -9,11 +9,15 @@ namespace {
 
 TRVBiometricPromptResult promptResult(const platform::Error& error) {
     switch (static_cast<LAErrorCode>(error.code())) {
-        case LAErrorCode::userFallback: return TRVBiometricPromptResult::Fallback;
+        case LAErrorCode::userFallback:
+            return TRVBiometricPromptResult::Fallback;
         case LAErrorCode::userCancel:
-        case LAErrorCode::systemCancel: return TRVBiometricPromptResult::Cancel;
-        case LAErrorCode::biometryLockout: return TRVBiometricPromptResult::Lockout;
-        default: return TRVBiometricPromptResult::Failed;
+        case LAErrorCode::systemCancel:
+            return TRVBiometricPromptResult::Cancel;
+        case LAErrorCode::biometryLockout:
+            return TRVBiometricPromptResult::Lockout;
+        default:
+            return TRVBiometricPromptResult::Failed;
     }
 }
 
@@ -24,7 +28,9 @@ TRVBiometricsManager& TRVBiometricsManager::sharedInstance() {
     return *shared;
 }
 
-TRQBiometryType TRVBiometricsManager::biometricsType() { return biometricsTypeWithError(nullptr); }
+TRQBiometryType TRVBiometricsManager::biometricsType() {
+    return biometricsTypeWithError(nullptr);
+}
 
 TRQBiometryType TRVBiometricsManager::biometricsTypeWithError(std::optional<platform::Error>* error) {
     auto context = platform::LAContext::create();
@@ -38,9 +44,12 @@ TRQBiometryType TRVBiometricsManager::biometricsTypeWithError(std::optional<plat
         return TRQBiometryType::None;
     }
     switch (context->biometryType()) {
-        case platform::LABiometryType::faceID: return TRQBiometryType::Face;
-        case platform::LABiometryType::none: return TRQBiometryType::None;
-        default: return TRQBiometryType::Fingerprint;
+        case platform::LABiometryType::faceID:
+            return TRQBiometryType::Face;
+        case platform::LABiometryType::none:
+            return TRQBiometryType::None;
+        default:
+            return TRQBiometryType::Fingerprint;
     }
 }
 
@@ -53,15 +62,16 @@ void TRVBiometricsManager::evaluateBiometricAvailableWithCompletion(Availability
         completion(canEvaluate);
         return;
     }
-    context->evaluatePolicy(LAPolicy::deviceOwnerAuthentication, kTRVPasscodeReenableReason,
-                            [completion = std::move(completion), context](bool success, std::optional<platform::Error>) {
-                                platform::dispatchAsyncMain([completion, success] { completion(success); });
-                            });
+    context->evaluatePolicy(
+        LAPolicy::deviceOwnerAuthentication, kTRVPasscodeReenableReason,
+        [completion = std::move(completion), context](bool success, std::optional<platform::Error>) {
+            platform::dispatchAsyncMain([completion, success] { completion(success); });
+        });
 }
 
 void TRVBiometricsManager::authenticateWithBiometricsWithFallBackTitle(std::optional<std::string> fallbackTitle,
-                                                                      std::optional<std::string> cancelTitle,
-                                                                      std::string message, PromptCallback callback) {
+                                                                       std::optional<std::string> cancelTitle,
+                                                                       std::string message, PromptCallback callback) {
     auto context = platform::LAContext::create();
     context->setLocalizedFallbackTitle(std::move(fallbackTitle));
     context->setLocalizedCancelTitle(std::move(cancelTitle));

@@ -99,9 +99,13 @@ TRVKeyChainWrapper& TRVKeyChainWrapper::sharedInstance() {
 
 // --- Names
 
-platform::Bytes TRVKeyChainWrapper::tagFromLabel(std::string_view label) { return platform::toBytes(label); }
+platform::Bytes TRVKeyChainWrapper::tagFromLabel(std::string_view label) {
+    return platform::toBytes(label);
+}
 
-std::string TRVKeyChainWrapper::labelFromTag(const platform::Bytes& tag) { return platform::toString(tag); }
+std::string TRVKeyChainWrapper::labelFromTag(const platform::Bytes& tag) {
+    return platform::toString(tag);
+}
 
 std::string TRVKeyChainWrapper::publicKeyAttributeLabelFromString(std::string_view label) {
     return std::string(label) + "-" + kTRVPublicKeyLabelSuffix;
@@ -173,8 +177,10 @@ KeychainQuery TRVKeyChainWrapper::getECSearchQuery(std::string_view label) {
 
 std::optional<KeychainQuery> TRVKeyChainWrapper::publicSearchQuery(std::string_view label, TRVKeyType keyType) {
     switch (keyType) {
-        case TRVKeyType::RSA: return getRSAPublicSearchQueryForLabel(label);
-        case TRVKeyType::EC: return getECSearchQuery(label);
+        case TRVKeyType::RSA:
+            return getRSAPublicSearchQueryForLabel(label);
+        case TRVKeyType::EC:
+            return getECSearchQuery(label);
     }
     return std::nullopt;
 }
@@ -194,11 +200,10 @@ void TRVKeyChainWrapper::generateKeyPairForLabel(std::string_view label, TRVKeyT
     }
     platform::PrivateKeyPtr privateKey;
     platform::PublicKeyPtr publicKey;
-    const OSStatus status = attributes ? platform::Keychain::generateKeyPair(attributes->keyType,
-                                                                             attributes->keySizeInBits,
-                                                                             attributes->secureEnclave, privateKey,
-                                                                             publicKey)
-                                       : platform::errSecParam;
+    const OSStatus status = attributes
+                                ? platform::Keychain::generateKeyPair(attributes->keyType, attributes->keySizeInBits,
+                                                                      attributes->secureEnclave, privateKey, publicKey)
+                                : platform::errSecParam;
     if (status != platform::errSecSuccess) {
         completion(nullptr, nullptr, keychainError(kGenerateKeyPairPrefix, status));
         return;
@@ -250,8 +255,8 @@ void TRVKeyChainWrapper::storeGeneratedKeysWithTag(const platform::Bytes& tag,
     OSStatus status = platform::Keychain::add(
         privateKeyItem(tag, privateKeyAttributeLabelFromString(label), privateKey), false, false, nullptr);
     if (status == platform::errSecSuccess) {
-        status = platform::Keychain::add(publicKeyItem(tag, publicKeyAttributeLabelFromString(label), publicKey),
-                                         false, false, nullptr);
+        status = platform::Keychain::add(publicKeyItem(tag, publicKeyAttributeLabelFromString(label), publicKey), false,
+                                         false, nullptr);
     }
     if (status != platform::errSecSuccess) {
         completion(std::nullopt, keychainError(kStoreKeyPrefix, status));
@@ -436,11 +441,16 @@ void TRVKeyChainWrapper::deleteStoreKeyChain(std::string_view service, const Err
 
 std::string TRVKeyChainWrapper::keychainErrorToString(OSStatus status) {
     switch (status) {
-        case platform::errSecSuccess: return "success";
-        case platform::errSecItemNotFound: return "error item not found";
-        case platform::errSecDuplicateItem: return "error item already exists";
-        case platform::errSecAuthFailed: return "error item authentication failed";
-        default: return std::to_string(status);
+        case platform::errSecSuccess:
+            return "success";
+        case platform::errSecItemNotFound:
+            return "error item not found";
+        case platform::errSecDuplicateItem:
+            return "error item already exists";
+        case platform::errSecAuthFailed:
+            return "error item authentication failed";
+        default:
+            return std::to_string(status);
     }
 }
 

@@ -34,6 +34,8 @@ enum class TRVKeyType : std::int64_t {
 
 inline constexpr const char* kTRVPublicKeyLabelSuffix = "PublicKey.label.3243";
 inline constexpr const char* kTRVPrivateKeyLabelSuffix = "PrivateKey.label.4332";
+// Kept at 1024 bits: the wallet server's biometric enrolment works with
+// keys of this size.
 inline constexpr std::size_t kTRVRSAKeySizeInBits = 1024;
 
 // Generation attributes of a key pair (not made permanent).
@@ -59,8 +61,7 @@ public:
         std::function<void(platform::PublicKeyPtr publicKey, std::optional<platform::Error> error)>;
     using PrivateKeyCompletion =
         std::function<void(platform::PrivateKeyPtr privateKey, std::optional<platform::Error> error)>;
-    using TextCompletion =
-        std::function<void(std::optional<std::string> text, std::optional<platform::Error> error)>;
+    using TextCompletion = std::function<void(std::optional<std::string> text, std::optional<platform::Error> error)>;
     using ErrorCompletion = std::function<void(std::optional<platform::Error> error)>;
 
     // The process-wide wrapper, made on first use (thread-safe).
@@ -120,8 +121,7 @@ public:
     // The public key's data (RSA: PKCS#1 RSAPublicKey bytes) or error
     // "Can't get public key=".
     void publicKeyWithLabel(std::string_view label, TRVKeyType keyType, const DataCompletion& completion);
-    void publicKeyReferenceWithLabel(std::string_view label, TRVKeyType keyType,
-                                     const PublicKeyCompletion& completion);
+    void publicKeyReferenceWithLabel(std::string_view label, TRVKeyType keyType, const PublicKeyCompletion& completion);
     void publicKeyWithQuery(const platform::KeychainQuery& query, const DataCompletion& completion);
 
     void deletePublicKeyWithLabel(std::string_view label, TRVKeyType keyType, const ErrorCompletion& completion);

@@ -41,9 +41,9 @@ struct AuthenticationState {
 // One prompt as the user would see it.
 struct AuthenticationRequest {
     LAPolicy policy = LAPolicy::deviceOwnerAuthenticationWithBiometrics;
-    std::string reason;                          // the text under the prompt's title
-    std::optional<std::string> fallbackTitle;    // "" hides the fallback button; nothing: the default title
-    std::optional<std::string> cancelTitle;      // nothing: the default title
+    std::string reason;                        // the text under the prompt's title
+    std::optional<std::string> fallbackTitle;  // "" hides the fallback button; nothing: the default title
+    std::optional<std::string> cancelTitle;    // nothing: the default title
 };
 
 class AuthenticationProvider {
@@ -90,9 +90,7 @@ private:
 class NoBiometryAuthenticationProvider : public AuthenticationProvider {
 public:
     AuthenticationState state() override { return {}; }
-    void evaluate(const AuthenticationRequest&, Reply reply) override {
-        reply(LAErrorCode::biometryNotAvailable);
-    }
+    void evaluate(const AuthenticationRequest&, Reply reply) override { reply(LAErrorCode::biometryNotAvailable); }
 };
 
 }  // namespace platform

@@ -9,11 +9,14 @@ struct LAContext::Pending {
     Reply reply;
 };
 
-std::shared_ptr<LAContext> LAContext::create() { return std::make_shared<LAContext>(ConstructorTag{}); }
+std::shared_ptr<LAContext> LAContext::create() {
+    return std::make_shared<LAContext>(ConstructorTag{});
+}
 
 const std::shared_ptr<DispatchQueue>& LAContext::replyQueue() {
     // Never destroyed: replies may be queued while the process exits.
-    static const auto* queue = new std::shared_ptr<DispatchQueue>(DispatchQueue::serial("com.fendrel.platform.auth.reply"));
+    static const auto* queue =
+        new std::shared_ptr<DispatchQueue>(DispatchQueue::serial("com.fendrel.platform.auth.reply"));
     return *queue;
 }
 

@@ -18,9 +18,9 @@ enum class LAErrorCode : std::int64_t {
     passcodeNotSet = -5,
     biometryNotAvailable = -6,
     biometryNotEnrolled = -7,
-    biometryLockout = -8,       // too many failed attempts; the passcode re-enables it
-    appCancel = -9,             // the application invalidated the context
-    invalidContext = -10,       // the context was invalidated before this call
+    biometryLockout = -8,  // too many failed attempts; the passcode re-enables it
+    appCancel = -9,        // the application invalidated the context
+    invalidContext = -10,  // the context was invalidated before this call
 };
 
 // An error of kLAErrorDomain with `code` and a short English description.

@@ -49,12 +49,18 @@ std::optional<std::string> encode(const KeychainItem& item) {
                              {"version", kVersion},
                              {"class", static_cast<std::int64_t>(item.itemClass)},
                              {"accessible", static_cast<std::int64_t>(item.accessibility)}};
-    if (item.service) object["service"] = *item.service;
-    if (item.account) object["account"] = *item.account;
-    if (item.applicationTag) object["tag"] = base64Encode(*item.applicationTag);
-    if (item.label) object["label"] = *item.label;
-    if (item.keyClass) object["keyClass"] = static_cast<std::int64_t>(*item.keyClass);
-    if (item.keyType) object["keyType"] = static_cast<std::int64_t>(*item.keyType);
+    if (item.service)
+        object["service"] = *item.service;
+    if (item.account)
+        object["account"] = *item.account;
+    if (item.applicationTag)
+        object["tag"] = base64Encode(*item.applicationTag);
+    if (item.label)
+        object["label"] = *item.label;
+    if (item.keyClass)
+        object["keyClass"] = static_cast<std::int64_t>(*item.keyClass);
+    if (item.keyType)
+        object["keyType"] = static_cast<std::int64_t>(*item.keyType);
     if (item.accessControl) {
         object["accessControl"] = {{"accessible", static_cast<std::int64_t>(item.accessControl->accessibility)},
                                    {"flags", static_cast<std::uint64_t>(item.accessControl->flags)}};
@@ -62,12 +68,15 @@ std::optional<std::string> encode(const KeychainItem& item) {
     if (item.itemClass == KeychainItemClass::genericPassword) {
         object["data"] = base64Encode(item.data);
     } else if (item.keyClass == KeychainKeyClass::privateKey) {
-        if (!item.privateKey) return std::nullopt;
+        if (!item.privateKey)
+            return std::nullopt;
         Bytes der = item.privateKey->pkcs8DER();
-        if (der.empty()) return std::nullopt;
+        if (der.empty())
+            return std::nullopt;
         object["key"] = base64Encode(der);
     } else {
-        if (!item.publicKey) return std::nullopt;
+        if (!item.publicKey)
+            return std::nullopt;
         object["key"] = base64Encode(item.publicKey->subjectPublicKeyInfoDER());
     }
     return json::dump(object);
@@ -82,7 +91,8 @@ std::optional<KeychainItem> decode(const Bytes& contents) {
     KeychainItem item;
     auto itemClass = enumValue<KeychainItemClass>(*object, "class", 1);
     auto accessible = enumValue<KeychainAccessibility>(*object, "accessible", 3);
-    if (!itemClass || !accessible) return std::nullopt;
+    if (!itemClass || !accessible)
+        return std::nullopt;
     item.itemClass = *itemClass;
     item.accessibility = *accessible;
     item.service = json::string(*object, "service");
@@ -90,15 +100,18 @@ std::optional<KeychainItem> decode(const Bytes& contents) {
     item.label = json::string(*object, "label");
     if (auto tag = json::string(*object, "tag")) {
         item.applicationTag = base64Decode(*tag);
-        if (!item.applicationTag) return std::nullopt;
+        if (!item.applicationTag)
+            return std::nullopt;
     }
     if (json::find(*object, "keyClass")) {
         item.keyClass = enumValue<KeychainKeyClass>(*object, "keyClass", 1);
-        if (!item.keyClass) return std::nullopt;
+        if (!item.keyClass)
+            return std::nullopt;
     }
     if (json::find(*object, "keyType")) {
         item.keyType = enumValue<KeychainKeyType>(*object, "keyType", 1);
-        if (!item.keyType) return std::nullopt;
+        if (!item.keyType)
+            return std::nullopt;
     }
     if (const auto* control = json::object(*object, "accessControl")) {
         auto controlAccessible = enumValue<KeychainAccessibility>(*control, "accessible", 3);
@@ -112,19 +125,23 @@ std::optional<KeychainItem> decode(const Bytes& contents) {
     if (item.itemClass == KeychainItemClass::genericPassword) {
         auto data = json::string(*object, "data");
         auto bytes = data ? base64Decode(*data) : std::nullopt;
-        if (!bytes) return std::nullopt;
+        if (!bytes)
+            return std::nullopt;
         item.data = std::move(*bytes);
         return item;
     }
     auto key = json::string(*object, "key");
     auto der = key ? base64Decode(*key) : std::nullopt;
-    if (!der || !item.keyClass) return std::nullopt;
+    if (!der || !item.keyClass)
+        return std::nullopt;
     if (*item.keyClass == KeychainKeyClass::privateKey) {
         item.privateKey = PrivateKey::fromPKCS8DER(*der);
-        if (!item.privateKey) return std::nullopt;
+        if (!item.privateKey)
+            return std::nullopt;
     } else {
         item.publicKey = PublicKey::fromSubjectPublicKeyInfoDER(*der);
-        if (!item.publicKey) return std::nullopt;
+        if (!item.publicKey)
+            return std::nullopt;
     }
     return item;
 }

@@ -28,9 +28,9 @@ bool keyFits(const KeychainItem& item) {
     if (!item.keyClass) {
         return false;
     }
-    const PublicKeyPtr& publicKey =
-        *item.keyClass == KeychainKeyClass::privateKey ? (item.privateKey ? item.privateKey->publicKey() : nullptr)
-                                                       : item.publicKey;
+    const PublicKeyPtr& publicKey = *item.keyClass == KeychainKeyClass::privateKey
+                                        ? (item.privateKey ? item.privateKey->publicKey() : nullptr)
+                                        : item.publicKey;
     if (!publicKey) {
         return false;
     }
@@ -72,12 +72,13 @@ OSStatus authorize(const KeychainQuery& query) {
     LAContextPtr context = query.authenticationContext ? query.authenticationContext : LAContext::create();
     std::promise<std::optional<Error>> answer;
     auto answered = answer.get_future();
-    context->evaluatePolicy(LAPolicy::deviceOwnerAuthenticationWithBiometrics, query.operationPrompt.value_or(""),
-                            [&answer](bool success, std::optional<Error> error) {
-                                answer.set_value(success ? std::nullopt
-                                                         : std::optional<Error>(error.value_or(
-                                                               laError(LAErrorCode::authenticationFailed))));
-                            });
+    context->evaluatePolicy(
+        LAPolicy::deviceOwnerAuthenticationWithBiometrics, query.operationPrompt.value_or(""),
+        [&answer](bool success, std::optional<Error> error) {
+            answer.set_value(success
+                                 ? std::nullopt
+                                 : std::optional<Error>(error.value_or(laError(LAErrorCode::authenticationFailed))));
+        });
     const std::optional<Error> failure = answered.get();
     if (!failure) {
         return errSecSuccess;
@@ -152,7 +153,9 @@ OSStatus Keychain::copyMatching(const KeychainQuery& query, KeychainResult* resu
     return errSecSuccess;
 }
 
-OSStatus Keychain::remove(const KeychainQuery& query) { return backend()->remove(query); }
+OSStatus Keychain::remove(const KeychainQuery& query) {
+    return backend()->remove(query);
+}
 
 OSStatus Keychain::generateKeyPair(KeychainKeyType type, std::size_t bits, bool secureEnclave,
                                    PrivateKeyPtr& privateKey, PublicKeyPtr& publicKey) {

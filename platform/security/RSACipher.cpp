@@ -17,13 +17,17 @@ using KeyContext = std::unique_ptr<EVP_PKEY_CTX, KeyContextFree>;
 // OpenSSL's padding for a platform code; 0 for a code it does not know.
 int opensslPadding(std::uint32_t padding) {
     switch (static_cast<RSAPadding>(padding)) {
-        case RSAPadding::none: return RSA_NO_PADDING;
-        case RSAPadding::pkcs1: return RSA_PKCS1_PADDING;
+        case RSAPadding::none:
+            return RSA_NO_PADDING;
+        case RSAPadding::pkcs1:
+            return RSA_PKCS1_PADDING;
     }
     return 0;
 }
 
-bool isRSA(evp_pkey_st* key) { return EVP_PKEY_get_base_id(key) == EVP_PKEY_RSA; }
+bool isRSA(evp_pkey_st* key) {
+    return EVP_PKEY_get_base_id(key) == EVP_PKEY_RSA;
+}
 
 // A context of `key` set up by `init` (encrypt or decrypt) with `mode`
 // padding; null when OpenSSL refuses.

@@ -29,10 +29,17 @@ const EVP_CIPHER* aesCipher(std::size_t keyLength, bool ecb) {
     };
     int index;
     switch (keyLength) {
-        case 16: index = 0; break;
-        case 24: index = 1; break;
-        case 32: index = 2; break;
-        default: return nullptr;
+        case 16:
+            index = 0;
+            break;
+        case 24:
+            index = 1;
+            break;
+        case 32:
+            index = 2;
+            break;
+        default:
+            return nullptr;
     }
     return ecb ? ciphers.ecb[index] : ciphers.cbc[index];
 }
@@ -42,8 +49,8 @@ bool update(EVP_CIPHER_CTX* context, const std::uint8_t* in, std::size_t length,
     std::size_t done = 0;
     while (done < length) {
         // EVP takes int lengths; slices stay whole blocks.
-        const std::size_t slice = std::min<std::size_t>(length - done, INT_MAX - kAESBlockSize + 1) / kAESBlockSize *
-                                  kAESBlockSize;
+        const std::size_t slice =
+            std::min<std::size_t>(length - done, INT_MAX - kAESBlockSize + 1) / kAESBlockSize * kAESBlockSize;
         int written = 0;
         if (EVP_CipherUpdate(context, out + done, &written, in + done, static_cast<int>(slice)) != 1 ||
             static_cast<std::size_t>(written) != slice) {

@@ -4,8 +4,8 @@
 
 #include "TRVBiometrics/TRVBiometricsManager.h"
 #include "platform/foundation/DispatchQueue.h"
-#include "tests/support/RunLoopHelpers.h"
 #include "tests/support/KeychainFixture.h"
+#include "tests/support/RunLoopHelpers.h"
 
 namespace {
 
@@ -87,9 +87,12 @@ TEST_F(TRVBiometricsManagerTest, PromptOutcomes) {
         Answer answer;
         TRVBiometricPromptResult result;
     } cases[] = {
-        {Answer::approve, TRVBiometricPromptResult::Authenticated}, {Answer::fallback, TRVBiometricPromptResult::Fallback},
-        {Answer::cancel, TRVBiometricPromptResult::Cancel},         {Answer::systemCancel, TRVBiometricPromptResult::Cancel},
-        {Answer::lockOut, TRVBiometricPromptResult::Lockout},       {Answer::fail, TRVBiometricPromptResult::Failed},
+        {Answer::approve, TRVBiometricPromptResult::Authenticated},
+        {Answer::fallback, TRVBiometricPromptResult::Fallback},
+        {Answer::cancel, TRVBiometricPromptResult::Cancel},
+        {Answer::systemCancel, TRVBiometricPromptResult::Cancel},
+        {Answer::lockOut, TRVBiometricPromptResult::Lockout},
+        {Answer::fail, TRVBiometricPromptResult::Failed},
     };
     for (const auto& entry : cases) {
         provider_->setState(ScriptedAuthenticationProvider().state());
@@ -101,8 +104,8 @@ TEST_F(TRVBiometricsManagerTest, PromptOutcomes) {
         };
         Awaited<Outcome> outcome;
         manager_.authenticateWithBiometricsWithFallBackTitle("", "Not now", "Pay", [&](auto context, auto result) {
-            outcome.set({result, !platform::DispatchQueue::main()->isCurrent(),
-                         context == manager_.authenticationContext()});
+            outcome.set(
+                {result, !platform::DispatchQueue::main()->isCurrent(), context == manager_.authenticationContext()});
         });
         auto got = outcome.wait();
         ASSERT_TRUE(got);

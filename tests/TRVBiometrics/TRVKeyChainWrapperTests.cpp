@@ -84,7 +84,8 @@ TEST_F(TRVKeyChainWrapperTest, StatusTextsAndErrors) {
     const platform::Error error = TRVKeyChainWrapper::errorObjectWithCode(-25300, "Can't get private key= x");
     EXPECT_EQ(error.domain(), "Biometrics");
     EXPECT_EQ(error.code(), -25300);
-    EXPECT_EQ(error.userInfo(), (nlohmann::json{{platform::Error::kLocalizedDescriptionKey, "Can't get private key= x"}}));
+    EXPECT_EQ(error.userInfo(),
+              (nlohmann::json{{platform::Error::kLocalizedDescriptionKey, "Can't get private key= x"}}));
 }
 
 TEST_F(TRVKeyChainWrapperTest, KeyPairIsNotStoredUntilItsKeysAre) {
@@ -97,17 +98,19 @@ TEST_F(TRVKeyChainWrapperTest, KeyPairIsNotStoredUntilItsKeysAre) {
     // Storing one public label twice leaves one item, holding the second key.
     auto second = generate();
     for (const auto& key : {publicKey, second.second}) {
-        keychain_.storePublicKeyWithLabel("PublicKeyLabel", key, [&](auto result, std::optional<platform::Error> error) {
-            ASSERT_FALSE(error);
-            EXPECT_EQ(result->data, key->rsaPublicKeyDER());
-            EXPECT_EQ(*result->publicKey, *key);
-        });
+        keychain_.storePublicKeyWithLabel("PublicKeyLabel", key,
+                                          [&](auto result, std::optional<platform::Error> error) {
+                                              ASSERT_FALSE(error);
+                                              EXPECT_EQ(result->data, key->rsaPublicKeyDER());
+                                              EXPECT_EQ(*result->publicKey, *key);
+                                          });
     }
     EXPECT_EQ(itemCount(platform::KeychainItemClass::key), 1u);
-    keychain_.publicKeyWithLabel("PublicKeyLabel", TRVKeyType::RSA, [&](auto data, std::optional<platform::Error> error) {
-        EXPECT_FALSE(error);
-        EXPECT_EQ(data, second.second->rsaPublicKeyDER());
-    });
+    keychain_.publicKeyWithLabel("PublicKeyLabel", TRVKeyType::RSA,
+                                 [&](auto data, std::optional<platform::Error> error) {
+                                     EXPECT_FALSE(error);
+                                     EXPECT_EQ(data, second.second->rsaPublicKeyDER());
+                                 });
 }
 
 TEST_F(TRVKeyChainWrapperTest, PrivateKeyReadsBehindThePromptOnTheGlobalQueue) {

@@ -10,7 +10,9 @@ namespace {
 
 using platform::Bytes;
 
-Bytes exported(const Bytes& pkcs1) { return *platform::base64Decode(TRVKeyFormatter::rsaPublicKeyToASN1(pkcs1)); }
+Bytes exported(const Bytes& pkcs1) {
+    return *platform::base64Decode(TRVKeyFormatter::rsaPublicKeyToASN1(pkcs1));
+}
 
 TEST(TRVKeyFormatterTest, HeadersFollowTheKeyLength) {
     const struct {
@@ -50,9 +52,9 @@ TEST(TRVKeyFormatterTest, RealKeysAreStandardSubjectPublicKeyInfo) {
         const Bytes spki = exported(key->publicKey()->rsaPublicKeyDER());
         EXPECT_EQ(spki, key->publicKey()->subjectPublicKeyInfoDER());
         if (testsupport::hasOpenSSLCommand()) {
-            EXPECT_EQ(testsupport::runOpenSSL({"pkey", "-pubin", "-inform", "DER", "-outform", "DER"}, spki,
-                                              folder.path()),
-                      spki);
+            EXPECT_EQ(
+                testsupport::runOpenSSL({"pkey", "-pubin", "-inform", "DER", "-outform", "DER"}, spki, folder.path()),
+                spki);
         }
     }
 }

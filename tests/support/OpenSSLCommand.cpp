@@ -4,8 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <fcntl.h>
+#include <atomic>
 
 #include "platform/foundation/FileUtils.h"
 

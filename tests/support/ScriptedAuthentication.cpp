@@ -41,15 +41,25 @@ void ScriptedAuthenticationProvider::evaluate(const platform::AuthenticationRequ
                     state_.biometryLockedOut = false;
                 }
                 break;
-            case Answer::cancel: failure = LAErrorCode::userCancel; break;
-            case Answer::systemCancel: failure = LAErrorCode::systemCancel; break;
-            case Answer::fallback: failure = LAErrorCode::userFallback; break;
-            case Answer::fail: failure = LAErrorCode::authenticationFailed; break;
+            case Answer::cancel:
+                failure = LAErrorCode::userCancel;
+                break;
+            case Answer::systemCancel:
+                failure = LAErrorCode::systemCancel;
+                break;
+            case Answer::fallback:
+                failure = LAErrorCode::userFallback;
+                break;
+            case Answer::fail:
+                failure = LAErrorCode::authenticationFailed;
+                break;
             case Answer::lockOut:
                 state_.biometryLockedOut = true;
                 failure = LAErrorCode::biometryLockout;
                 break;
-            case Answer::hold: held_.push_back(std::move(reply)); return;
+            case Answer::hold:
+                held_.push_back(std::move(reply));
+                return;
         }
     }
     reply(failure);

@@ -15,11 +15,10 @@
 class TRQBiometric {
 public:
     using PromptCompletion = std::function<void(TRVBiometricPromptResult result)>;
-    using KeyPairCompletion = std::function<void(platform::PrivateKeyPtr privateKey,
-                                                 std::optional<std::string> publicKey,
-                                                 std::optional<platform::Error> error)>;
-    using TextCompletion =
-        std::function<void(std::optional<std::string> text, std::optional<platform::Error> error)>;
+    using KeyPairCompletion =
+        std::function<void(platform::PrivateKeyPtr privateKey, std::optional<std::string> publicKey,
+                           std::optional<platform::Error> error)>;
+    using TextCompletion = std::function<void(std::optional<std::string> text, std::optional<platform::Error> error)>;
     using ErrorCompletion = std::function<void(std::optional<platform::Error> error)>;
     using AvailabilityCompletion = std::function<void(bool available)>;
 
@@ -34,8 +33,7 @@ public:
     virtual void evaluateBiometricAvailableWithCompletion(AvailabilityCompletion completion) = 0;
     virtual bool isBiometricsAvailable() = 0;
     virtual TRQBiometryType biometricsType() = 0;
-    virtual void decryptLongLivedToken(const std::optional<std::string>& encryptedToken,
-                                       TextCompletion completion) = 0;
+    virtual void decryptLongLivedToken(const std::optional<std::string>& encryptedToken, TextCompletion completion) = 0;
     virtual void storePrivateKey() = 0;
     virtual std::optional<std::string> cancelTitle() const = 0;
     virtual void setCancelTitle(std::optional<std::string> title) = 0;

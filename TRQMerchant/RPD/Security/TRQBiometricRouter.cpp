@@ -20,8 +20,12 @@ void TRQBiometricRouter::performBiometricAuthentication(PromptCompletion complet
         [completion = std::move(completion)](platform::LAContextPtr, TRVBiometricPromptResult result) {
             switch (result) {
                 case TRVBiometricPromptResult::Authenticated:
-                case TRVBiometricPromptResult::Cancel: completion(result); break;
-                default: completion(TRVBiometricPromptResult::Failed); break;
+                case TRVBiometricPromptResult::Cancel:
+                    completion(result);
+                    break;
+                default:
+                    completion(TRVBiometricPromptResult::Failed);
+                    break;
             }
         });
 }
@@ -31,14 +35,13 @@ void TRQBiometricRouter::generateKeyPairWithCompletion(const KeyPairCompletion& 
     platform::PrivateKeyPtr privateKey;
     platform::PublicKeyPtr publicKey;
     std::optional<platform::Error> failure;
-    keychain.generateKeyPairForLabel(
-        kAuthenticationKeyPairLabel, TRVKeyType::RSA,
-        [&](platform::PrivateKeyPtr generatedPrivate, platform::PublicKeyPtr generatedPublic,
-            std::optional<platform::Error> error) {
-            privateKey = std::move(generatedPrivate);
-            publicKey = std::move(generatedPublic);
-            failure = std::move(error);
-        });
+    keychain.generateKeyPairForLabel(kAuthenticationKeyPairLabel, TRVKeyType::RSA,
+                                     [&](platform::PrivateKeyPtr generatedPrivate,
+                                         platform::PublicKeyPtr generatedPublic, std::optional<platform::Error> error) {
+                                         privateKey = std::move(generatedPrivate);
+                                         publicKey = std::move(generatedPublic);
+                                         failure = std::move(error);
+                                     });
     if (failure) {
         completion(nullptr, std::nullopt, failure);
         return;
@@ -49,16 +52,16 @@ void TRQBiometricRouter::generateKeyPairWithCompletion(const KeyPairCompletion& 
         privateKeyRef_.reset();
     }
     keychain.storePublicKeyWithLabel(kTRQPublicKeyLabel, publicKey,
-                                     [&](std::optional<platform::KeychainResult>, std::optional<platform::Error> error) {
-                                         failure = std::move(error);
-                                     });
+                                     [&](std::optional<platform::KeychainResult>,
+                                         std::optional<platform::Error> error) { failure = std::move(error); });
     if (failure) {
         completion(nullptr, std::nullopt, failure);
         return;
     }
     std::optional<std::string> exported;
     keychain.base64EncodedASN1FromattedPublicKey(
-        kTRQPublicKeyLabel, TRVKeyType::RSA, [&](std::optional<std::string> text, std::optional<platform::Error> error) {
+        kTRQPublicKeyLabel, TRVKeyType::RSA,
+        [&](std::optional<std::string> text, std::optional<platform::Error> error) {
             exported = std::move(text);
             failure = std::move(error);
         });
@@ -75,7 +78,7 @@ void TRQBiometricRouter::generateKeyPairWithCompletion(const KeyPairCompletion& 
 
 void TRQBiometricRouter::base64EncodedASN1FromattedPublicKey(const std::string&, const TextCompletion& completion) {
     TRVKeyChainWrapper::sharedInstance().base64EncodedASN1FromattedPublicKey(kAuthenticationKeyPairLabel,
-                                                                            TRVKeyType::RSA, completion);
+                                                                             TRVKeyType::RSA, completion);
 }
 
 void TRQBiometricRouter::storeToKeyChain(const std::string&, const std::optional<platform::Bytes>& value,
@@ -101,7 +104,9 @@ bool TRQBiometricRouter::isBiometricsAvailable() {
     return type != TRQBiometryType::None && !error;
 }
 
-TRQBiometryType TRQBiometricRouter::biometricsType() { return TRVBiometricsManager::sharedInstance().biometricsType(); }
+TRQBiometryType TRQBiometricRouter::biometricsType() {
+    return TRVBiometricsManager::sharedInstance().biometricsType();
+}
 
 void TRQBiometricRouter::decryptLongLivedToken(const std::optional<std::string>& encryptedToken,
                                                TextCompletion completion) {
@@ -125,8 +130,7 @@ void TRQBiometricRouter::decryptLongLivedToken(const std::optional<std::string>&
             // decryption refuses with its input error.
             const platform::Bytes cipher = platform::base64Decode(token).value_or(platform::Bytes{});
             std::optional<platform::Error> decryptError;
-            auto plain = TRQRPDCryptoImpl().rsaDecrypt(cipher, privateKey, kTRQRPDCryptoRSAPaddingPKCS1,
-                                                       &decryptError);
+            auto plain = TRQRPDCryptoImpl().rsaDecrypt(cipher, privateKey, kTRQRPDCryptoRSAPaddingPKCS1, &decryptError);
             if (!plain) {
                 completion(std::nullopt, std::move(decryptError));
                 return;
@@ -148,9 +152,8 @@ void TRQBiometricRouter::storePrivateKey() {
     auto& keychain = TRVKeyChainWrapper::sharedInstance();
     std::optional<platform::Error> failure;
     keychain.storePrivateKeyWithLabel(kAuthenticationKeyPairLabel, privateKey,
-                                      [&](std::optional<platform::KeychainResult>, std::optional<platform::Error> error) {
-                                          failure = std::move(error);
-                                      });
+                                      [&](std::optional<platform::KeychainResult>,
+                                          std::optional<platform::Error> error) { failure = std::move(error); });
     if (!failure) {
         return;
     }

@@ -51,6 +51,6 @@ public:
                                                       const platform::PublicKeyPtr& publicKey, std::uint32_t padding,
                                                       ErrorPlace error) = 0;
     virtual std::optional<platform::Bytes> rsaDecrypt(const platform::Bytes& data,
-                                                      const platform::PrivateKeyPtr& privateKey,
-                                                      std::uint32_t padding, ErrorPlace error) = 0;
+                                                      const platform::PrivateKeyPtr& privateKey, std::uint32_t padding,
+                                                      ErrorPlace error) = 0;
 };

@@ -43,11 +43,16 @@ bool TRQRPDTokenManager::isTokenExpired() const {
 
 void TRQRPDTokenManager::save(ErrorCompletion completion) const {
     nlohmann::json record = nlohmann::json::object();
-    if (encryptedToken_) record[kEncryptedLongLivedToken] = *encryptedToken_;
-    if (thresholdTime_) record[kThresholdTime] = *thresholdTime_;
-    if (expiryTime_) record[kExpiryTime] = *expiryTime_;
-    if (thresholdDate_) record[kThresholdDate] = thresholdDate_->timeIntervalSince1970();
-    if (expiryDate_) record[kExpiryDate] = expiryDate_->timeIntervalSince1970();
+    if (encryptedToken_)
+        record[kEncryptedLongLivedToken] = *encryptedToken_;
+    if (thresholdTime_)
+        record[kThresholdTime] = *thresholdTime_;
+    if (expiryTime_)
+        record[kExpiryTime] = *expiryTime_;
+    if (thresholdDate_)
+        record[kThresholdDate] = thresholdDate_->timeIntervalSince1970();
+    if (expiryDate_)
+        record[kExpiryDate] = expiryDate_->timeIntervalSince1970();
     platform::DispatchQueue::global()->async([handler = biometricHandler_,
                                               data = platform::KeyedArchiver::archivedJSON(record),
                                               completion = std::move(completion)] {

@@ -35,7 +35,9 @@ struct Replies {
     }
 };
 
-std::optional<std::int64_t> code(LAErrorCode value) { return static_cast<std::int64_t>(value); }
+std::optional<std::int64_t> code(LAErrorCode value) {
+    return static_cast<std::int64_t>(value);
+}
 
 class LAContextTest : public ::testing::Test {
 protected:
@@ -53,7 +55,9 @@ TEST_F(LAContextTest, PolicyAvailabilityFollowsTheDevice) {
     using platform::LABiometryType;
     const Case cases[] = {
         {"no sensor", {LABiometryType::none, false, false, true}, code(LAErrorCode::biometryNotAvailable), {}},
-        {"no passcode", {LABiometryType::touchID, true, false, false}, code(LAErrorCode::passcodeNotSet),
+        {"no passcode",
+         {LABiometryType::touchID, true, false, false},
+         code(LAErrorCode::passcodeNotSet),
          code(LAErrorCode::passcodeNotSet)},
         {"nothing enrolled", {LABiometryType::faceID, false, false, true}, code(LAErrorCode::biometryNotEnrolled), {}},
         {"locked out", {LABiometryType::touchID, true, true, true}, code(LAErrorCode::biometryLockout), {}},
@@ -77,8 +81,8 @@ TEST_F(LAContextTest, PolicyAvailabilityFollowsTheDevice) {
     // The installed default: no biometry at all.
     platform::AuthenticationProvider::setCurrent(nullptr);
     std::optional<platform::Error> error;
-    EXPECT_FALSE(platform::LAContext::create()->canEvaluatePolicy(LAPolicy::deviceOwnerAuthenticationWithBiometrics,
-                                                                 &error));
+    EXPECT_FALSE(
+        platform::LAContext::create()->canEvaluatePolicy(LAPolicy::deviceOwnerAuthenticationWithBiometrics, &error));
     EXPECT_EQ(error->code(), *code(LAErrorCode::biometryNotAvailable));
 }
 

@@ -52,8 +52,9 @@ KeychainItem keyItem(platform::KeychainKeyClass keyClass, const platform::Privat
     item.label = keyClass == platform::KeychainKeyClass::privateKey ? "device-private" : "device-public";
     if (keyClass == platform::KeychainKeyClass::privateKey) {
         item.privateKey = key;
-        item.accessControl = platform::KeychainAccessControl{
-            platform::KeychainAccessibility::whenUnlockedThisDeviceOnly, platform::KeychainAccessControlFlags::biometryAny};
+        item.accessControl =
+            platform::KeychainAccessControl{platform::KeychainAccessibility::whenUnlockedThisDeviceOnly,
+                                            platform::KeychainAccessControlFlags::biometryAny};
     } else {
         item.publicKey = key->publicKey();
     }
@@ -176,7 +177,8 @@ TEST_F(KeychainTest, DamagedFilesReadAsAbsentAndAreWrittenOver) {
     ASSERT_EQ(Keychain::add(password("token", "value"), false, false, nullptr), platform::errSecSuccess);
     platform::FileKeychainBackend backend(folder());
     const auto path = backend.pathForItem(password("token", ""));
-    for (const std::string damage : {"", "{\"format\":\"TRQKeychainItem\"", "not json", "{\"format\":\"TRQKeychainItem\","
+    for (const std::string damage : {"", "{\"format\":\"TRQKeychainItem\"", "not json",
+                                     "{\"format\":\"TRQKeychainItem\","
                                      "\"version\":1,\"class\":0,\"accessible\":0,\"data\":\"%%%\"}"}) {
         SCOPED_TRACE(damage);
         ASSERT_TRUE(platform::writeFileAtomically(path, damage));
@@ -239,9 +241,9 @@ TEST_F(KeychainTest, BiometricGate) {
         Answer answer;
         platform::OSStatus status;
     } cases[] = {
-        {Answer::approve, platform::errSecSuccess},   {Answer::cancel, platform::errSecUserCanceled},
+        {Answer::approve, platform::errSecSuccess},           {Answer::cancel, platform::errSecUserCanceled},
         {Answer::systemCancel, platform::errSecUserCanceled}, {Answer::fail, platform::errSecAuthFailed},
-        {Answer::fallback, platform::errSecAuthFailed}, {Answer::lockOut, platform::errSecAuthFailed},
+        {Answer::fallback, platform::errSecAuthFailed},       {Answer::lockOut, platform::errSecAuthFailed},
     };
     for (const auto& entry : cases) {
         provider->setState(ScriptedAuthenticationProvider().state());

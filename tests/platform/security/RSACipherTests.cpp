@@ -74,14 +74,14 @@ TEST(RSACipherTest, PKCS1MatchesOpenSSLCommandLine) {
 
     const Bytes ours = encrypt(*key->publicKey(), 1, plain);
     ASSERT_EQ(ours.size(), 128u);
-    EXPECT_EQ(testsupport::runOpenSSL({"pkeyutl", "-decrypt", "-keyform", "DER", "-inkey", keyFile.string(),
-                                       "-pkeyopt", "rsa_padding_mode:pkcs1"},
+    EXPECT_EQ(testsupport::runOpenSSL({"pkeyutl", "-decrypt", "-keyform", "DER", "-inkey", keyFile.string(), "-pkeyopt",
+                                       "rsa_padding_mode:pkcs1"},
                                       ours, folder.path()),
               plain);
 
-    auto theirs = testsupport::runOpenSSL({"pkeyutl", "-encrypt", "-keyform", "DER", "-inkey", keyFile.string(),
-                                           "-pkeyopt", "rsa_padding_mode:pkcs1"},
-                                          plain, folder.path());
+    auto theirs = testsupport::runOpenSSL(
+        {"pkeyutl", "-encrypt", "-keyform", "DER", "-inkey", keyFile.string(), "-pkeyopt", "rsa_padding_mode:pkcs1"},
+        plain, folder.path());
     ASSERT_TRUE(theirs);
     EXPECT_EQ(decrypt(*key, 1, *theirs), plain);
 }

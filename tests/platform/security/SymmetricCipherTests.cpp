@@ -48,8 +48,8 @@ TEST(SymmetricCipherTest, MatchesOpenSSLCommandLine) {
             for (bool pkcs7 : {false, true}) {
                 SCOPED_TRACE("AES-" + bits + (ecb ? "-ECB" : "-CBC") + (pkcs7 ? " PKCS#7" : " no padding"));
                 const Bytes plain = *platform::SecureRandom::bytes(pkcs7 ? 1000 : 1024);
-                const std::uint32_t options = (ecb ? platform::kCipherOptionECBMode : 0) |
-                                              (pkcs7 ? platform::kCipherOptionPKCS7Padding : 0);
+                const std::uint32_t options =
+                    (ecb ? platform::kCipherOptionECBMode : 0) | (pkcs7 ? platform::kCipherOptionPKCS7Padding : 0);
                 const Outcome ours = run(CipherOperation::encrypt, options, key, &iv, plain, 1040);
                 ASSERT_EQ(ours.status, CipherStatus::success);
 

@@ -71,7 +71,8 @@ TEST_F(TRQBiometricRouterTest, EnrolSaveReadBackAndDecryptBehindThePrompt) {
     TRQBiometricRouter enrolling;
     const Enrolment enrolment = enrol(enrolling);
     ASSERT_TRUE(enrolment.privateKey);
-    EXPECT_EQ(platform::base64Decode(enrolment.publicKey), enrolment.privateKey->publicKey()->subjectPublicKeyInfoDER());
+    EXPECT_EQ(platform::base64Decode(enrolment.publicKey),
+              enrolment.privateKey->publicKey()->subjectPublicKeyInfoDER());
     EXPECT_EQ(enrolment.privateKey->sizeInBits(), 1024u);
 
     const std::string token = "LLT-7f3a9c01-token-from-the-wallet";
@@ -157,8 +158,8 @@ TEST_F(TRQBiometricRouterTest, EnrolmentsReplaceTheKeyItems) {
 
     authentication_->script({Answer::approve});
     Awaited<platform::PrivateKeyPtr> stored;
-    TRVKeyChainWrapper::sharedInstance().privateKeyWithLabel(
-        kAuthenticationKeyPairLabel, "", nullptr, TRVKeyType::RSA, [&](auto key, auto) { stored.set(key); });
+    TRVKeyChainWrapper::sharedInstance().privateKeyWithLabel(kAuthenticationKeyPairLabel, "", nullptr, TRVKeyType::RSA,
+                                                             [&](auto key, auto) { stored.set(key); });
     auto key = stored.wait();
     ASSERT_TRUE(key && *key);
     EXPECT_EQ(*(*key)->publicKey(), *second.privateKey->publicKey());
@@ -179,7 +180,8 @@ public:
 // A token whose key could not be stored would never decrypt: it is deleted,
 // so the next checkout enrols again.
 TEST_F(TRQBiometricRouterTest, FailedPrivateKeyStoreDeletesTheToken) {
-    platform::Keychain::setBackend(std::make_shared<NoPrivateKeysBackend>(std::make_shared<platform::FileKeychainBackend>()));
+    platform::Keychain::setBackend(
+        std::make_shared<NoPrivateKeysBackend>(std::make_shared<platform::FileKeychainBackend>()));
     TRQBiometricRouter router;
     const Enrolment enrolment = enrol(router);
     TRQRPDTokenManager received(encryptedForDevice(enrolment.publicKey, "token"), "30", "90", std::nullopt,

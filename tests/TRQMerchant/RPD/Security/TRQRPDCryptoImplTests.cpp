@@ -101,8 +101,8 @@ TEST_F(TRQRPDCryptoImplTest, AESMatchesOpenSSLCommandLine) {
     const Bytes iv = *crypto_.generateRandomValue(16);
     std::uint32_t options = kTRQRPDCryptoOptionPKCS7Padding;
     auto cipher = crypto_.encryptWithAES(plain, key, iv, options);
-    const std::vector<std::string> arguments = {"enc", "-aes-256-cbc", "-K", testsupport::hex(key), "-iv",
-                                                testsupport::hex(iv)};
+    const std::vector<std::string> arguments = {"enc", "-aes-256-cbc",      "-K", testsupport::hex(key),
+                                                "-iv", testsupport::hex(iv)};
     EXPECT_EQ(testsupport::runOpenSSL(arguments, plain, folder.path()), cipher);
 }
 
@@ -135,9 +135,9 @@ TEST_F(TRQRPDCryptoImplTest, RSAEncryptionMatchesOpenSSLCommandLine) {
                                       kTRQRPDCryptoRSAPaddingPKCS1, nullptr);
     ASSERT_TRUE(wrapped);
     EXPECT_EQ(wrapped->size(), 256u);
-    EXPECT_EQ(testsupport::runOpenSSL({"pkeyutl", "-decrypt", "-inkey", keyFile.string(), "-pkeyopt",
-                                       "rsa_padding_mode:pkcs1"},
-                                      *wrapped, folder.path()),
+    EXPECT_EQ(testsupport::runOpenSSL(
+                  {"pkeyutl", "-decrypt", "-inkey", keyFile.string(), "-pkeyopt", "rsa_padding_mode:pkcs1"}, *wrapped,
+                  folder.path()),
               aesKey);
 }
 
@@ -172,9 +172,9 @@ TEST_F(TRQRPDCryptoImplTest, RSAErrors) {
         SCOPED_TRACE(entry.name);
         std::optional<platform::Error> error;
         const bool produced =
-            entry.encrypt
-                ? crypto_.rsaEncrypt(entry.data, entry.withKey ? key1024()->publicKey() : nullptr, 1, &error).has_value()
-                : crypto_.rsaDecrypt(entry.data, entry.withKey ? key1024() : nullptr, 1, &error).has_value();
+            entry.encrypt ? crypto_.rsaEncrypt(entry.data, entry.withKey ? key1024()->publicKey() : nullptr, 1, &error)
+                                .has_value()
+                          : crypto_.rsaDecrypt(entry.data, entry.withKey ? key1024() : nullptr, 1, &error).has_value();
         EXPECT_FALSE(produced);
         ASSERT_TRUE(error);
         EXPECT_EQ(error->domain(), TRQRPDCryptoErrorDomain);

@@ -41,7 +41,8 @@ protected:
 
 TEST_F(TRQRPDTokenManagerTest, RecordSavedAndLoadedByANewManager) {
     const platform::Date now = platform::Date::now();
-    TRQRPDTokenManager received("ENCRYPTED==", "1", "30", now.addingTimeInterval(kDay), now.addingTimeInterval(30 * kDay));
+    TRQRPDTokenManager received("ENCRYPTED==", "1", "30", now.addingTimeInterval(kDay),
+                                now.addingTimeInterval(30 * kDay));
     const Completed saved = save(received);
     EXPECT_FALSE(saved.error);
     EXPECT_TRUE(saved.onGlobalQueue);
