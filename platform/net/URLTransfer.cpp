@@ -1,8 +1,6 @@
 #include "platform/net/URLTransfer.h"
 
 #include <curl/curl.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,48 +12,13 @@
 #include "platform/net/CurlErrors.h"
 #include "platform/net/HeaderNames.h"
 #include "platform/net/Reachability.h"
+#include "platform/net/ServerTrustChallenge.h"
 #include "platform/net/TransferThreads.h"
 #include "platform/net/URLSessionState.h"
 
 namespace platform {
 
-// The answer to one trust challenge, shared by the waiting transfer thread
-// and the completion handed to the delegate.
-struct ChallengeSlot {
-    std::mutex mutex;
-    std::condition_variable answeredOrWoken;
-    bool answered = false;
-    AuthChallengeDisposition disposition = AuthChallengeDisposition::cancelAuthenticationChallenge;
-    URLCredentialPtr credential;
-
-    void answer(AuthChallengeDisposition givenDisposition, URLCredentialPtr givenCredential) {
-        std::lock_guard lock(mutex);
-        if (answered) {
-            return;
-        }
-        answered = true;
-        disposition = givenDisposition;
-        credential = std::move(givenCredential);
-        answeredOrWoken.notify_all();
-    }
-
-    void wake() {
-        std::lock_guard lock(mutex);
-        answeredOrWoken.notify_all();
-    }
-};
-
 namespace {
-
-// A completion the delegate drops without calling answers "cancel", so the
-// handshake never waits for an answer that cannot come.
-struct ChallengeGuard {
-    explicit ChallengeGuard(std::shared_ptr<ChallengeSlot> s) : slot(std::move(s)) {}
-    ~ChallengeGuard() { slot->answer(AuthChallengeDisposition::cancelAuthenticationChallenge, nullptr); }
-    ChallengeGuard(const ChallengeGuard&) = delete;
-    ChallengeGuard& operator=(const ChallengeGuard&) = delete;
-    std::shared_ptr<ChallengeSlot> slot;
-};
 
 void initCurlOnce() {
     static std::once_flag once;
@@ -115,6 +78,31 @@ std::string resolvedScheme(const char* base, const std::string& location) {
     return scheme;
 }
 
+// The host (IPv6 literals without brackets) and port of `url`; no host when
+// it does not parse.
+std::pair<std::string, int> hostAndPort(const char* url) {
+    std::string host;
+    int port = 443;
+    if (CURLU* parsed = curl_url()) {
+        if (url != nullptr && curl_url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK) {
+            char* part = nullptr;
+            if (curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
+                host = part;
+                curl_free(part);
+            }
+            if (curl_url_get(parsed, CURLUPART_PORT, &part, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+                port = std::atoi(part);
+                curl_free(part);
+            }
+        }
+        curl_url_cleanup(parsed);
+    }
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+        host = host.substr(1, host.size() - 2);
+    }
+    return {host, port};
+}
+
 std::size_t headerCallback(char* data, std::size_t size, std::size_t count, void* user) {
     return static_cast<URLTransfer*>(user)->onHeader(data, size * count);
 }
@@ -127,44 +115,6 @@ int progressCallback(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, 
     auto* transfer = static_cast<URLTransfer*>(user);
     transfer->onProgress(downloaded, uploaded);
     return 0;
-}
-
-// Replaces OpenSSL's chain verification for the connection: the chain goes
-// to the trust challenge, whose answer decides.
-int verifyCallback(X509_STORE_CTX* context, void* user) {
-    auto* transfer = static_cast<URLTransfer*>(user);
-    std::vector<CertificatePtr> chain;
-    X509* leaf = X509_STORE_CTX_get0_cert(context);
-    if (auto certificate = Certificate::fromHandle(leaf)) {
-        chain.push_back(std::move(certificate));
-    }
-    if (STACK_OF(X509)* sent = X509_STORE_CTX_get0_untrusted(context)) {
-        for (int i = 0; i < sk_X509_num(sent); ++i) {
-            X509* certificate = sk_X509_value(sent, i);
-            if (certificate == leaf || (leaf != nullptr && X509_cmp(certificate, leaf) == 0)) {
-                continue;
-            }
-            if (auto made = Certificate::fromHandle(certificate)) {
-                chain.push_back(std::move(made));
-            }
-        }
-    }
-    bool admitted = !chain.empty() && transfer->admitPeer(std::move(chain));
-    X509_STORE_CTX_set_error(context, admitted ? X509_V_OK : X509_V_ERR_APPLICATION_VERIFICATION);
-    return admitted ? 1 : 0;
-}
-
-CURLcode sslContextCallback(CURL*, void* sslContext, void* user) {
-    auto* context = static_cast<SSL_CTX*>(sslContext);
-    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
-    SSL_CTX_set_cert_verify_callback(context, verifyCallback, user);
-    // A resumed session would skip the certificate and so the challenge.
-    SSL_CTX_set_session_cache_mode(context, SSL_SESS_CACHE_OFF);
-    SSL_CTX_set_options(context, SSL_OP_NO_TICKET);
-    if (SSL_CTX_get_min_proto_version(context) < TLS1_2_VERSION) {
-        SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
-    }
-    return CURLE_OK;
 }
 
 }  // namespace
@@ -278,27 +228,9 @@ bool URLTransfer::admitPeer(std::vector<CertificatePtr> chain) {
     ++verifiedConnections_;
     // The host and port of the connection being made: after a redirect the
     // effective URL is already the new one.
-    std::string host;
-    int port = 443;
     char* effective = nullptr;
     curl_easy_getinfo(static_cast<CURL*>(easy_), CURLINFO_EFFECTIVE_URL, &effective);
-    if (CURLU* parsed = curl_url()) {
-        if (effective != nullptr && curl_url_set(parsed, CURLUPART_URL, effective, 0) == CURLUE_OK) {
-            char* part = nullptr;
-            if (curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
-                host = part;
-                curl_free(part);
-            }
-            if (curl_url_get(parsed, CURLUPART_PORT, &part, CURLU_DEFAULT_PORT) == CURLUE_OK) {
-                port = std::atoi(part);
-                curl_free(part);
-            }
-        }
-        curl_url_cleanup(parsed);
-    }
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
-        host = host.substr(1, host.size() - 2);
-    }
+    const auto [host, port] = hostAndPort(effective);
     if (host.empty()) {
         failWith(URLErrorCode::secureConnectionFailed);
         return false;
@@ -316,36 +248,20 @@ bool URLTransfer::admitPeer(std::vector<CertificatePtr> chain) {
         delegate = shared.delegate;
     }
 
-    auto disposition = AuthChallengeDisposition::performDefaultHandling;
-    URLCredentialPtr credential;
-    if (delegate) {
-        auto slot = std::make_shared<ChallengeSlot>();
+    auto challenge = std::make_shared<net_detail::ServerTrustChallenge>(trust, host, port);
+    if (!delegate) {
+        challenge->answer(AuthChallengeDisposition::performDefaultHandling, nullptr);
+    } else {
         {
             std::lock_guard lock(mutex_);
             if (stopRequested()) {
                 failure_ = failure_.value_or(URLErrorCode::cancelled);
                 return false;
             }
-            challenge_ = slot;
+            challenge_ = challenge;
         }
-        auto guard = std::make_shared<ChallengeGuard>(slot);
-        AuthenticationChallenge challenge(
-            URLProtectionSpace(host, port, "https", kURLAuthenticationMethodServerTrust, trust));
-        session->delegateQueue()->addOperation([owner = session, delegate, challenge, guard]() {
-            delegate->didReceiveChallenge(*owner, challenge,
-                                          [guard](AuthChallengeDisposition answer, URLCredentialPtr given) {
-                                              guard->slot->answer(answer, std::move(given));
-                                          });
-        });
-        guard.reset();
-        bool answered = false;
-        {
-            std::unique_lock lock(slot->mutex);
-            slot->answeredOrWoken.wait_for(lock, idleTimeout(), [&] { return slot->answered || stopRequested(); });
-            disposition = slot->disposition;
-            credential = slot->credential;
-            answered = slot->answered;
-        }
+        challenge->send(session, delegate);
+        const bool answered = challenge->wait(idleTimeout(), [this] { return stopRequested(); });
         {
             std::lock_guard lock(mutex_);
             challenge_.reset();
@@ -362,28 +278,11 @@ bool URLTransfer::admitPeer(std::vector<CertificatePtr> chain) {
     // Time spent waiting for the delegate is not idleness of the server.
     lastActivity_ = std::chrono::steady_clock::now();
 
-    switch (disposition) {
-        case AuthChallengeDisposition::useCredential:
-            if (credential && credential->serverTrust() == trust) {
-                return true;
-            }
-            failWith(URLErrorCode::serverCertificateUntrusted);
-            return false;
-        case AuthChallengeDisposition::performDefaultHandling: {
-            // A fresh trust: the delegate may have changed the challenged one.
-            auto fresh = ServerTrust::create(std::move(chain), TrustPolicy::ssl(host));
-            if (fresh && isTrusted(fresh->evaluate())) {
-                return true;
-            }
-            failWith(URLErrorCode::serverCertificateUntrusted);
-            return false;
-        }
-        case AuthChallengeDisposition::cancelAuthenticationChallenge:
-        case AuthChallengeDisposition::rejectProtectionSpace:
-            break;
+    if (auto refused = challenge->verdict(std::move(chain))) {
+        failWith(*refused);
+        return false;
     }
-    failWith(URLErrorCode::cancelled);
-    return false;
+    return true;
 }
 
 std::size_t URLTransfer::onHeader(const char* data, std::size_t size) {
@@ -459,172 +358,26 @@ void URLTransfer::onProgress(std::int64_t downloaded, std::int64_t uploaded) {
 void URLTransfer::run() {
     initCurlOnce();
     const std::string failingURL = urlString();
-    auto fail = [&](URLErrorCode code) { complete({.error = makeURLError(code, failingURL)}); };
-
-    if (!request.url()) {
-        return fail(URLErrorCode::unsupportedURL);
+    if (auto refused = refusal()) {
+        return complete({.error = makeURLError(*refused, failingURL)});
     }
-    const std::string scheme = lowered(request.url()->scheme());
-    if (scheme != "http" && scheme != "https") {
-        return fail(URLErrorCode::unsupportedURL);
-    }
-    if (!request.url()->host()) {
-        return fail(URLErrorCode::badURL);
-    }
-    // The trust challenge hooks into OpenSSL; another TLS library would
-    // connect unverified, so it is refused.
-    if (!curlUsesOpenSSL()) {
-        return fail(URLErrorCode::secureConnectionFailed);
-    }
-    if (kind == Kind::download) {
-        std::string pattern = (Sandbox::tmp() / "CFNetworkDownload_XXXXXX.tmp").string();
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        int fd = mkstemps(name.data(), 4);
-        if (fd < 0) {
-            return fail(URLErrorCode::cannotCreateFile);
-        }
-        file_ = fdopen(fd, "wb");
-        filePath_ = name.data();
-        if (file_ == nullptr) {
-            ::close(fd);
-            std::error_code ignored;
-            std::filesystem::remove(filePath_, ignored);
-            return fail(URLErrorCode::cannotCreateFile);
-        }
+    if (kind == Kind::download && !openDownloadFile()) {
+        return complete({.error = makeURLError(URLErrorCode::cannotCreateFile, failingURL)});
     }
 
     CURL* easy = curl_easy_init();
     CURLM* multi = curl_multi_init();
     curl_slist* headers = nullptr;
     easy_ = easy;
-    const auto idle = idleTimeout();
-    const URLSessionConfiguration& configuration = session->configuration();
-
-    if (easy != nullptr && multi != nullptr) {
-        curl_easy_setopt(easy, CURLOPT_URL, failingURL.c_str());
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
-        // Never a proxy, whatever the environment says.
-        curl_easy_setopt(easy, CURLOPT_PROXY, "");
-        curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
-        curl_easy_setopt(easy, CURLOPT_SSLVERSION,
-                         configuration.TLSMinimumSupportedProtocol() == SSLProtocol::tls13
-                             ? CURL_SSLVERSION_TLSv1_3
-                             : CURL_SSLVERSION_TLSv1_2);
-        // curl's own checks are off because the verify callback installed in
-        // sslContextCallback does all of them (chain, host, delegate).
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
-        curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
-        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
-        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
-        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, sslContextCallback);
-        curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this);
-        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(idle.count()));
-        double resource = configuration.timeoutIntervalForResource();
-        if (resource > 0 && resource < 365 * 24 * 3600.0) {
-            curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(resource * 1000));
-        }
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, headerCallback);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeCallback);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, progressCallback);
-        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
-        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-
-        const std::string& method = request.HTTPMethod();
-        const std::optional<Bytes>& body = uploadBody ? uploadBody : request.HTTPBody();
-        static const char kEmpty[] = "";
-        if (method == "HEAD" && !body) {
-            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-        }
-        if (body) {
-            // curl sends no body with NOBODY, so a HEAD with a body goes as a
-            // custom request that onHeader ends once the reply's head is in.
-            stopAfterHeaders_ = method == "HEAD";
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS,
-                             body->empty() ? kEmpty : reinterpret_cast<const char*>(body->data()));
-            if (method != "POST") {
-                curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
-            }
-        } else if (method == "POST") {
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, kEmpty);
-        } else if (method != "GET" && method != "HEAD") {
-            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
-        }
-
-        bool hasExpect = false;
-        for (const auto& [name, value] : request.allHTTPHeaderFields()) {
-            // A line break would smuggle another header or request.
-            auto unsafe = [](const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; };
-            if (name.empty() || unsafe(name) || unsafe(value) || name.find(':') != std::string::npos) {
-                continue;
-            }
-            hasExpect = hasExpect || net_detail::headerNamesEqual(name, "Expect");
-            std::string line = value.empty() ? name + ";" : name + ": " + value;
-            headers = curl_slist_append(headers, line.c_str());
-        }
-        if (!hasExpect) {
-            headers = curl_slist_append(headers, "Expect:");
-        }
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-    }
-
     CURLcode result = CURLE_FAILED_INIT;
-    if (easy != nullptr && multi != nullptr && curl_multi_add_handle(multi, easy) == CURLM_OK) {
-        {
-            std::lock_guard lock(mutex_);
-            multi_ = multi;
+    if (easy != nullptr && multi != nullptr) {
+        configureConnection(easy, failingURL);
+        configureMethod(easy);
+        headers = headerList();
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+        if (curl_multi_add_handle(multi, easy) == CURLM_OK) {
+            result = drive(multi, easy);
         }
-        const auto started = std::chrono::steady_clock::now();
-        lastActivity_ = started;
-        const double resource = configuration.timeoutIntervalForResource();
-        bool done = false;
-        while (!done) {
-            int running = 0;
-            if (curl_multi_perform(multi, &running) != CURLM_OK) {
-                failWith(URLErrorCode::unknown);
-                break;
-            }
-            int queued = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-                if (message->msg == CURLMSG_DONE) {
-                    result = message->data.result;
-                    done = true;
-                }
-            }
-            if (done) {
-                break;
-            }
-            if (stopRequested()) {
-                failWith(URLErrorCode::cancelled);
-                break;
-            }
-            const auto now = std::chrono::steady_clock::now();
-            if (now - lastActivity_ > idle ||
-                (resource > 0 && std::chrono::duration<double>(now - started).count() > resource)) {
-                failWith(URLErrorCode::timedOut);
-                break;
-            }
-            auto wait = std::min<std::chrono::milliseconds>(
-                std::chrono::milliseconds(50),
-                std::chrono::duration_cast<std::chrono::milliseconds>(idle - (now - lastActivity_)) +
-                    std::chrono::milliseconds(1));
-            curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
-        }
-        {
-            std::lock_guard lock(mutex_);
-            multi_ = nullptr;
-        }
-        curl_multi_remove_handle(multi, easy);
     }
 
     char* effective = nullptr;
@@ -651,11 +404,192 @@ void URLTransfer::run() {
             failure = URLErrorCode::cancelled;
         }
     }
+    if (!failure) {
+        failure = failureAfter(result, finalURL, outcome.response != nullptr);
+    }
+    finish(failure, std::move(outcome), failingURL);
+}
+
+std::optional<URLErrorCode> URLTransfer::refusal() const {
+    if (!request.url()) {
+        return URLErrorCode::unsupportedURL;
+    }
+    const std::string scheme = lowered(request.url()->scheme());
+    if (scheme != "http" && scheme != "https") {
+        return URLErrorCode::unsupportedURL;
+    }
+    if (!request.url()->host()) {
+        return URLErrorCode::badURL;
+    }
+    // The trust challenge hooks into OpenSSL; another TLS library would
+    // connect unverified, so it is refused.
+    if (!curlUsesOpenSSL()) {
+        return URLErrorCode::secureConnectionFailed;
+    }
+    return std::nullopt;
+}
+
+bool URLTransfer::openDownloadFile() {
+    std::string pattern = (Sandbox::tmp() / "CFNetworkDownload_XXXXXX.tmp").string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = mkstemps(name.data(), 4);
+    if (fd < 0) {
+        return false;
+    }
+    file_ = fdopen(fd, "wb");
+    filePath_ = name.data();
+    if (file_ == nullptr) {
+        ::close(fd);
+        std::error_code ignored;
+        std::filesystem::remove(filePath_, ignored);
+        return false;
+    }
+    return true;
+}
+
+void URLTransfer::configureConnection(CURL* easy, const std::string& url) {
+    const URLSessionConfiguration& configuration = session->configuration();
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+    // Never a proxy, whatever the environment says.
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(easy, CURLOPT_SSLVERSION,
+                     configuration.TLSMinimumSupportedProtocol() == SSLProtocol::tls13 ? CURL_SSLVERSION_TLSv1_3
+                                                                                       : CURL_SSLVERSION_TLSv1_2);
+    // curl's own checks are off because the verify callback the server-trust
+    // challenge installs does all of them (chain, host, delegate).
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, net_detail::ServerTrustChallenge::installOnContext);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this);
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(idleTimeout().count()));
+    double resource = configuration.timeoutIntervalForResource();
+    if (resource > 0 && resource < 365 * 24 * 3600.0) {
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(resource * 1000));
+    }
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, headerCallback);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeCallback);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, progressCallback);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+}
+
+void URLTransfer::configureMethod(CURL* easy) {
+    const std::string& method = request.HTTPMethod();
+    const std::optional<Bytes>& body = uploadBody ? uploadBody : request.HTTPBody();
+    static const char kEmpty[] = "";
+    if (method == "HEAD" && !body) {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    }
+    if (body) {
+        // curl sends no body with NOBODY, so a HEAD with a body goes as a
+        // custom request that onHeader ends once the reply's head is in.
+        stopAfterHeaders_ = method == "HEAD";
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS,
+                         body->empty() ? kEmpty : reinterpret_cast<const char*>(body->data()));
+        if (method != "POST") {
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+        }
+    } else if (method == "POST") {
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, kEmpty);
+    } else if (method != "GET" && method != "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+}
+
+curl_slist* URLTransfer::headerList() const {
+    curl_slist* headers = nullptr;
+    bool hasExpect = false;
+    for (const auto& [name, value] : request.allHTTPHeaderFields()) {
+        // A line break would smuggle another header or request.
+        auto unsafe = [](const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; };
+        if (name.empty() || unsafe(name) || unsafe(value) || name.find(':') != std::string::npos) {
+            continue;
+        }
+        hasExpect = hasExpect || net_detail::headerNamesEqual(name, "Expect");
+        std::string line = value.empty() ? name + ";" : name + ": " + value;
+        headers = curl_slist_append(headers, line.c_str());
+    }
+    if (!hasExpect) {
+        headers = curl_slist_append(headers, "Expect:");
+    }
+    return headers;
+}
+
+CURLcode URLTransfer::drive(CURLM* multi, CURL* easy) {
+    {
+        std::lock_guard lock(mutex_);
+        multi_ = multi;
+    }
+    CURLcode result = CURLE_FAILED_INIT;
+    const auto idle = idleTimeout();
+    const auto started = std::chrono::steady_clock::now();
+    lastActivity_ = started;
+    const double resource = session->configuration().timeoutIntervalForResource();
+    bool done = false;
+    while (!done) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            failWith(URLErrorCode::unknown);
+            break;
+        }
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg == CURLMSG_DONE) {
+                result = message->data.result;
+                done = true;
+            }
+        }
+        if (done) {
+            break;
+        }
+        if (stopRequested()) {
+            failWith(URLErrorCode::cancelled);
+            break;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastActivity_ > idle ||
+            (resource > 0 && std::chrono::duration<double>(now - started).count() > resource)) {
+            failWith(URLErrorCode::timedOut);
+            break;
+        }
+        auto wait = std::min<std::chrono::milliseconds>(
+            std::chrono::milliseconds(50),
+            std::chrono::duration_cast<std::chrono::milliseconds>(idle - (now - lastActivity_)) +
+                std::chrono::milliseconds(1));
+        curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+    }
+    {
+        std::lock_guard lock(mutex_);
+        multi_ = nullptr;
+    }
+    curl_multi_remove_handle(multi, easy);
+    return result;
+}
+
+std::optional<URLErrorCode> URLTransfer::failureAfter(CURLcode result, const std::string& finalURL,
+                                                      bool hasResponse) const {
+    // onHeader ended a HEAD sent with a body once its head was in.
     if (stoppedAfterHeaders_ && result == CURLE_WRITE_ERROR) {
         result = CURLE_OK;
     }
-    if (!failure && result != CURLE_OK) {
-        failure = fileWriteFailed_ ? URLErrorCode::cannotWriteToFile : net_detail::urlErrorCodeForCurlCode(result);
+    if (result != CURLE_OK) {
+        URLErrorCode failure =
+            fileWriteFailed_ ? URLErrorCode::cannotWriteToFile : net_detail::urlErrorCodeForCurlCode(result);
         // Without a working network the platform says "offline" rather than
         // naming the host; loopback never counts as the network.
         if ((failure == URLErrorCode::cannotFindHost || failure == URLErrorCode::cannotConnectToHost) &&
@@ -664,16 +598,20 @@ void URLTransfer::run() {
                 NetworkStatus::notReachable) {
             failure = URLErrorCode::notConnectedToInternet;
         }
+        return failure;
     }
-    if (!failure && lowered(finalURL).starts_with("https:") && verifiedConnections_ == 0) {
+    if (lowered(finalURL).starts_with("https:") && verifiedConnections_ == 0) {
         // A TLS connection that never reached the verify callback is not
         // trusted, whatever the reason.
-        failure = URLErrorCode::serverCertificateUntrusted;
+        return URLErrorCode::serverCertificateUntrusted;
     }
-    if (!failure && !outcome.response) {
-        failure = URLErrorCode::badServerResponse;
+    if (!hasResponse) {
+        return URLErrorCode::badServerResponse;
     }
+    return std::nullopt;
+}
 
+void URLTransfer::finish(std::optional<URLErrorCode> failure, Outcome outcome, const std::string& failingURL) {
     if (file_ != nullptr) {
         if (std::fclose(file_) != 0 && !failure) {
             failure = URLErrorCode::cannotWriteToFile;

@@ -7,6 +7,8 @@
 // thread; run() runs on the transfer thread only.
 #pragma once
 
+#include <curl/curl.h>
+
 #include <atomic>
 #include <cstdio>
 #include <chrono>
@@ -23,11 +25,11 @@
 #include "platform/net/URLError.h"
 #include "platform/net/URLSession.h"
 
-typedef void CURLM;
-
 namespace platform {
 
-struct ChallengeSlot;
+namespace net_detail {
+class ServerTrustChallenge;
+}
 
 struct URLTransfer : std::enable_shared_from_this<URLTransfer> {
     enum class Kind { data, download };
@@ -45,9 +47,11 @@ struct URLTransfer : std::enable_shared_from_this<URLTransfer> {
     URLSessionTaskState state() const;
     HTTPURLResponsePtr response() const;
 
-    // The transfer thread's work. Called by the TLS verify callback:
-    // answers whether the connection to the current host may go on.
+    // The transfer thread's work.
     void run();
+    // Called by the server-trust challenge's verify callback, on the
+    // transfer thread: answers whether the connection to the current host
+    // may go on, asking the session delegate when there is one.
     bool admitPeer(std::vector<CertificatePtr> chain);
 
     // Stream callbacks, on the transfer thread.
@@ -70,6 +74,26 @@ private:
     };
 
     std::string urlString() const;
+
+    // The steps of run(), in order.
+    // The error a request fails with before anything is sent.
+    std::optional<URLErrorCode> refusal() const;
+    // The temporary file a download is written to; false when it cannot be made.
+    bool openDownloadFile();
+    void configureConnection(CURL* easy, const std::string& url);
+    // The method and the body; a HEAD with a body is ended after the reply's head.
+    void configureMethod(CURL* easy);
+    // The request's header fields as curl lines, leaving out those that
+    // would break the request; the caller frees the list.
+    curl_slist* headerList() const;
+    // Runs the transfer until curl is done, it is stopped or it times out;
+    // curl's result (CURLE_FAILED_INIT when it never finished).
+    CURLcode drive(CURLM* multi, CURL* easy);
+    // The error a transfer that met none on the way ends with, from curl's
+    // result, the trust checks made and the reply.
+    std::optional<URLErrorCode> failureAfter(CURLcode result, const std::string& finalURL, bool hasResponse) const;
+    // Closes the download file and queues the completion.
+    void finish(std::optional<URLErrorCode> failure, Outcome outcome, const std::string& failingURL);
     // Sets the error the transfer ends with unless one is set already.
     void failWith(URLErrorCode code);
     bool stopRequested() const;
@@ -90,8 +114,8 @@ private:
     bool outstandingFinished_ = false;
     std::atomic<bool> cancelRequested_{false};
     std::atomic<bool> stopRequested_{false};
-    CURLM* multi_ = nullptr;                        // while run() drives it
-    std::shared_ptr<ChallengeSlot> challenge_;      // while a challenge waits
+    CURLM* multi_ = nullptr;                                       // while run() drives it
+    std::shared_ptr<net_detail::ServerTrustChallenge> challenge_;  // while a challenge waits
     std::optional<URLErrorCode> failure_;
     HTTPURLResponsePtr response_;
 

@@ -367,100 +367,136 @@ void TableView::performBatchUpdates(const std::function<void()>& updates, std::f
     }
 }
 
+struct TableView::Batch {
+    std::set<std::size_t> deletedSections, insertedSections, reloadedSections;
+    std::map<std::size_t, std::set<std::size_t>> deletedRows, reloadedRows, insertedRows;
+
+    static const std::set<std::size_t>& rowsIn(const std::map<std::size_t, std::set<std::size_t>>& rows,
+                                               std::size_t section) {
+        static const std::set<std::size_t> none;
+        auto found = rows.find(section);
+        return found != rows.end() ? found->second : none;
+    }
+};
+
 void TableView::applyPending() {
     auto ops = std::move(pending_);
     pending_.clear();
     if (ops.empty()) {
         return;
     }
+    // The data source and the delegate may let go of the table while called.
     auto self = shared_from_this();
     auto source = dataSource();
-    std::set<std::size_t> deletedSections, insertedSections, reloadedSections;
-    std::map<std::size_t, std::set<std::size_t>> deletedRows, reloadedRows, insertedRows;
+    const Batch batch = gather(ops);
+
+    // Check everything against the data source before changing anything.
+    std::size_t newCount = source ? source->numberOfSectionsInTableView(*this) : 0;
+    checkSectionCounts(batch, newCount);
+    const SectionMap oldToNew = mapSections(batch, sections_.size());
+    std::vector<std::size_t> newRows(newCount, 0);
+    for (std::size_t t = 0; t < newCount; ++t) {
+        newRows[t] = source->numberOfRowsInSection(*this, t);
+    }
+    checkRowCounts(batch, oldToNew, newRows);
+
+    showNewCells(rebuildSections(batch, oldToNew, newRows));
+}
+
+TableView::Batch TableView::gather(const std::vector<Pending>& ops) {
+    Batch batch;
     for (const auto& op : ops) {
         switch (op.kind) {
             case Update::Kind::InsertSections:
-                insertedSections.insert(op.sections.begin(), op.sections.end());
+                batch.insertedSections.insert(op.sections.begin(), op.sections.end());
                 break;
             case Update::Kind::DeleteSections:
-                deletedSections.insert(op.sections.begin(), op.sections.end());
+                batch.deletedSections.insert(op.sections.begin(), op.sections.end());
                 break;
             case Update::Kind::ReloadSections:
-                reloadedSections.insert(op.sections.begin(), op.sections.end());
+                batch.reloadedSections.insert(op.sections.begin(), op.sections.end());
                 break;
             case Update::Kind::InsertRows:
                 for (const auto& p : op.rows) {
-                    insertedRows[p.section].insert(p.row);
+                    batch.insertedRows[p.section].insert(p.row);
                 }
                 break;
             case Update::Kind::DeleteRows:
                 for (const auto& p : op.rows) {
-                    deletedRows[p.section].insert(p.row);
+                    batch.deletedRows[p.section].insert(p.row);
                 }
                 break;
             case Update::Kind::ReloadRows:
                 for (const auto& p : op.rows) {
-                    reloadedRows[p.section].insert(p.row);
+                    batch.reloadedRows[p.section].insert(p.row);
                 }
                 break;
             case Update::Kind::ReloadData:
                 break;
         }
     }
+    return batch;
+}
 
-    // Check everything against the data source before changing anything.
-    std::size_t oldCount = sections_.size();
-    std::size_t newCount = source ? source->numberOfSectionsInTableView(*this) : 0;
-    for (auto s : deletedSections) {
+void TableView::checkSectionCounts(const Batch& batch, std::size_t newCount) const {
+    const std::size_t oldCount = sections_.size();
+    for (auto s : batch.deletedSections) {
         if (s >= oldCount) {
             inconsistency("attempt to delete section " + num(s) + ", but there are only " + num(oldCount) +
                           " sections before the update");
         }
     }
-    for (auto s : reloadedSections) {
+    for (auto s : batch.reloadedSections) {
         if (s >= oldCount) {
             inconsistency("attempt to reload section " + num(s) + ", but there are only " + num(oldCount) +
                           " sections before the update");
         }
     }
-    for (auto s : insertedSections) {
+    for (auto s : batch.insertedSections) {
         if (s >= newCount) {
             inconsistency("attempt to insert section " + num(s) + " but there are only " + num(newCount) +
                           " sections after the update");
         }
     }
-    if (newCount + deletedSections.size() != oldCount + insertedSections.size()) {
+    if (newCount + batch.deletedSections.size() != oldCount + batch.insertedSections.size()) {
         inconsistency("Invalid update: invalid number of sections. The number of sections contained in the table "
                       "view after the update (" +
                       num(newCount) + ") must be equal to the number of sections contained in the table view before "
                                       "the update (" +
                       num(oldCount) + "), plus or minus the number of sections inserted or deleted (" +
-                      num(insertedSections.size()) + " inserted, " + num(deletedSections.size()) + " deleted).");
+                      num(batch.insertedSections.size()) + " inserted, " + num(batch.deletedSections.size()) +
+                      " deleted).");
     }
-    std::vector<std::optional<std::size_t>> oldToNew(oldCount);
+}
+
+TableView::SectionMap TableView::mapSections(const Batch& batch, std::size_t oldCount) {
+    SectionMap oldToNew(oldCount);
     std::size_t next = 0;
     for (std::size_t s = 0; s < oldCount; ++s) {
-        if (deletedSections.count(s) != 0) {
+        if (batch.deletedSections.count(s) != 0) {
             continue;
         }
-        while (insertedSections.count(next) != 0) {
+        while (batch.insertedSections.count(next) != 0) {
             ++next;
         }
         oldToNew[s] = next++;
     }
-    std::vector<std::size_t> newRows(newCount, 0);
-    for (std::size_t t = 0; t < newCount; ++t) {
-        newRows[t] = source->numberOfRowsInSection(*this, t);
-    }
-    for (std::size_t s = 0; s < oldCount; ++s) {
-        if (!oldToNew[s] || reloadedSections.count(s) != 0) {
+    return oldToNew;
+}
+
+// Sections that are deleted or reloaded are not checked row by row: their
+// rows are all asked for again.
+void TableView::checkRowCounts(const Batch& batch, const SectionMap& oldToNew,
+                               const std::vector<std::size_t>& newRows) const {
+    for (std::size_t s = 0; s < oldToNew.size(); ++s) {
+        if (!oldToNew[s] || batch.reloadedSections.count(s) != 0) {
             continue;
         }
         std::size_t t = *oldToNew[s];
         std::size_t before = sections_[s].cells.size();
-        const auto& del = deletedRows[s];
-        const auto& ins = insertedRows[t];
-        const std::set<std::size_t>* checked[] = {&del, &reloadedRows[s]};
+        const auto& del = Batch::rowsIn(batch.deletedRows, s);
+        const auto& ins = Batch::rowsIn(batch.insertedRows, t);
+        const std::set<std::size_t>* checked[] = {&del, &Batch::rowsIn(batch.reloadedRows, s)};
         for (const auto* rows : checked) {
             for (auto r : *rows) {
                 if (r >= before) {
@@ -485,25 +521,21 @@ void TableView::applyPending() {
                           "in, 0 moved out).");
         }
     }
+}
 
-    // Apply.
+std::vector<bool> TableView::rebuildSections(const Batch& batch, const SectionMap& oldToNew,
+                                             const std::vector<std::size_t>& newRows) {
+    const std::size_t newCount = newRows.size();
     std::vector<Section> result(newCount);
     std::vector<bool> fresh(newCount, true);
-    for (std::size_t s = 0; s < oldCount; ++s) {
+    for (std::size_t s = 0; s < sections_.size(); ++s) {
         auto& section = sections_[s];
         if (!oldToNew[s]) {
-            for (const auto& cell : section.cells) {
-                recycle(cell);
-            }
-            for (const auto& view : {section.header, section.footer}) {
-                if (view && view->superview().get() == this) {
-                    view->removeFromSuperview();
-                }
-            }
+            dropSection(section);
             continue;
         }
         std::size_t t = *oldToNew[s];
-        if (reloadedSections.count(s) != 0) {
+        if (batch.reloadedSections.count(s) != 0) {
             for (const auto& cell : section.cells) {
                 recycle(cell);
             }
@@ -512,19 +544,19 @@ void TableView::applyPending() {
             result[t].cells.assign(newRows[t], nullptr);
             continue;
         }
+        const auto& del = Batch::rowsIn(batch.deletedRows, s);
         auto cells = std::move(section.cells);
-        for (auto r : reloadedRows[s]) {
-            if (deletedRows[s].count(r) == 0) {
+        for (auto r : Batch::rowsIn(batch.reloadedRows, s)) {
+            if (del.count(r) == 0) {
                 recycle(cells[r]);
                 cells[r] = nullptr;
             }
         }
-        const auto& del = deletedRows[s];
         for (auto it = del.rbegin(); it != del.rend(); ++it) {
             recycle(cells[*it]);
             cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(*it));
         }
-        for (auto r : insertedRows[t]) {
+        for (auto r : Batch::rowsIn(batch.insertedRows, t)) {
             cells.insert(cells.begin() + static_cast<std::ptrdiff_t>(r), nullptr);
         }
         result[t].cells = std::move(cells);
@@ -540,8 +572,23 @@ void TableView::applyPending() {
         }
     }
     sections_ = std::move(result);
+    return fresh;
+}
+
+void TableView::dropSection(Section& section) {
+    for (const auto& cell : section.cells) {
+        recycle(cell);
+    }
+    for (const auto& view : {section.header, section.footer}) {
+        if (view && view->superview().get() == this) {
+            view->removeFromSuperview();
+        }
+    }
+}
+
+void TableView::showNewCells(const std::vector<bool>& fresh) {
     std::vector<std::pair<std::shared_ptr<TableViewCell>, IndexPath>> shown;
-    for (std::size_t t = 0; t < newCount; ++t) {
+    for (std::size_t t = 0; t < sections_.size(); ++t) {
         if (fresh[t]) {
             loadHeaderAndFooter(sections_[t], t);
         }

@@ -205,7 +205,25 @@ private:
     void loadHeaderAndFooter(Section& section, std::size_t index);
     void record(Update::Kind kind, std::vector<IndexPath> rows, std::vector<std::size_t> sections,
                 RowAnimation animation);
+    // The pending updates gathered by what they touch (TableView.cpp).
+    struct Batch;
+    // Where each old section lands in the new numbering; absent for a
+    // deleted one.
+    using SectionMap = std::vector<std::optional<std::size_t>>;
+
     void applyPending();
+    static Batch gather(const std::vector<Pending>& ops);
+    void checkSectionCounts(const Batch& batch, std::size_t newCount) const;
+    static SectionMap mapSections(const Batch& batch, std::size_t oldCount);
+    void checkRowCounts(const Batch& batch, const SectionMap& oldToNew, const std::vector<std::size_t>& newRows) const;
+    // Moves the kept cells into the new sections; answers which new
+    // sections are fresh (inserted or reloaded).
+    std::vector<bool> rebuildSections(const Batch& batch, const SectionMap& oldToNew,
+                                      const std::vector<std::size_t>& newRows);
+    void dropSection(Section& section);
+    // Makes the cells of new and reloaded rows, lays out, then tells the
+    // delegate they are shown.
+    void showNewCells(const std::vector<bool>& fresh);
     void relayout();
 
     Style style_;
