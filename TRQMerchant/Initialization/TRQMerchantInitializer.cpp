@@ -72,16 +72,12 @@ std::shared_ptr<TRQExpressStartupServices> TRQMerchantInitializer::expressStartu
 }
 
 TRQMerchantInitializer::StatusBlock TRQMerchantInitializer::initializeStateHandler() const {
-    std::lock_guard lock(mutex_);
-    return initializeStateHandler_;
+    return initializeStateHandler_.get();
 }
 
 void TRQMerchantInitializer::initializeSDKWithConfiguration(std::shared_ptr<TRQConfiguration> configuration,
                                                             StatusBlock onStatus) {
-    {
-        std::lock_guard lock(mutex_);
-        initializeStateHandler_ = std::move(onStatus);
-    }
+    initializeStateHandler_.set(std::move(onStatus));
     // Taking state 1 is one step, so two calls can never both start.
     if (!merchantSDKContext_.beginInitialization()) {
         // The running start-up owns the shared state; only this caller hears
@@ -183,7 +179,7 @@ void TRQMerchantInitializer::downloadCardBrandJSON() {
 }
 
 void TRQMerchantInitializer::setupObserverForFeatureConfigUpdate() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(observerMutex_);
     if (featureObserver_) {
         return;
     }
@@ -195,7 +191,7 @@ void TRQMerchantInitializer::setupObserverForFeatureConfigUpdate() {
 bool TRQMerchantInitializer::removeFeatureObserver() {
     platform::NotificationCenter::ObserverToken token;
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(observerMutex_);
         token = std::move(featureObserver_);
         featureObserver_.reset();
     }
@@ -287,14 +283,15 @@ nlohmann::json TRQMerchantInitializer::logInfo() const {
     put("environment", environment.environment());
     put("checkoutSDKVersion", environment.checkoutSDKVersion());
     put("canonicalSDKVersion", environment.canonicalSDKVersion());
-    if (const auto configuration = merchantSDKContext_.configuration()) {
+    const auto picture = merchantSDKContext_.snapshot();
+    if (const auto& configuration = picture.configuration) {
         put("merchantName", configuration->merchantName());
         if (configuration->locale()) {
             info["locale"] = configuration->locale()->identifier();
         }
         info["isExpressEnabled"] = configuration->expressCheckoutEnabled();
     }
-    info["sdkInitializationState"] = static_cast<std::int64_t>(merchantSDKContext_.sdkInitializationState());
+    info["sdkInitializationState"] = static_cast<std::int64_t>(picture.state);
     return info;
 }
 

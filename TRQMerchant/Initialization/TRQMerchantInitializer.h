@@ -25,6 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Guarded.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/URL.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDUtilitiesConstants.h"
@@ -99,7 +100,7 @@ private:
     bool removeFeatureObserver();
 
     TRQMerchantSDKContext& merchantSDKContext_;
-    mutable std::mutex mutex_;
-    StatusBlock initializeStateHandler_;
+    platform::Guarded<StatusBlock> initializeStateHandler_;
+    std::mutex observerMutex_;
     platform::NotificationCenter::ObserverToken featureObserver_;
 };

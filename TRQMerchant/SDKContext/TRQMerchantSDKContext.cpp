@@ -1,6 +1,7 @@
 #include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
 
 #include <string>
+#include <utility>
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/ui/Image.h"
@@ -66,146 +67,18 @@ TRQMerchantSDKContext::TRQMerchantSDKContext() : localeProvider_(std::make_share
 
 TRQMerchantSDKContext::~TRQMerchantSDKContext() = default;
 
-void TRQMerchantSDKContext::clearCachedLookups() {
-    std::lock_guard lock(mutex_);
-    merchantCountry_.reset();
-    userSelectedCountry_.reset();
-    wallet_.reset();
-}
+namespace {
 
-std::shared_ptr<TRQConfiguration> TRQMerchantSDKContext::configuration() const {
-    std::lock_guard lock(mutex_);
-    return configuration_;
-}
+using Snapshot = TRQMerchantSDKContext::Snapshot;
 
-void TRQMerchantSDKContext::setConfiguration(std::shared_ptr<TRQConfiguration> configuration) {
-    std::lock_guard lock(mutex_);
-    configuration_ = std::move(configuration);
-}
-
-TRQSDKInitializationState TRQMerchantSDKContext::sdkInitializationState() const {
-    std::lock_guard lock(mutex_);
-    return state_;
-}
-
-void TRQMerchantSDKContext::setSdkInitializationState(TRQSDKInitializationState state) {
-    std::lock_guard lock(mutex_);
-    state_ = state;
-}
-
-bool TRQMerchantSDKContext::isInitialized() const {
-    return sdkInitializationState() == TRQSDKInitializationState::Initialized;
-}
-
-bool TRQMerchantSDKContext::beginInitialization() {
-    std::lock_guard lock(mutex_);
-    if (state_ == TRQSDKInitializationState::Started) {
+// True when some country of `picture` lists the merchant locale's identifier
+// among its supported locales (exact comparison).
+bool merchantLocaleSupported(const Snapshot& picture) {
+    if (!picture.configuration || !picture.configuration->locale()) {
         return false;
     }
-    state_ = TRQSDKInitializationState::Started;
-    return true;
-}
-
-TRQMerchantSDKContext::Countries TRQMerchantSDKContext::rpdSupportedCountries() const {
-    std::lock_guard lock(mutex_);
-    return countries_;
-}
-
-void TRQMerchantSDKContext::setRpdSupportedCountries(Countries countries) {
-    std::lock_guard lock(mutex_);
-    countries_ = std::move(countries);
-}
-
-std::shared_ptr<TRQRPDGlobalConfig> TRQMerchantSDKContext::globalConfig() const {
-    std::lock_guard lock(mutex_);
-    return globalConfig_;
-}
-
-void TRQMerchantSDKContext::setGlobalConfig(std::shared_ptr<TRQRPDGlobalConfig> globalConfig) {
-    std::lock_guard lock(mutex_);
-    globalConfig_ = std::move(globalConfig);
-}
-
-std::shared_ptr<TRQRPDSettings> TRQMerchantSDKContext::settings() const {
-    std::lock_guard lock(mutex_);
-    return settings_;
-}
-
-void TRQMerchantSDKContext::setSettings(std::shared_ptr<TRQRPDSettings> settings) {
-    std::lock_guard lock(mutex_);
-    settings_ = std::move(settings);
-}
-
-// The records' getters may read this context, so the look-ups below never
-// call them while holding the lock: they copy what they need first.
-
-std::shared_ptr<TRQRPDCountry> TRQMerchantSDKContext::merchantSupportedRPDCountry() {
-    Countries countries;
-    std::shared_ptr<TRQConfiguration> configuration;
-    {
-        std::lock_guard lock(mutex_);
-        if (merchantCountry_) {
-            return merchantCountry_;
-        }
-        countries = countries_;
-        configuration = configuration_;
-    }
-    if (!configuration || !configuration->locale()) {
-        return nullptr;
-    }
-    auto found = firstCountryNamed(countries, configuration->locale()->countryCode());
-    if (found) {
-        std::lock_guard lock(mutex_);
-        // A country cached meanwhile by another caller wins, so every caller
-        // sees the same record.
-        if (!merchantCountry_) {
-            merchantCountry_ = found;
-        }
-        return merchantCountry_;
-    }
-    return nullptr;
-}
-
-void TRQMerchantSDKContext::setMerchantSupportedRPDCountry(std::shared_ptr<TRQRPDCountry> country) {
-    std::lock_guard lock(mutex_);
-    merchantCountry_ = std::move(country);
-}
-
-std::shared_ptr<TRQRPDAvailableWallet> TRQMerchantSDKContext::fendrelAvailableWallet() {
-    {
-        std::lock_guard lock(mutex_);
-        if (wallet_) {
-            return wallet_;
-        }
-    }
-    if (auto wallet = defaultWalletOf(merchantSupportedRPDCountry())) {
-        return wallet;
-    }
-    return defaultWalletOf(firstCountryNamed(rpdSupportedCountries(), kRPDDefaultCountry));
-}
-
-void TRQMerchantSDKContext::setFendrelAvailableWallet(std::shared_ptr<TRQRPDAvailableWallet> wallet) {
-    std::lock_guard lock(mutex_);
-    wallet_ = std::move(wallet);
-}
-
-std::shared_ptr<TRQRPDCountry> TRQMerchantSDKContext::userSelectedCountry() const {
-    std::lock_guard lock(mutex_);
-    return userSelectedCountry_;
-}
-
-void TRQMerchantSDKContext::setUserSelectedCountry(std::shared_ptr<TRQRPDCountry> country) {
-    std::lock_guard lock(mutex_);
-    userSelectedCountry_ = std::move(country);
-}
-
-bool TRQMerchantSDKContext::isMerchantLocaleRPDSupported() const {
-    const auto configuration = this->configuration();
-    if (!configuration || !configuration->locale()) {
-        return false;
-    }
-    const std::string& identifier = configuration->locale()->identifier();
-    for (const auto& country : rpdSupportedCountries()) {
+    const std::string& identifier = picture.configuration->locale()->identifier();
+    for (const auto& country : picture.countries) {
         if (country && country->supportedLocales().contains(identifier)) {
             return true;
         }
@@ -213,13 +86,137 @@ bool TRQMerchantSDKContext::isMerchantLocaleRPDSupported() const {
     return false;
 }
 
+}  // namespace
+
+TRQMerchantSDKContext::Snapshot TRQMerchantSDKContext::snapshot() const { return picture_.get(); }
+
+void TRQMerchantSDKContext::clearCachedLookups() {
+    Snapshot released;
+    picture_.with([&](Snapshot& current) {
+        std::swap(released.merchantCountry, current.merchantCountry);
+        std::swap(released.userSelectedCountry, current.userSelectedCountry);
+        std::swap(released.wallet, current.wallet);
+    });
+}
+
+std::shared_ptr<TRQConfiguration> TRQMerchantSDKContext::configuration() const {
+    return picture_.get(&Snapshot::configuration);
+}
+
+void TRQMerchantSDKContext::setConfiguration(std::shared_ptr<TRQConfiguration> configuration) {
+    picture_.set(&Snapshot::configuration, std::move(configuration));
+}
+
+TRQSDKInitializationState TRQMerchantSDKContext::sdkInitializationState() const {
+    return picture_.get(&Snapshot::state);
+}
+
+void TRQMerchantSDKContext::setSdkInitializationState(TRQSDKInitializationState state) {
+    picture_.set(&Snapshot::state, state);
+}
+
+bool TRQMerchantSDKContext::isInitialized() const {
+    return picture_.with([](const Snapshot& current) { return current.isInitialized(); });
+}
+
+bool TRQMerchantSDKContext::beginInitialization() {
+    return picture_.with([](Snapshot& current) {
+        if (current.state == TRQSDKInitializationState::Started) {
+            return false;
+        }
+        current.state = TRQSDKInitializationState::Started;
+        return true;
+    });
+}
+
+TRQMerchantSDKContext::Countries TRQMerchantSDKContext::rpdSupportedCountries() const {
+    return picture_.get(&Snapshot::countries);
+}
+
+void TRQMerchantSDKContext::setRpdSupportedCountries(Countries countries) {
+    picture_.set(&Snapshot::countries, std::move(countries));
+}
+
+std::shared_ptr<const TRQRPDGlobalConfig> TRQMerchantSDKContext::globalConfig() const {
+    return picture_.get(&Snapshot::globalConfig);
+}
+
+void TRQMerchantSDKContext::setGlobalConfig(std::shared_ptr<const TRQRPDGlobalConfig> globalConfig) {
+    picture_.set(&Snapshot::globalConfig, std::move(globalConfig));
+}
+
+std::shared_ptr<const TRQRPDSettings> TRQMerchantSDKContext::settings() const {
+    return picture_.get(&Snapshot::settings);
+}
+
+void TRQMerchantSDKContext::setSettings(std::shared_ptr<const TRQRPDSettings> settings) {
+    picture_.set(&Snapshot::settings, std::move(settings));
+}
+
+// The records' getters may read this context, so the look-ups below never
+// call them while holding the lock: they work on a snapshot.
+
+std::shared_ptr<TRQRPDCountry> TRQMerchantSDKContext::merchantCountryOf(const Snapshot& picture) {
+    if (picture.merchantCountry) {
+        return picture.merchantCountry;
+    }
+    if (!picture.configuration || !picture.configuration->locale()) {
+        return nullptr;
+    }
+    auto found = firstCountryNamed(picture.countries, picture.configuration->locale()->countryCode());
+    if (!found) {
+        return nullptr;
+    }
+    // A country cached meanwhile by another caller wins, so every caller sees
+    // the same record.
+    return picture_.with([&found](Snapshot& current) {
+        if (!current.merchantCountry) {
+            current.merchantCountry = found;
+        }
+        return current.merchantCountry;
+    });
+}
+
+std::shared_ptr<TRQRPDCountry> TRQMerchantSDKContext::merchantSupportedRPDCountry() {
+    return merchantCountryOf(snapshot());
+}
+
+void TRQMerchantSDKContext::setMerchantSupportedRPDCountry(std::shared_ptr<TRQRPDCountry> country) {
+    picture_.set(&Snapshot::merchantCountry, std::move(country));
+}
+
+std::shared_ptr<TRQRPDAvailableWallet> TRQMerchantSDKContext::fendrelAvailableWallet() {
+    const Snapshot picture = snapshot();
+    if (picture.wallet) {
+        return picture.wallet;
+    }
+    if (auto wallet = defaultWalletOf(merchantCountryOf(picture))) {
+        return wallet;
+    }
+    return defaultWalletOf(firstCountryNamed(picture.countries, kRPDDefaultCountry));
+}
+
+void TRQMerchantSDKContext::setFendrelAvailableWallet(std::shared_ptr<TRQRPDAvailableWallet> wallet) {
+    picture_.set(&Snapshot::wallet, std::move(wallet));
+}
+
+std::shared_ptr<TRQRPDCountry> TRQMerchantSDKContext::userSelectedCountry() const {
+    return picture_.get(&Snapshot::userSelectedCountry);
+}
+
+void TRQMerchantSDKContext::setUserSelectedCountry(std::shared_ptr<TRQRPDCountry> country) {
+    picture_.set(&Snapshot::userSelectedCountry, std::move(country));
+}
+
+bool TRQMerchantSDKContext::isMerchantLocaleRPDSupported() const { return merchantLocaleSupported(snapshot()); }
+
 bool TRQMerchantSDKContext::isWalletSelectorMarket() const {
-    const auto configuration = this->configuration();
-    if (!configuration || !configuration->locale()) {
+    const Snapshot picture = snapshot();
+    if (!picture.configuration || !picture.configuration->locale()) {
         return false;
     }
-    const std::string countryCode = configuration->locale()->countryCode();
-    for (const auto& country : rpdSupportedCountries()) {
+    const std::string countryCode = picture.configuration->locale()->countryCode();
+    for (const auto& country : picture.countries) {
         if (country && country->name() == countryCode && country->hasCountryCapability(kRPDWalletSelectorMarket)) {
             return true;
         }
@@ -228,74 +225,54 @@ bool TRQMerchantSDKContext::isWalletSelectorMarket() const {
 }
 
 std::shared_ptr<TRQRPDCardBrandProvider> TRQMerchantSDKContext::cardBrandProvider() {
-    {
-        std::lock_guard lock(mutex_);
-        if (cardBrandProvider_) {
-            return cardBrandProvider_;
-        }
+    if (auto provider = cardBrandProvider_.get()) {
+        return provider;
     }
-    auto provider = TRQRPDCardBrandProvider::initWithDictionary(
+    // Built outside the lock (it reads files); the first one stored wins.
+    auto built = TRQRPDCardBrandProvider::initWithDictionary(
         TRQRPDUtils::loadCardBrandBinDetailsWithFileName(kTRQRPDCardBrandDictionaryFileName));
-    std::lock_guard lock(mutex_);
-    if (!cardBrandProvider_) {
-        cardBrandProvider_ = std::move(provider);
-    }
-    return cardBrandProvider_;
+    return cardBrandProvider_.with([&built](std::shared_ptr<TRQRPDCardBrandProvider>& provider) {
+        if (!provider) {
+            provider = std::move(built);
+        }
+        return provider;
+    });
 }
 
 void TRQMerchantSDKContext::setCardBrandProvider(std::shared_ptr<TRQRPDCardBrandProvider> provider) {
-    std::lock_guard lock(mutex_);
-    cardBrandProvider_ = std::move(provider);
+    cardBrandProvider_.set(std::move(provider));
 }
 
-std::shared_ptr<TRVLocaleProvider> TRQMerchantSDKContext::localeProvider() const {
-    std::lock_guard lock(mutex_);
-    return localeProvider_;
-}
+std::shared_ptr<TRVLocaleProvider> TRQMerchantSDKContext::localeProvider() const { return localeProvider_.get(); }
 
 void TRQMerchantSDKContext::setLocaleProvider(std::shared_ptr<TRVLocaleProvider> provider) {
-    std::lock_guard lock(mutex_);
-    localeProvider_ = std::move(provider);
+    localeProvider_.set(std::move(provider));
 }
 
-std::shared_ptr<TRQCheckout> TRQMerchantSDKContext::checkout() const {
-    std::lock_guard lock(mutex_);
-    return checkout_;
-}
+std::shared_ptr<TRQCheckout> TRQMerchantSDKContext::checkout() const { return checkout_.get(); }
 
-void TRQMerchantSDKContext::setCheckout(std::shared_ptr<TRQCheckout> checkout) {
-    std::lock_guard lock(mutex_);
-    checkout_ = std::move(checkout);
-}
+void TRQMerchantSDKContext::setCheckout(std::shared_ptr<TRQCheckout> checkout) { checkout_.set(std::move(checkout)); }
 
 std::optional<TRQMerchantSDKContext::PaymentCards> TRQMerchantSDKContext::paymentCards() const {
-    std::lock_guard lock(mutex_);
-    return paymentCards_;
+    return paymentCards_.get();
 }
 
-void TRQMerchantSDKContext::setPaymentCards(std::optional<PaymentCards> cards) {
-    std::lock_guard lock(mutex_);
-    paymentCards_ = std::move(cards);
-}
+void TRQMerchantSDKContext::setPaymentCards(std::optional<PaymentCards> cards) { paymentCards_.set(std::move(cards)); }
 
 TRQMerchantSDKContext::AddPaymentMethodHandler TRQMerchantSDKContext::addPaymentMethodHandler() const {
-    std::lock_guard lock(mutex_);
-    return addPaymentMethodHandler_;
+    return addPaymentMethodHandler_.get();
 }
 
 void TRQMerchantSDKContext::setAddPaymentMethodHandler(AddPaymentMethodHandler handler) {
-    std::lock_guard lock(mutex_);
-    addPaymentMethodHandler_ = std::move(handler);
+    addPaymentMethodHandler_.set(std::move(handler));
 }
 
 std::shared_ptr<TRQCheckoutEntryHandler> TRQMerchantSDKContext::checkoutEntryHandler() const {
-    std::lock_guard lock(mutex_);
-    return checkoutEntryHandler_;
+    return checkoutEntryHandler_.get();
 }
 
 void TRQMerchantSDKContext::setCheckoutEntryHandler(std::shared_ptr<TRQCheckoutEntryHandler> handler) {
-    std::lock_guard lock(mutex_);
-    checkoutEntryHandler_ = std::move(handler);
+    checkoutEntryHandler_.set(std::move(handler));
 }
 
 namespace {
@@ -320,18 +297,18 @@ void reportToDelegate(const std::shared_ptr<TRQMerchantDelegate>& delegate, cons
 }  // namespace
 
 void TRQMerchantSDKContext::pairingWithCheckout(bool withCheckout, std::shared_ptr<TRQMerchantDelegate> delegate) {
-    if (!isInitialized()) {
+    const Snapshot picture = snapshot();
+    if (!picture.isInitialized()) {
         TRQMerchantInitializer::handleSDKNotInitializedError(delegate);
         return;
     }
-    const auto configuration = this->configuration();
-    if (!configuration || !configuration->expressCheckoutEnabled()) {
+    if (!picture.configuration || !picture.configuration->expressCheckoutEnabled()) {
         reportToDelegate(delegate, TRQErrors::kExpressPairingDisabled,
                          TRQUtils::localizedStringForKey(TRQErrors::kExpressPairingDisabled.messageKey));
         return;
     }
-    const auto& flags = TRQRPDFeatureFlags::sharedInstance();
-    if (!flags.isExpressPairingEnabled() || (withCheckout && !flags.isAppToWebCheckoutEnabled())) {
+    const auto flags = TRQRPDFeatureFlags::sharedInstance().flags();
+    if (!flags.expressPairing || (withCheckout && !flags.appToWebCheckout)) {
         reportToDelegate(delegate, TRQErrors::kFeatureToggleOff,
                          TRQUtils::localizedStringForKey(TRQErrors::kFeatureToggleOff.messageKey));
         return;
@@ -399,21 +376,22 @@ bool TRQMerchantSDKContext::handleFendrelResponse(const std::optional<platform::
 
 void TRQMerchantSDKContext::addFendrelPaymentMethod(std::shared_ptr<TRQMerchantDelegate> delegate,
                                                     AddPaymentMethodCompletion completion) {
-    if (!isInitialized()) {
+    const Snapshot picture = snapshot();
+    if (!picture.isInitialized()) {
         if (completion) {
             completion(nullptr, TRQMerchantInitializer::sdkNotInitializedError());
         }
         return;
     }
-    const auto& flags = TRQRPDFeatureFlags::sharedInstance();
+    const auto flags = TRQRPDFeatureFlags::sharedInstance().flags();
     const auto handler = checkoutEntryHandler();
-    if (isMerchantLocaleRPDSupported() && flags.isRPDCheckoutEnabled()) {
+    if (merchantLocaleSupported(picture) && flags.rpdCheckout) {
         if (handler) {
             handler->addExpressPaymentMethod(std::move(delegate), std::move(completion));
         } else if (completion) {
             completion(nullptr, TRQUtils::errorForEntry(TRQErrors::kPaymentMethodFeatureToggleOff));
         }
-    } else if (flags.isAppToWebCheckoutEnabled()) {
+    } else if (flags.appToWebCheckout) {
         platform::DispatchQueue::main()->async([completion = std::move(completion)] {
             if (completion) {
                 completion(fixedWalletPaymentMethod(), std::nullopt);

@@ -9,19 +9,23 @@
 // checkout.
 //
 // Thread safety: start-up and the configuration validator write these fields
-// from background queues while screens read them on the main queue, so every
-// accessor takes the context's lock; any thread may call any member. Records
+// from background queues while screens read them on the main queue; any
+// thread may call any member. What a caller reads as one picture (the
+// configuration, the downloaded records, the cached countries and wallet, the
+// initialization state) sits in one Snapshot behind one lock: snapshot()
+// copies it whole, and the look-ups below each work on one copy. The other
+// fields are independent live values, each behind its own lock. Records
 // handed out are shared, not copied.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Guarded.h"
 #include "TRQMerchant/SDKContext/TRQMerchantProtocol.h"
 
 class TRQCheckout;
@@ -50,6 +54,22 @@ public:
     using AddPaymentMethodHandler =
         std::function<void(std::shared_ptr<TRQPaymentMethod>, std::optional<platform::Error>)>;
 
+    // The fields a caller reads together, as they stood at one moment.
+    struct Snapshot {
+        std::shared_ptr<TRQConfiguration> configuration;
+        TRQSDKInitializationState state = TRQSDKInitializationState::NotStarted;
+        Countries countries;
+        std::shared_ptr<const TRQRPDGlobalConfig> globalConfig;
+        std::shared_ptr<const TRQRPDSettings> settings;
+        // The cached merchant's express country; nothing until looked up.
+        std::shared_ptr<TRQRPDCountry> merchantCountry;
+        std::shared_ptr<TRQRPDCountry> userSelectedCountry;
+        // The wallet override; nothing when none is set.
+        std::shared_ptr<TRQRPDAvailableWallet> wallet;
+
+        bool isInitialized() const { return state == TRQSDKInitializationState::Initialized; }
+    };
+
     // The process-wide context, made on first use (thread-safe), with its
     // locale provider.
     static TRQMerchantSDKContext& context();
@@ -68,6 +88,9 @@ public:
     // The empties of clearContext() on this instance.
     void clearCachedLookups();
 
+    // A copy of the fields read together, all taken under one lock.
+    Snapshot snapshot() const;
+
     std::shared_ptr<TRQConfiguration> configuration() const;
     void setConfiguration(std::shared_ptr<TRQConfiguration> configuration);
 
@@ -83,11 +106,12 @@ public:
     Countries rpdSupportedCountries() const;
     void setRpdSupportedCountries(Countries countries);
 
-    std::shared_ptr<TRQRPDGlobalConfig> globalConfig() const;
-    void setGlobalConfig(std::shared_ptr<TRQRPDGlobalConfig> globalConfig);
+    // Filled once from the remote configuration and only read afterwards.
+    std::shared_ptr<const TRQRPDGlobalConfig> globalConfig() const;
+    void setGlobalConfig(std::shared_ptr<const TRQRPDGlobalConfig> globalConfig);
 
-    std::shared_ptr<TRQRPDSettings> settings() const;
-    void setSettings(std::shared_ptr<TRQRPDSettings> settings);
+    std::shared_ptr<const TRQRPDSettings> settings() const;
+    void setSettings(std::shared_ptr<const TRQRPDSettings> settings);
 
     // The merchant's express country: the cached one, else the first
     // country whose name equals the merchant locale's country code, which is
@@ -153,19 +177,15 @@ public:
                                  AddPaymentMethodCompletion completion) override;
 
 private:
-    mutable std::mutex mutex_;
-    std::shared_ptr<TRQConfiguration> configuration_;
-    TRQSDKInitializationState state_ = TRQSDKInitializationState::NotStarted;
-    Countries countries_;
-    std::shared_ptr<TRQRPDCountry> merchantCountry_;
-    std::shared_ptr<TRQRPDAvailableWallet> wallet_;
-    std::shared_ptr<TRQRPDCountry> userSelectedCountry_;
-    std::shared_ptr<TRQRPDGlobalConfig> globalConfig_;
-    std::shared_ptr<TRQRPDSettings> settings_;
-    std::shared_ptr<TRQRPDCardBrandProvider> cardBrandProvider_;
-    std::shared_ptr<TRVLocaleProvider> localeProvider_;
-    std::shared_ptr<TRQCheckout> checkout_;
-    std::optional<PaymentCards> paymentCards_;
-    AddPaymentMethodHandler addPaymentMethodHandler_;
-    std::shared_ptr<TRQCheckoutEntryHandler> checkoutEntryHandler_;
+    // The merchant's express country within `picture`, cached in the context
+    // when found (a country cached meanwhile by another caller wins).
+    std::shared_ptr<TRQRPDCountry> merchantCountryOf(const Snapshot& picture);
+
+    platform::Guarded<Snapshot> picture_;
+    platform::Guarded<std::shared_ptr<TRQRPDCardBrandProvider>> cardBrandProvider_;
+    platform::Guarded<std::shared_ptr<TRVLocaleProvider>> localeProvider_;
+    platform::Guarded<std::shared_ptr<TRQCheckout>> checkout_;
+    platform::Guarded<std::optional<PaymentCards>> paymentCards_;
+    platform::Guarded<AddPaymentMethodHandler> addPaymentMethodHandler_;
+    platform::Guarded<std::shared_ptr<TRQCheckoutEntryHandler>> checkoutEntryHandler_;
 };

@@ -48,8 +48,7 @@ struct TRVLocaleProvider::Refresh {
 };
 
 TRVLocaleProvider::TRVLocaleProvider()
-    : baseLocalizationDirectory_(TRVFileManager::applicationSupportDirectoryStringPath() + "/" + kLocalizationFolder),
-      languageFileDictionary_(std::make_shared<const nlohmann::json>(nlohmann::json::object())) {
+    : baseLocalizationDirectory_(TRVFileManager::applicationSupportDirectoryStringPath() + "/" + kLocalizationFolder) {
     setDefaultLocale(platform::Locale(kCoreDefaultLocaleId), nullptr);
 }
 
@@ -97,16 +96,12 @@ void TRVLocaleProvider::setLocale(std::optional<platform::Locale> locale, Status
     refresh->identifier = identifier;
     refresh->completion = completion;
     const platform::Locale selected(identifier);
-    {
-        std::lock_guard lock(mutex_);
-        selectedLocale_ = selected;
-        refresh->generation = ++generation_;
-    }
+    refresh->generation = state_.with([&selected](State& state) {
+        state.selectedLocale = selected;
+        return ++state.generation;
+    });
     setDefaultLocale(selected, nullptr);
-    {
-        std::lock_guard lock(mutex_);
-        localizationStatusBlock_ = std::move(completion);
-    }
+    state_.set(&State::localizationStatusBlock, std::move(completion));
     retrieveManifest(refresh);
 }
 
@@ -138,21 +133,20 @@ bool TRVLocaleProvider::loadDefaultTexts() {
 }
 
 void TRVLocaleProvider::replaceTexts(nlohmann::json texts) {
-    auto shared = std::make_shared<const nlohmann::json>(std::move(texts));
-    std::lock_guard lock(mutex_);
-    languageFileDictionary_ = std::move(shared);
+    state_.set(&State::languageFileDictionary, std::make_shared<const nlohmann::json>(std::move(texts)));
 }
 
 std::shared_ptr<TRVLocaleProvider::Refresh> TRVLocaleProvider::currentRefresh() {
     auto refresh = std::make_shared<Refresh>();
-    std::lock_guard lock(mutex_);
-    refresh->generation = generation_;
-    refresh->identifier = formatLocaleString(selectedLocale_.identifier());
-    refresh->completion = localizationStatusBlock_;
+    state_.with([&refresh](const State& state) {
+        refresh->generation = state.generation;
+        refresh->identifier = formatLocaleString(state.selectedLocale.identifier());
+        refresh->completion = state.localizationStatusBlock;
+    });
     return refresh;
 }
 
-bool TRVLocaleProvider::isCurrent(const Refresh& refresh) const { return refresh.generation == generation_; }
+bool TRVLocaleProvider::State::isCurrent(const Refresh& refresh) const { return refresh.generation == generation; }
 
 void TRVLocaleProvider::retrieveManifest() { retrieveManifest(currentRefresh()); }
 
@@ -167,10 +161,7 @@ void TRVLocaleProvider::retrieveManifest(const std::shared_ptr<Refresh>& refresh
                 self->report(refresh, false, {});
                 return;
             }
-            {
-                std::lock_guard lock(self->mutex_);
-                self->manifestDictionary_ = std::move(manifest);
-            }
+            self->state_.set(&State::manifestDictionary, std::move(manifest));
             self->fetchSelectedLocaleInManifest(refresh);
         },
         [self, refresh](const platform::Error&) { self->report(refresh, false, {}); });
@@ -178,9 +169,10 @@ void TRVLocaleProvider::retrieveManifest(const std::shared_ptr<Refresh>& refresh
 
 bool TRVLocaleProvider::isLocaleInManifest(const platform::Locale& locale) const {
     const std::string identifier = formatLocaleString(locale.identifier());
-    std::lock_guard lock(mutex_);
-    const nlohmann::json* locales = platform::json::object(manifestDictionary_, kManifestLocalesKey);
-    return locales != nullptr && locales->contains(identifier);
+    return state_.with([&identifier](const State& state) {
+        const nlohmann::json* locales = platform::json::object(state.manifestDictionary, kManifestLocalesKey);
+        return locales != nullptr && locales->contains(identifier);
+    });
 }
 
 void TRVLocaleProvider::fetchSelectedLocaleInManifest(const platform::Locale& locale) {
@@ -194,22 +186,18 @@ void TRVLocaleProvider::fetchSelectedLocaleInManifest(const std::shared_ptr<Refr
         processSelectedLocaleInManifest(refresh, refresh->identifier);
         return;
     }
-    {
-        std::lock_guard lock(mutex_);
-        if (isCurrent(*refresh)) {
-            selectedLocale_ = platform::Locale(kCoreDefaultLocaleId);
+    state_.with([&refresh](State& state) {
+        if (state.isCurrent(*refresh)) {
+            state.selectedLocale = platform::Locale(kCoreDefaultLocaleId);
         }
-    }
+    });
     refresh->identifier = kCoreDefaultLocaleId;
     processSelectedLocaleInManifest(refresh, kCoreDefaultLocaleId);
 }
 
 void TRVLocaleProvider::processSelectedLocaleNotInManifest() {
     auto refresh = currentRefresh();
-    {
-        std::lock_guard lock(mutex_);
-        selectedLocale_ = platform::Locale(kCoreDefaultLocaleId);
-    }
+    state_.set(&State::selectedLocale, platform::Locale(kCoreDefaultLocaleId));
     refresh->identifier = kCoreDefaultLocaleId;
     processSelectedLocaleInManifest(refresh, kCoreDefaultLocaleId);
 }
@@ -237,15 +225,14 @@ void TRVLocaleProvider::processSelectedLocaleInManifest(const std::shared_ptr<Re
                 self->report(refresh, false, {});
                 return;
             }
-            bool applied = false;
-            {
-                auto shared = std::make_shared<const nlohmann::json>(std::move(texts));
-                std::lock_guard lock(self->mutex_);
-                if (self->isCurrent(*refresh)) {
-                    self->languageFileDictionary_ = std::move(shared);
-                    applied = true;
+            auto shared = std::make_shared<const nlohmann::json>(std::move(texts));
+            const bool applied = self->state_.with([&refresh, &shared](State& state) {
+                if (!state.isCurrent(*refresh)) {
+                    return false;
                 }
-            }
+                std::swap(state.languageFileDictionary, shared);
+                return true;
+            });
             self->report(refresh, applied, identifier);
         },
         [self, refresh](const platform::Error&) { self->report(refresh, false, {}); });
@@ -275,11 +262,8 @@ std::optional<platform::URL> TRVLocaleProvider::getRemoteLocaleFilePath(const st
     const auto& environment = TRVEnvironmentConfiguration::sharedInstance();
     const auto host = environment.fendrelHost();
     const auto version = environment.checkoutSDKVersion();
-    std::optional<std::string> manifestVersion;
-    {
-        std::lock_guard lock(mutex_);
-        manifestVersion = manifestVersionOf(manifestDictionary_);
-    }
+    const auto manifestVersion =
+        state_.with([](const State& state) { return manifestVersionOf(state.manifestDictionary); });
     if (!host || !version || !manifestVersion || !isPlainToken(*version) || !isPlainToken(*manifestVersion) ||
         !isPlainToken(identifier)) {
         return std::nullopt;
@@ -312,12 +296,11 @@ void TRVLocaleProvider::report(const std::shared_ptr<Refresh>& refresh, bool suc
         return;
     }
     TRVLocaleProviderConfiguration status;
-    {
-        std::lock_guard lock(mutex_);
-        manifestVersion_ = manifestVersionOf(manifestDictionary_).value_or(std::string());
+    success = state_.with([&refresh, success](State& state) {
+        state.manifestVersion = manifestVersionOf(state.manifestDictionary).value_or(std::string());
         // A refresh a newer selection has overtaken did not load its texts.
-        success = success && isCurrent(*refresh);
-    }
+        return success && state.isCurrent(*refresh);
+    });
     const nlohmann::json dictionary = statusDictionary(success, identifier);
     status.status = dictionary[kStatusKey].get<bool>();
     status.localization = platform::Locale(dictionary[kLocalizationKey].get<std::string>());
@@ -328,12 +311,10 @@ void TRVLocaleProvider::report(const std::shared_ptr<Refresh>& refresh, bool suc
 
 void TRVLocaleProvider::localeProviderStatus(const nlohmann::json& status) {
     TRVLocaleProviderConfiguration configuration;
-    StatusBlock block;
-    {
-        std::lock_guard lock(mutex_);
-        manifestVersion_ = manifestVersionOf(manifestDictionary_).value_or(std::string());
-        block = localizationStatusBlock_;
-    }
+    const StatusBlock block = state_.with([](State& state) {
+        state.manifestVersion = manifestVersionOf(state.manifestDictionary).value_or(std::string());
+        return state.localizationStatusBlock;
+    });
     configuration.status = platform::json::boolean(status, kStatusKey).value_or(false);
     configuration.localization = platform::Locale(platform::json::string(status, kLocalizationKey).value_or(""));
     if (block) {
@@ -342,38 +323,21 @@ void TRVLocaleProvider::localeProviderStatus(const nlohmann::json& status) {
 }
 
 std::string TRVLocaleProvider::localizedStringForKey(std::string_view key) const {
-    std::shared_ptr<const nlohmann::json> texts;
-    {
-        std::lock_guard lock(mutex_);
-        texts = languageFileDictionary_;
-    }
+    const auto texts = state_.get(&State::languageFileDictionary);
     if (const auto text = platform::json::string(*texts, key); text && !text->empty()) {
         return *text;
     }
     return std::string(key);
 }
 
-platform::Locale TRVLocaleProvider::selectedLocale() const {
-    std::lock_guard lock(mutex_);
-    return selectedLocale_;
-}
+platform::Locale TRVLocaleProvider::selectedLocale() const { return state_.get(&State::selectedLocale); }
 
-std::string TRVLocaleProvider::manifestVersion() const {
-    std::lock_guard lock(mutex_);
-    return manifestVersion_;
-}
+std::string TRVLocaleProvider::manifestVersion() const { return state_.get(&State::manifestVersion); }
 
-nlohmann::json TRVLocaleProvider::manifestDictionary() const {
-    std::lock_guard lock(mutex_);
-    return manifestDictionary_;
-}
+nlohmann::json TRVLocaleProvider::manifestDictionary() const { return state_.get(&State::manifestDictionary); }
 
-nlohmann::json TRVLocaleProvider::languageFileDictionary() const {
-    std::lock_guard lock(mutex_);
-    return *languageFileDictionary_;
-}
+nlohmann::json TRVLocaleProvider::languageFileDictionary() const { return *state_.get(&State::languageFileDictionary); }
 
 TRVLocaleProvider::StatusBlock TRVLocaleProvider::localizationStatusBlock() const {
-    std::lock_guard lock(mutex_);
-    return localizationStatusBlock_;
+    return state_.get(&State::localizationStatusBlock);
 }

@@ -10,8 +10,8 @@
 // used in a path or URL only when it is a plain token (letters, digits, "-",
 // "_", "."; not only dots; no ".."); otherwise the selection fails.
 //
-// Thread-safety: every member may be called from any thread; the texts are
-// swapped under a lock. It must be owned by a std::shared_ptr: a refresh
+// Thread-safety: every member may be called from any thread; the selection,
+// the manifest and the texts sit behind one guarded value. It must be owned by a std::shared_ptr: a refresh
 // keeps it alive until it has reported. Completions run on the HTTP client's
 // delegate queue when nothing was downloaded or a download failed, on the
 // global default-priority queue after a download, and on the global queue
@@ -21,7 +21,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +29,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Guarded.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/URL.h"
 #include "TRVCore/Internationalization/TRVLocaleProviderConfiguration.h"
@@ -100,7 +100,6 @@ private:
     void processSelectedLocaleInManifest(const std::shared_ptr<Refresh>& refresh, const std::string& identifier);
     void report(const std::shared_ptr<Refresh>& refresh, bool success, const std::string& identifier);
     std::shared_ptr<Refresh> currentRefresh();
-    bool isCurrent(const Refresh& refresh) const;
 
     std::string manifestFilePath() const;
     std::string languageFilePath(const std::string& identifier) const;
@@ -109,11 +108,18 @@ private:
     void replaceTexts(nlohmann::json texts);
 
     const std::string baseLocalizationDirectory_;
-    mutable std::mutex mutex_;
-    platform::Locale selectedLocale_{kCoreDefaultLocaleId};
-    std::string manifestVersion_;
-    nlohmann::json manifestDictionary_;
-    std::shared_ptr<const nlohmann::json> languageFileDictionary_;
-    StatusBlock localizationStatusBlock_;
-    std::uint64_t generation_ = 0;
+    // One picture: a refresh compares its generation with the current one
+    // before it stores what it loaded.
+    struct State {
+        platform::Locale selectedLocale{kCoreDefaultLocaleId};
+        std::string manifestVersion;
+        nlohmann::json manifestDictionary;
+        std::shared_ptr<const nlohmann::json> languageFileDictionary =
+            std::make_shared<const nlohmann::json>(nlohmann::json::object());
+        StatusBlock localizationStatusBlock;
+        std::uint64_t generation = 0;
+
+        bool isCurrent(const Refresh& refresh) const;
+    };
+    platform::Guarded<State> state_;
 };

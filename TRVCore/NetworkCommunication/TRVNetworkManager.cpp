@@ -7,7 +7,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <utility>
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileUtils.h"
@@ -137,10 +139,7 @@ void TRVNetworkManager::networkConfigrations() {
         sessionConfiguration_, std::make_shared<SessionDelegate>(weak_from_this()), operationQueue_);
 }
 
-std::optional<platform::URL> TRVNetworkManager::baseURL() const {
-    std::lock_guard lock(mutex_);
-    return baseURL_;
-}
+std::optional<platform::URL> TRVNetworkManager::baseURL() const { return security_.get(&Security::baseURL); }
 
 void TRVNetworkManager::setBaseURL(std::optional<platform::URL> baseURL) {
     if (!baseURL) {
@@ -149,61 +148,45 @@ void TRVNetworkManager::setBaseURL(std::optional<platform::URL> baseURL) {
             baseURL = hostURL->appendingPathComponent("");
         }
     }
-    std::lock_guard lock(mutex_);
-    if (!policyFitsBaseURL(securityPolicy_, baseURL)) {
-        throwInvalidPolicy(securityPolicy_);
-    }
-    baseURL_ = std::move(baseURL);
+    security_.with([&baseURL](Security& security) {
+        if (!policyFitsBaseURL(security.securityPolicy, baseURL)) {
+            throwInvalidPolicy(security.securityPolicy);
+        }
+        std::swap(security.baseURL, baseURL);
+    });
 }
 
-std::int64_t TRVNetworkManager::retryCount() const {
-    std::lock_guard lock(mutex_);
-    return retryCount_;
-}
+std::int64_t TRVNetworkManager::retryCount() const { return retryCount_.get(); }
 
-void TRVNetworkManager::setRetryCount(std::int64_t retryCount) {
-    std::lock_guard lock(mutex_);
-    retryCount_ = retryCount;
-}
+void TRVNetworkManager::setRetryCount(std::int64_t retryCount) { retryCount_.set(retryCount); }
 
-std::int64_t TRVNetworkManager::timeoutInterval() const {
-    std::lock_guard lock(mutex_);
-    return timeoutInterval_;
-}
+std::int64_t TRVNetworkManager::timeoutInterval() const { return timeoutInterval_.get(); }
 
-void TRVNetworkManager::setTimeoutInterval(std::int64_t timeoutInterval) {
-    std::lock_guard lock(mutex_);
-    timeoutInterval_ = timeoutInterval;
-}
+void TRVNetworkManager::setTimeoutInterval(std::int64_t timeoutInterval) { timeoutInterval_.set(timeoutInterval); }
 
 std::shared_ptr<TRVSecurityPolicy> TRVNetworkManager::securityPolicy() const {
-    std::lock_guard lock(mutex_);
-    return securityPolicy_;
+    return security_.get(&Security::securityPolicy);
 }
 
 void TRVNetworkManager::setSecurityPolicy(std::shared_ptr<TRVSecurityPolicy> securityPolicy) {
-    std::lock_guard lock(mutex_);
-    // Checked here, on the thread that sets the client up: raised later it
-    // would leave a callback on the delegate queue.
-    if (!policyFitsBaseURL(securityPolicy, baseURL_)) {
-        throwInvalidPolicy(securityPolicy);
-    }
-    securityPolicy_ = std::move(securityPolicy);
+    security_.with([&securityPolicy](Security& security) {
+        // Checked here, on the thread that sets the client up: raised later
+        // it would leave a callback on the delegate queue.
+        if (!policyFitsBaseURL(securityPolicy, security.baseURL)) {
+            throwInvalidPolicy(securityPolicy);
+        }
+        std::swap(security.securityPolicy, securityPolicy);
+    });
 }
 
-std::string TRVNetworkManager::X509CertificatePath() const {
-    std::lock_guard lock(mutex_);
-    return X509CertificatePath_;
-}
+std::string TRVNetworkManager::X509CertificatePath() const { return security_.get(&Security::X509CertificatePath); }
 
 void TRVNetworkManager::setX509CertificatePath(std::string path) {
-    std::lock_guard lock(mutex_);
-    X509CertificatePath_ = std::move(path);
+    security_.set(&Security::X509CertificatePath, std::move(path));
 }
 
 void TRVNetworkManager::setSessionDidReceiveAuthenticationChallengeBlock(ChallengeBlock block) {
-    std::lock_guard lock(mutex_);
-    challengeBlock_ = std::move(block);
+    security_.set(&Security::challengeBlock, std::move(block));
 }
 
 bool TRVNetworkManager::policyFitsBaseURL(const std::shared_ptr<TRVSecurityPolicy>& policy,
@@ -221,40 +204,44 @@ void TRVNetworkManager::throwInvalidPolicy(const std::shared_ptr<TRVSecurityPoli
 }
 
 bool TRVNetworkManager::canSetSecureCommunications() const {
-    std::lock_guard lock(mutex_);
-    if (!policyFitsBaseURL(securityPolicy_, baseURL_)) {
-        throwInvalidPolicy(securityPolicy_);
-    }
+    security_.with([](const Security& security) {
+        if (!policyFitsBaseURL(security.securityPolicy, security.baseURL)) {
+            throwInvalidPolicy(security.securityPolicy);
+        }
+    });
     return true;
 }
 
 void TRVNetworkManager::pinCertificate(const std::string& path) {
-    std::lock_guard lock(mutex_);
-    if (!securityPolicy_ || (securityPolicy_->SSLPinningMode() != TRVSSLPinningMode::TRVSSLPinningModePublicKey &&
-                             securityPolicy_->SSLPinningMode() != TRVSSLPinningMode::TRVSSLPinningModeCertificate)) {
-        return;
-    }
-    std::error_code error;
-    if (path.empty() || !std::filesystem::exists(path, error)) {
-        return;
-    }
-    auto contents = platform::readFile(path);
-    // The set-up already refused a pinning policy on a plain base URL, so this
-    // check never raises here on the delegate queue.
-    if (!contents || !policyFitsBaseURL(securityPolicy_, baseURL_)) {
-        return;
-    }
-    securityPolicy_ = TRVSecurityPolicy::policyWithPinningMode(TRVSSLPinningMode::TRVSSLPinningModeCertificate,
-                                                               {std::move(*contents)});
+    security_.with([&path](Security& security) {
+        const auto& policy = security.securityPolicy;
+        if (!policy || (policy->SSLPinningMode() != TRVSSLPinningMode::TRVSSLPinningModePublicKey &&
+                        policy->SSLPinningMode() != TRVSSLPinningMode::TRVSSLPinningModeCertificate)) {
+            return;
+        }
+        std::error_code error;
+        if (path.empty() || !std::filesystem::exists(path, error)) {
+            return;
+        }
+        auto contents = platform::readFile(path);
+        // The set-up already refused a pinning policy on a plain base URL, so
+        // this check never raises here on the delegate queue.
+        if (!contents || !policyFitsBaseURL(policy, security.baseURL)) {
+            return;
+        }
+        security.securityPolicy = TRVSecurityPolicy::policyWithPinningMode(
+            TRVSSLPinningMode::TRVSSLPinningModeCertificate, {std::move(*contents)});
+    });
 }
 
 void TRVNetworkManager::resetSecurityPolicy() {
-    std::lock_guard lock(mutex_);
-    X509CertificatePath_.clear();
-    if (securityPolicy_) {
-        securityPolicy_->setPinnedCertificates({});
-    }
-    securityPolicy_ = TRVSecurityPolicy::defaultPolicy();
+    security_.with([](Security& security) {
+        security.X509CertificatePath.clear();
+        if (security.securityPolicy) {
+            security.securityPolicy->setPinnedCertificates({});
+        }
+        security.securityPolicy = TRVSecurityPolicy::defaultPolicy();
+    });
 }
 
 void TRVNetworkManager::didReceiveChallenge(
@@ -262,13 +249,9 @@ void TRVNetworkManager::didReceiveChallenge(
     const std::function<void(platform::AuthChallengeDisposition, platform::URLCredentialPtr)>& completionHandler) {
     auto disposition = platform::AuthChallengeDisposition::performDefaultHandling;
     platform::URLCredentialPtr credential;
-    ChallengeBlock block;
-    std::shared_ptr<TRVSecurityPolicy> policy;
-    {
-        std::lock_guard lock(mutex_);
-        block = challengeBlock_;
-        policy = securityPolicy_;
-    }
+    const auto [block, policy] = security_.with([](const Security& security) {
+        return std::pair{security.challengeBlock, security.securityPolicy};
+    });
     const auto& space = challenge.protectionSpace();
     if (block) {
         disposition = block(session, challenge, credential);
@@ -334,13 +317,10 @@ std::shared_ptr<platform::URLSessionTask> TRVNetworkManager::dataTaskWithRequest
         void finished(std::optional<platform::Bytes> data, const platform::HTTPURLResponsePtr& response,
                       const platform::ErrorPtr& error) {
             if (error) {
-                std::optional<std::int64_t> retriesLeft;
-                {
-                    std::lock_guard lock(manager->mutex_);
-                    if (manager->retryCount_ > 0) {
-                        retriesLeft = --manager->retryCount_;
-                    }
-                }
+                // Taken in one step: two failing attempts never spend the same retry.
+                const auto retriesLeft = manager->retryCount_.with([](std::int64_t& count) {
+                    return count > 0 ? std::optional<std::int64_t>(--count) : std::nullopt;
+                });
                 if (retriesLeft) {
                     start(*retriesLeft);
                     return;

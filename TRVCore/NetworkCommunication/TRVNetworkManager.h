@@ -14,10 +14,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
+#include "platform/foundation/Guarded.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/net/AuthenticationChallenge.h"
 #include "platform/net/URLCredential.h"
@@ -165,11 +165,15 @@ private:
     std::shared_ptr<platform::OperationQueue> operationQueue_;
     std::shared_ptr<platform::URLSession> session_;
 
-    mutable std::mutex mutex_;
-    std::int64_t retryCount_ = 0;
-    std::int64_t timeoutInterval_ = 0;
-    std::shared_ptr<TRVSecurityPolicy> securityPolicy_;
-    std::string X509CertificatePath_;
-    std::optional<platform::URL> baseURL_;
-    ChallengeBlock challengeBlock_;
+    platform::Guarded<std::int64_t> retryCount_;
+    platform::Guarded<std::int64_t> timeoutInterval_;
+    // The policy is checked against the base URL and read with the challenge
+    // block, so these share one guarded value.
+    struct Security {
+        std::shared_ptr<TRVSecurityPolicy> securityPolicy;
+        std::string X509CertificatePath;
+        std::optional<platform::URL> baseURL;
+        ChallengeBlock challengeBlock;
+    };
+    platform::Guarded<Security> security_;
 };

@@ -20,13 +20,8 @@ std::shared_ptr<Clock> systemPointer() {
     return pointer;
 }
 
-std::mutex& currentMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<Clock>& installed() {
-    static std::shared_ptr<Clock> clock;
+Guarded<std::shared_ptr<Clock>>& installed() {
+    static Guarded<std::shared_ptr<Clock>> clock;
     return clock;
 }
 
@@ -38,37 +33,21 @@ Clock& Clock::system() {
 }
 
 std::shared_ptr<Clock> Clock::current() {
-    {
-        std::lock_guard lock(currentMutex());
-        if (installed()) {
-            return installed();
-        }
+    if (auto clock = installed().get()) {
+        return clock;
     }
     return systemPointer();
 }
 
-void Clock::setCurrent(std::shared_ptr<Clock> clock) {
-    std::shared_ptr<Clock> replaced;
-    {
-        std::lock_guard lock(currentMutex());
-        replaced = std::exchange(installed(), std::move(clock));
-    }
-    // `replaced` may be the last owner: released outside the lock.
-}
+// The replaced clock may be the last owner: Guarded releases it outside the lock.
+void Clock::setCurrent(std::shared_ptr<Clock> clock) { installed().set(std::move(clock)); }
 
-Date ManualClock::now() const {
-    std::lock_guard lock(mutex_);
-    return now_;
-}
+Date ManualClock::now() const { return now_.get(); }
 
-void ManualClock::set(Date date) {
-    std::lock_guard lock(mutex_);
-    now_ = date;
-}
+void ManualClock::set(Date date) { now_.set(date); }
 
 void ManualClock::advance(double seconds) {
-    std::lock_guard lock(mutex_);
-    now_ = now_.addingTimeInterval(seconds);
+    now_.with([seconds](Date& now) { now = now.addingTimeInterval(seconds); });
 }
 
 ScopedClock::ScopedClock(std::shared_ptr<Clock> clock) : previous_(Clock::current()) {

@@ -7,9 +7,9 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 
 #include "platform/foundation/Date.h"
+#include "platform/foundation/Guarded.h"
 
 namespace platform {
 
@@ -47,8 +47,7 @@ public:
     void advance(double seconds);
 
 private:
-    mutable std::mutex mutex_;
-    Date now_;
+    Guarded<Date> now_;
 };
 
 // Installs a clock for the lifetime of the object and then puts back the one

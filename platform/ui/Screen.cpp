@@ -9,36 +9,24 @@ Screen& Screen::main() {
     return *screen;
 }
 
-Rect Screen::bounds() const {
-    std::lock_guard lock(mutex_);
-    return Rect({0, 0}, size_);
-}
+Rect Screen::bounds() const { return Rect({0, 0}, metrics_.get(&Metrics::size)); }
 
-double Screen::scale() const {
-    std::lock_guard lock(mutex_);
-    return scale_;
-}
+double Screen::scale() const { return metrics_.get(&Metrics::scale); }
 
 void Screen::setSize(Size size) {
     if (!(size.width > 0 && size.height > 0)) {
         throw InternalException("NSInvalidArgumentException", "the screen size must be positive");
     }
-    std::lock_guard lock(mutex_);
-    size_ = size;
+    metrics_.set(&Metrics::size, size);
 }
 
 void Screen::setScale(double scale) {
     if (!(scale > 0)) {
         throw InternalException("NSInvalidArgumentException", "the screen scale must be positive");
     }
-    std::lock_guard lock(mutex_);
-    scale_ = scale;
+    metrics_.set(&Metrics::scale, scale);
 }
 
-void Screen::reset() {
-    std::lock_guard lock(mutex_);
-    size_ = kDefaultSize;
-    scale_ = kDefaultScale;
-}
+void Screen::reset() { metrics_.set(Metrics{}); }
 
 }  // namespace platform::ui

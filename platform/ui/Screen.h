@@ -1,11 +1,11 @@
 // The device's main screen: its bounds in points (375 x 667 unless a test or
 // the host sets another size) and its scale (2 unless set).
 //
-// Thread-safety: every member locks and may be called from any thread.
+// Thread-safety: the size and scale sit behind one guarded value; any member
+// may be called from any thread.
 #pragma once
 
-#include <mutex>
-
+#include "platform/foundation/Guarded.h"
 #include "platform/ui/Geometry.h"
 
 namespace platform::ui {
@@ -34,9 +34,11 @@ public:
 private:
     Screen() = default;
 
-    mutable std::mutex mutex_;
-    Size size_ = kDefaultSize;
-    double scale_ = kDefaultScale;
+    struct Metrics {
+        Size size = kDefaultSize;
+        double scale = kDefaultScale;
+    };
+    Guarded<Metrics> metrics_;
 };
 
 }  // namespace platform::ui

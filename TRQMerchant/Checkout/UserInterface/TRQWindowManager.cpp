@@ -35,14 +35,11 @@ void TRQWindowManager::resignMerchantSDKKeyWindow() {
 }
 
 void TRQWindowManager::finishResigning(const std::shared_ptr<TRQWindow>& window) {
-    std::shared_ptr<ui::Window> appWindow;
-    {
-        std::lock_guard lock(mutex_);
-        if (merchantSDKWindow_ != window) {
-            return;  // already resigned by an earlier call; a newer window is not ours to touch
-        }
-        appWindow = merchantAppWindow_.lock();
+    const auto current = windows_.get();
+    if (current.merchantSDKWindow != window) {
+        return;  // already resigned by an earlier call; a newer window is not ours to touch
     }
+    const auto appWindow = current.merchantAppWindow.lock();
     window->resignKeyWindow();
     if (appWindow && appWindow != window) {
         appWindow->makeKeyAndVisible();
@@ -52,18 +49,14 @@ void TRQWindowManager::finishResigning(const std::shared_ptr<TRQWindow>& window)
     window->setHidden(true);
     window->setRootViewController(nullptr);
 
-    std::shared_ptr<TRQAppLifeCycleHelper> helper;
-    {
-        std::lock_guard lock(mutex_);
-        if (merchantSDKWindow_ == window) {
-            merchantSDKWindow_.reset();
-            merchantAppWindow_.reset();
-            helper = std::move(lifeCycleHelper_);
+    Windows released;
+    windows_.with([&](Windows& windows) {
+        if (windows.merchantSDKWindow == window) {
+            std::swap(released, windows);
         }
-    }
-    // Dropped outside the lock: unregistering waits for running handlers,
-    // which read the window through this manager.
-    helper.reset();
+    });
+    // `released` is dropped outside the lock: unregistering the helper waits
+    // for running handlers, which read the window through this manager.
 }
 
 void TRQWindowManager::createSDKWindowIfNeeded() {
@@ -75,9 +68,10 @@ void TRQWindowManager::createSDKWindowIfNeeded() {
     auto window = TRQWindow::create(ui::Screen::main().bounds());
     window->setWindowLevel(ui::kWindowLevelNormal + 1);
     auto helper = TRQAppLifeCycleHelper::create();
-    std::lock_guard lock(mutex_);
-    merchantSDKWindow_ = std::move(window);
-    lifeCycleHelper_ = std::move(helper);
+    windows_.with([&](Windows& windows) {
+        std::swap(windows.merchantSDKWindow, window);
+        std::swap(windows.lifeCycleHelper, helper);
+    });
 }
 
 void TRQWindowManager::getMerchantAppWindow() {
@@ -86,34 +80,25 @@ void TRQWindowManager::getMerchantAppWindow() {
 }
 
 std::shared_ptr<TRQWindow> TRQWindowManager::merchantSDKWindow() const {
-    std::lock_guard lock(mutex_);
-    return merchantSDKWindow_;
+    return windows_.get(&Windows::merchantSDKWindow);
 }
 
 void TRQWindowManager::setMerchantSDKWindow(std::shared_ptr<TRQWindow> window) {
-    std::lock_guard lock(mutex_);
-    merchantSDKWindow_ = std::move(window);
+    windows_.set(&Windows::merchantSDKWindow, std::move(window));
 }
 
 std::shared_ptr<ui::Window> TRQWindowManager::merchantAppWindow() const {
-    std::lock_guard lock(mutex_);
-    return merchantAppWindow_.lock();
+    return windows_.get(&Windows::merchantAppWindow).lock();
 }
 
 void TRQWindowManager::setMerchantAppWindow(const std::shared_ptr<ui::Window>& window) {
-    std::lock_guard lock(mutex_);
-    merchantAppWindow_ = window;
+    windows_.set(&Windows::merchantAppWindow, window);
 }
 
 std::shared_ptr<TRQAppLifeCycleHelper> TRQWindowManager::lifeCycleHelper() const {
-    std::lock_guard lock(mutex_);
-    return lifeCycleHelper_;
+    return windows_.get(&Windows::lifeCycleHelper);
 }
 
 void TRQWindowManager::setLifeCycleHelper(std::shared_ptr<TRQAppLifeCycleHelper> helper) {
-    std::shared_ptr<TRQAppLifeCycleHelper> old;
-    {
-        std::lock_guard lock(mutex_);
-        old = std::exchange(lifeCycleHelper_, std::move(helper));
-    }
+    windows_.set(&Windows::lifeCycleHelper, std::move(helper));
 }

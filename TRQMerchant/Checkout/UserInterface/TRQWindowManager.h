@@ -15,8 +15,8 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 
+#include "platform/foundation/Guarded.h"
 #include "platform/ui/Window.h"
 
 class TRQAppLifeCycleHelper;
@@ -70,8 +70,11 @@ private:
     // The scheduled part of resignMerchantSDKKeyWindow(). Main thread.
     void finishResigning(const std::shared_ptr<TRQWindow>& window);
 
-    mutable std::mutex mutex_;
-    std::shared_ptr<TRQWindow> merchantSDKWindow_;              // guarded by mutex_
-    std::weak_ptr<platform::ui::Window> merchantAppWindow_;     // guarded by mutex_
-    std::shared_ptr<TRQAppLifeCycleHelper> lifeCycleHelper_;    // guarded by mutex_
+    // Resigning compares and clears these together, so they share one lock.
+    struct Windows {
+        std::shared_ptr<TRQWindow> merchantSDKWindow;
+        std::weak_ptr<platform::ui::Window> merchantAppWindow;
+        std::shared_ptr<TRQAppLifeCycleHelper> lifeCycleHelper;
+    };
+    platform::Guarded<Windows> windows_;
 };

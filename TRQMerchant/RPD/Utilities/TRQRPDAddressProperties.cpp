@@ -21,7 +21,7 @@ const std::array<Rule, 2> kRules{{
      }},
 }};
 
-std::shared_ptr<TRQRPDGlobalAddressProperties> globalAddress() {
+std::shared_ptr<const TRQRPDGlobalAddressProperties> globalAddress() {
     auto global = trqrpd::currentGlobalConfig();
     return global ? global->addressProperties : nullptr;
 }
@@ -32,8 +32,7 @@ TRQRPDAddressProperties::TRQRPDAddressProperties(const nlohmann::json& dictionar
     trqrpdFill<TRQRPDAddressProperties>(*this, dictionary, kRules);
 }
 
-std::shared_ptr<TRQRPDAddressProperties> TRQRPDAddressProperties::initWithDictionary(
-    const nlohmann::json& dictionary) {
+std::shared_ptr<TRQRPDAddressProperties> TRQRPDAddressProperties::initWithDictionary(const nlohmann::json& dictionary) {
     if (!dictionary.is_object()) {
         return nullptr;
     }
@@ -41,41 +40,23 @@ std::shared_ptr<TRQRPDAddressProperties> TRQRPDAddressProperties::initWithDictio
 }
 
 std::optional<bool> TRQRPDAddressProperties::isPostalCodeRequired() {
-    {
-        std::lock_guard lock(mutex_);
-        if (isPostalCodeRequired_) {
-            return isPostalCodeRequired_;
-        }
-    }
-    auto global = globalAddress();
-    std::lock_guard lock(mutex_);
-    if (!isPostalCodeRequired_ && global) {
-        isPostalCodeRequired_ = global->isPostalCodeRequired;
-    }
-    return isPostalCodeRequired_;
+    return trqrpd::keptOrGlobal(isPostalCodeRequired_, []() -> std::optional<bool> {
+        const auto global = globalAddress();
+        return global ? std::optional<bool>(global->isPostalCodeRequired) : std::nullopt;
+    });
 }
 
 void TRQRPDAddressProperties::setIsPostalCodeRequired(std::optional<bool> required) {
-    std::lock_guard lock(mutex_);
-    isPostalCodeRequired_ = required;
+    isPostalCodeRequired_.set(required);
 }
 
 std::optional<std::string> TRQRPDAddressProperties::postalCodeRegex() {
-    {
-        std::lock_guard lock(mutex_);
-        if (postalCodeRegex_) {
-            return postalCodeRegex_;
-        }
-    }
-    auto global = globalAddress();
-    std::lock_guard lock(mutex_);
-    if (!postalCodeRegex_ && global) {
-        postalCodeRegex_ = global->postalCodeRegex;
-    }
-    return postalCodeRegex_;
+    return trqrpd::keptOrGlobal(postalCodeRegex_, [] {
+        const auto global = globalAddress();
+        return global ? global->postalCodeRegex : std::nullopt;
+    });
 }
 
 void TRQRPDAddressProperties::setPostalCodeRegex(std::optional<std::string> regex) {
-    std::lock_guard lock(mutex_);
-    postalCodeRegex_ = std::move(regex);
+    postalCodeRegex_.set(std::move(regex));
 }

@@ -2,18 +2,19 @@
 // the country does not give is taken from the global configuration of the SDK
 // context the first time it is read, and kept.
 //
-// Thread safety: any thread may call any member; the fallbacks are stored
-// under the record's lock. Getters that fall back read the SDK context, so
-// they must not be called while holding the context's lock.
+// Thread safety: any thread may call any member; each value sits behind its
+// own guarded value, through which the fallbacks are stored. Getters that
+// fall back read the SDK context, so they must not be called while holding
+// the context's lock.
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "TRQMerchant/RPD/Utilities/TRQRPDGlobalFallback.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDPropertyKeys.h"
 
 class TRQRPDAddressProperties {
@@ -35,7 +36,6 @@ public:
     void setPostalCodeRegex(std::optional<std::string> regex);
 
 private:
-    mutable std::mutex mutex_;
-    std::optional<bool> isPostalCodeRequired_;
-    std::optional<std::string> postalCodeRegex_;
+    platform::Guarded<std::optional<bool>> isPostalCodeRequired_;
+    platform::Guarded<std::optional<std::string>> postalCodeRegex_;
 };

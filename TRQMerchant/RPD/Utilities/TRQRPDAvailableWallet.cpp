@@ -37,10 +37,8 @@ void readEnvironment(TRQRPDAvailableWallet& wallet, const nlohmann::json& enviro
 }
 
 const std::array<Rule, 4> kRules{{
-    {kAvailableWalletTenantId,
-     [](TRQRPDAvailableWallet& wallet, const nlohmann::json& value) {
-         wallet.setTenantId(trqrpd::stringValue(value));
-     }},
+    {kAvailableWalletTenantId, [](TRQRPDAvailableWallet& wallet,
+                                  const nlohmann::json& value) { wallet.setTenantId(trqrpd::stringValue(value)); }},
     {kAvailableWalletId,
      [](TRQRPDAvailableWallet& wallet, const nlohmann::json& value) { wallet.setWalletId(walletIdText(value)); }},
     {kAvailableWalletPasswordPolicy,
@@ -52,13 +50,8 @@ const std::array<Rule, 4> kRules{{
     {kAvailableWalletEnvironments, readEnvironment},
 }};
 
-std::mutex& builderMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-TRQRPDAvailableWallet::PasswordPolicyBuilder& installedBuilder() {
-    static TRQRPDAvailableWallet::PasswordPolicyBuilder builder;
+platform::Guarded<TRQRPDAvailableWallet::PasswordPolicyBuilder>& installedBuilder() {
+    static platform::Guarded<TRQRPDAvailableWallet::PasswordPolicyBuilder> builder;
     return builder;
 }
 
@@ -76,112 +69,84 @@ std::shared_ptr<TRQRPDAvailableWallet> TRQRPDAvailableWallet::initWithDictionary
 }
 
 void TRQRPDAvailableWallet::setPasswordPolicyBuilder(PasswordPolicyBuilder builder) {
-    std::lock_guard lock(builderMutex());
-    installedBuilder() = std::move(builder);
+    installedBuilder().set(std::move(builder));
 }
 
-std::optional<std::string> TRQRPDAvailableWallet::tenantId() const {
-    std::lock_guard lock(mutex_);
-    return tenantId_;
-}
+std::optional<std::string> TRQRPDAvailableWallet::tenantId() const { return fields_.get(&Fields::tenantId); }
 
 void TRQRPDAvailableWallet::setTenantId(std::optional<std::string> tenantId) {
-    std::lock_guard lock(mutex_);
-    tenantId_ = std::move(tenantId);
+    fields_.set(&Fields::tenantId, std::move(tenantId));
 }
 
-std::optional<std::string> TRQRPDAvailableWallet::walletId() const {
-    std::lock_guard lock(mutex_);
-    return walletId_;
-}
+std::optional<std::string> TRQRPDAvailableWallet::walletId() const { return fields_.get(&Fields::walletId); }
 
 void TRQRPDAvailableWallet::setWalletId(std::optional<std::string> walletId) {
-    std::lock_guard lock(mutex_);
-    walletId_ = std::move(walletId);
+    fields_.set(&Fields::walletId, std::move(walletId));
 }
 
 nlohmann::json TRQRPDAvailableWallet::passwordPolicyDictionary() const {
-    std::lock_guard lock(mutex_);
-    return passwordPolicyDictionary_;
+    return fields_.get(&Fields::passwordPolicyDictionary);
 }
 
 void TRQRPDAvailableWallet::setPasswordPolicyDictionary(nlohmann::json dictionary) {
-    std::lock_guard lock(mutex_);
-    passwordPolicyDictionary_ = std::move(dictionary);
+    fields_.set(&Fields::passwordPolicyDictionary, std::move(dictionary));
 }
 
 std::shared_ptr<TRQRPDWalletResponsePasswordPolicyModel> TRQRPDAvailableWallet::passwordPolicy() {
     nlohmann::json dictionary;
-    {
-        std::lock_guard lock(mutex_);
-        if (passwordPolicy_) {
-            return passwordPolicy_;
+    const auto stored = fields_.with([&dictionary](const Fields& fields) {
+        if (!fields.passwordPolicy) {
+            dictionary = fields.passwordPolicyDictionary;
         }
-        dictionary = passwordPolicyDictionary_;
+        return fields.passwordPolicy;
+    });
+    if (stored) {
+        return stored;
     }
-    PasswordPolicyBuilder builder;
-    {
-        std::lock_guard lock(builderMutex());
-        builder = installedBuilder();
-    }
+    const auto builder = installedBuilder().get();
     if (!builder) {
         return nullptr;
     }
     auto built = builder(dictionary);
-    std::lock_guard lock(mutex_);
-    if (!passwordPolicy_) {
-        passwordPolicy_ = std::move(built);
-    }
-    return passwordPolicy_;
+    // A model stored meanwhile by another reader wins.
+    return fields_.with([&built](Fields& fields) {
+        if (!fields.passwordPolicy) {
+            fields.passwordPolicy = std::move(built);
+        }
+        return fields.passwordPolicy;
+    });
 }
 
 void TRQRPDAvailableWallet::setPasswordPolicy(std::shared_ptr<TRQRPDWalletResponsePasswordPolicyModel> policy) {
-    std::lock_guard lock(mutex_);
-    passwordPolicy_ = std::move(policy);
+    fields_.set(&Fields::passwordPolicy, std::move(policy));
 }
 
-std::optional<std::string> TRQRPDAvailableWallet::signInURL() const {
-    std::lock_guard lock(mutex_);
-    return signInURL_;
-}
+std::optional<std::string> TRQRPDAvailableWallet::signInURL() const { return fields_.get(&Fields::signInURL); }
 
 void TRQRPDAvailableWallet::setSignInURL(std::optional<std::string> url) {
-    std::lock_guard lock(mutex_);
-    signInURL_ = std::move(url);
+    fields_.set(&Fields::signInURL, std::move(url));
 }
 
 std::optional<std::string> TRQRPDAvailableWallet::forgotPasswordURL() const {
-    {
-        std::lock_guard lock(mutex_);
-        if (forgotPasswordURL_) {
-            return forgotPasswordURL_;
-        }
+    if (auto own = fields_.get(&Fields::forgotPasswordURL)) {
+        return own;
     }
     return platform::json::string(TRVEnvironmentConfiguration::sharedInstance().configDictionary(),
                                   kFENDRELWALLETDEFAULTURL);
 }
 
 void TRQRPDAvailableWallet::setForgotPasswordURL(std::optional<std::string> url) {
-    std::lock_guard lock(mutex_);
-    forgotPasswordURL_ = std::move(url);
+    fields_.set(&Fields::forgotPasswordURL, std::move(url));
 }
 
-std::optional<std::string> TRQRPDAvailableWallet::tAndCUrl() const {
-    std::lock_guard lock(mutex_);
-    return tAndCUrl_;
-}
+std::optional<std::string> TRQRPDAvailableWallet::tAndCUrl() const { return fields_.get(&Fields::tAndCUrl); }
 
 void TRQRPDAvailableWallet::setTAndCUrl(std::optional<std::string> url) {
-    std::lock_guard lock(mutex_);
-    tAndCUrl_ = std::move(url);
+    fields_.set(&Fields::tAndCUrl, std::move(url));
 }
 
-std::optional<std::string> TRQRPDAvailableWallet::privacyUrl() const {
-    std::lock_guard lock(mutex_);
-    return privacyUrl_;
-}
+std::optional<std::string> TRQRPDAvailableWallet::privacyUrl() const { return fields_.get(&Fields::privacyUrl); }
 
 void TRQRPDAvailableWallet::setPrivacyUrl(std::optional<std::string> url) {
-    std::lock_guard lock(mutex_);
-    privacyUrl_ = std::move(url);
+    fields_.set(&Fields::privacyUrl, std::move(url));
 }

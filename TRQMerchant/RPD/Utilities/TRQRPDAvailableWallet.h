@@ -12,11 +12,12 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/foundation/Guarded.h"
 
 class TRQRPDWalletResponsePasswordPolicyModel;
 
@@ -81,13 +82,15 @@ public:
     void setPrivacyUrl(std::optional<std::string> url);
 
 private:
-    mutable std::mutex mutex_;
-    std::optional<std::string> tenantId_;
-    std::optional<std::string> walletId_;
-    nlohmann::json passwordPolicyDictionary_ = nlohmann::json::object();
-    std::shared_ptr<TRQRPDWalletResponsePasswordPolicyModel> passwordPolicy_;
-    std::optional<std::string> signInURL_;
-    std::optional<std::string> forgotPasswordURL_;
-    std::optional<std::string> tAndCUrl_;
-    std::optional<std::string> privacyUrl_;
+    struct Fields {
+        std::optional<std::string> tenantId;
+        std::optional<std::string> walletId;
+        nlohmann::json passwordPolicyDictionary = nlohmann::json::object();
+        std::shared_ptr<TRQRPDWalletResponsePasswordPolicyModel> passwordPolicy;
+        std::optional<std::string> signInURL;
+        std::optional<std::string> forgotPasswordURL;
+        std::optional<std::string> tAndCUrl;
+        std::optional<std::string> privacyUrl;
+    };
+    platform::Guarded<Fields> fields_;
 };

@@ -54,9 +54,7 @@ const std::array<Rule, 9> kRules{{
 
 }  // namespace
 
-TRQRPDCountry::TRQRPDCountry(const nlohmann::json& dictionary) {
-    trqrpdFill<TRQRPDCountry>(*this, dictionary, kRules);
-}
+TRQRPDCountry::TRQRPDCountry(const nlohmann::json& dictionary) { trqrpdFill<TRQRPDCountry>(*this, dictionary, kRules); }
 
 std::shared_ptr<TRQRPDCountry> TRQRPDCountry::initWithDictionary(const nlohmann::json& dictionary) {
     if (!dictionary.is_object()) {
@@ -92,138 +90,94 @@ std::shared_ptr<TRQRPDAvailableWallet> TRQRPDCountry::availableWalletForWalletId
     return nullptr;
 }
 
-std::optional<std::string> TRQRPDCountry::name() const {
-    std::lock_guard lock(mutex_);
-    return name_;
-}
+std::optional<std::string> TRQRPDCountry::name() const { return fields_.get(&Fields::name); }
 
-void TRQRPDCountry::setName(std::optional<std::string> name) {
-    std::lock_guard lock(mutex_);
-    name_ = std::move(name);
-}
+void TRQRPDCountry::setName(std::optional<std::string> name) { fields_.set(&Fields::name, std::move(name)); }
 
-std::set<std::string> TRQRPDCountry::supportedLocales() const {
-    std::lock_guard lock(mutex_);
-    return supportedLocales_;
-}
+std::set<std::string> TRQRPDCountry::supportedLocales() const { return fields_.get(&Fields::supportedLocales); }
 
 void TRQRPDCountry::setSupportedLocales(std::set<std::string> locales) {
-    std::lock_guard lock(mutex_);
-    supportedLocales_ = std::move(locales);
+    fields_.set(&Fields::supportedLocales, std::move(locales));
 }
 
-std::optional<std::string> TRQRPDCountry::marketProperty() const {
-    std::lock_guard lock(mutex_);
-    return marketProperty_;
-}
+std::optional<std::string> TRQRPDCountry::marketProperty() const { return fields_.get(&Fields::marketProperty); }
 
 void TRQRPDCountry::setMarketProperty(std::optional<std::string> marketProperty) {
-    std::lock_guard lock(mutex_);
-    marketProperty_ = std::move(marketProperty);
+    fields_.set(&Fields::marketProperty, std::move(marketProperty));
 }
 
 std::shared_ptr<TRQRPDPhoneProperties> TRQRPDCountry::phoneProperties() const {
-    std::lock_guard lock(mutex_);
-    return phoneProperties_;
+    return fields_.get(&Fields::phoneProperties);
 }
 
 void TRQRPDCountry::setPhoneProperties(std::shared_ptr<TRQRPDPhoneProperties> properties) {
-    std::lock_guard lock(mutex_);
-    phoneProperties_ = std::move(properties);
+    fields_.set(&Fields::phoneProperties, std::move(properties));
 }
 
 std::shared_ptr<TRQRPDAddressProperties> TRQRPDCountry::addressProperties() const {
-    std::lock_guard lock(mutex_);
-    return addressProperties_;
+    return fields_.get(&Fields::addressProperties);
 }
 
 void TRQRPDCountry::setAddressProperties(std::shared_ptr<TRQRPDAddressProperties> properties) {
-    std::lock_guard lock(mutex_);
-    addressProperties_ = std::move(properties);
+    fields_.set(&Fields::addressProperties, std::move(properties));
 }
 
 std::shared_ptr<TRQRPDNationalIDProperties> TRQRPDCountry::nationalIDProperties() {
-    {
-        std::lock_guard lock(mutex_);
-        if (nationalIDProperties_) {
-            return nationalIDProperties_;
-        }
+    if (auto own = fields_.get(&Fields::nationalIDProperties)) {
+        return own;
     }
     auto global = trqrpd::currentGlobalConfig();
     if (!global || !global->nationalIDProperties) {
         return nullptr;
     }
-    auto built = TRQRPDNationalIDProperties::initWithDictionary(global->nationalIDProperties->dictionaryRepresentation());
-    std::lock_guard lock(mutex_);
-    if (!nationalIDProperties_) {
-        nationalIDProperties_ = std::move(built);
-    }
-    return nationalIDProperties_;
+    auto built =
+        TRQRPDNationalIDProperties::initWithDictionary(global->nationalIDProperties->dictionaryRepresentation());
+    // A block stored meanwhile by another reader wins, so every reader sees
+    // the same one.
+    return fields_.with([&built](Fields& fields) {
+        if (!fields.nationalIDProperties) {
+            fields.nationalIDProperties = std::move(built);
+        }
+        return fields.nationalIDProperties;
+    });
 }
 
 void TRQRPDCountry::setNationalIDProperties(std::shared_ptr<TRQRPDNationalIDProperties> properties) {
-    std::lock_guard lock(mutex_);
-    nationalIDProperties_ = std::move(properties);
+    fields_.set(&Fields::nationalIDProperties, std::move(properties));
 }
 
 bool TRQRPDCountry::expressPairingToggleState() {
-    {
-        std::lock_guard lock(mutex_);
-        if (!expressPairingToggle_.is_null()) {
-            return expressPairingToggleState_;
-        }
-    }
-    auto global = trqrpd::currentGlobalConfig();
-    std::lock_guard lock(mutex_);
-    if (expressPairingToggle_.is_null()) {
-        // Not kept: the marker stays empty, so the next read follows the
-        // global toggle again.
-        expressPairingToggleState_ = global && global->expressPairingToggleState;
-    }
-    return expressPairingToggleState_;
+    return trqrpd::givenOrGlobal(expressPairingToggle_, [] {
+        const auto global = trqrpd::currentGlobalConfig();
+        return global && global->expressPairingToggleState;
+    });
 }
 
-void TRQRPDCountry::setExpressPairingToggleState(bool state) {
-    std::lock_guard lock(mutex_);
-    expressPairingToggleState_ = state;
-    // A toggle set on purpose must survive the next read.
-    if (expressPairingToggle_.is_null()) {
-        expressPairingToggle_ = state;
-    }
-}
+void TRQRPDCountry::setExpressPairingToggleState(bool state) { trqrpd::setGiven(expressPairingToggle_, state); }
 
 nlohmann::json TRQRPDCountry::expressPairingToggle() const {
-    std::lock_guard lock(mutex_);
-    return expressPairingToggle_;
+    return expressPairingToggle_.get(&trqrpd::GivenFlag::marker);
 }
 
 void TRQRPDCountry::setExpressPairingToggle(nlohmann::json marker) {
-    std::lock_guard lock(mutex_);
-    expressPairingToggle_ = std::move(marker);
+    expressPairingToggle_.set(&trqrpd::GivenFlag::marker, std::move(marker));
 }
 
-TRQRPDCountry::Wallets TRQRPDCountry::availableWallets() const {
-    std::lock_guard lock(mutex_);
-    return availableWallets_;
-}
+TRQRPDCountry::Wallets TRQRPDCountry::availableWallets() const { return fields_.get(&Fields::availableWallets); }
 
-void TRQRPDCountry::setAvailableWallets(Wallets wallets) {
-    std::lock_guard lock(mutex_);
-    availableWallets_ = std::move(wallets);
-}
+void TRQRPDCountry::setAvailableWallets(Wallets wallets) { fields_.set(&Fields::availableWallets, std::move(wallets)); }
 
 std::vector<std::string> TRQRPDCountry::countryCapabilities() const {
-    std::lock_guard lock(mutex_);
-    return countryCapabilities_;
+    return fields_.get(&Fields::countryCapabilities);
 }
 
 void TRQRPDCountry::setCountryCapabilities(std::vector<std::string> capabilities) {
-    std::lock_guard lock(mutex_);
-    countryCapabilities_ = std::move(capabilities);
+    fields_.set(&Fields::countryCapabilities, std::move(capabilities));
 }
 
 bool TRQRPDCountry::hasCountryCapability(std::string_view capability) const {
-    std::lock_guard lock(mutex_);
-    return std::find(countryCapabilities_.begin(), countryCapabilities_.end(), capability) !=
-           countryCapabilities_.end();
+    return fields_.with([capability](const Fields& fields) {
+        return std::find(fields.countryCapabilities.begin(), fields.countryCapabilities.end(), capability) !=
+               fields.countryCapabilities.end();
+    });
 }

@@ -9,13 +9,12 @@
 // the global one and kept. The express-pairing toggle, while the country did
 // not send it, answers the global toggle as it is at each read.
 //
-// Thread safety: any thread may call any member; lazily taken values are
-// stored under the record's lock. Getters that fall back read the SDK
+// Thread safety: any thread may call any member; the fields sit behind one
+// guarded value, and lazily taken values are stored through it. Getters that fall back read the SDK
 // context, so they must not be called while holding the context's lock.
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -24,8 +23,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/Guarded.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDAddressProperties.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDAvailableWallet.h"
+#include "TRQMerchant/RPD/Utilities/TRQRPDGlobalFallback.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDNationalIDProperties.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDPhoneProperties.h"
 
@@ -101,15 +102,16 @@ public:
     bool hasCountryCapability(std::string_view capability) const;
 
 private:
-    mutable std::mutex mutex_;
-    std::optional<std::string> name_;
-    std::set<std::string> supportedLocales_;
-    std::optional<std::string> marketProperty_;
-    std::shared_ptr<TRQRPDPhoneProperties> phoneProperties_;
-    std::shared_ptr<TRQRPDAddressProperties> addressProperties_;
-    std::shared_ptr<TRQRPDNationalIDProperties> nationalIDProperties_;
-    bool expressPairingToggleState_ = false;
-    nlohmann::json expressPairingToggle_;
-    Wallets availableWallets_;
-    std::vector<std::string> countryCapabilities_;
+    struct Fields {
+        std::optional<std::string> name;
+        std::set<std::string> supportedLocales;
+        std::optional<std::string> marketProperty;
+        std::shared_ptr<TRQRPDPhoneProperties> phoneProperties;
+        std::shared_ptr<TRQRPDAddressProperties> addressProperties;
+        std::shared_ptr<TRQRPDNationalIDProperties> nationalIDProperties;
+        Wallets availableWallets;
+        std::vector<std::string> countryCapabilities;
+    };
+    platform::Guarded<Fields> fields_;
+    platform::Guarded<trqrpd::GivenFlag> expressPairingToggle_;
 };

@@ -32,7 +32,7 @@ TRQRPDCrashReporter& TRQRPDCrashReporter::sharedReporter() {
 }
 
 void TRQRPDCrashReporter::startHandlingUncaughtException() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(hookMutex_);
     const auto installed = platform::getUncaughtExceptionHandler();
     if (installed == &HandleException) {
         return;
@@ -42,7 +42,7 @@ void TRQRPDCrashReporter::startHandlingUncaughtException() {
 }
 
 void TRQRPDCrashReporter::stopHandlingUncaughtException() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(hookMutex_);
     // Only our own hook is taken away: a repeated stop, or one without a
     // start, must not remove a handler the host app installed.
     if (platform::getUncaughtExceptionHandler() != &HandleException) {
@@ -57,14 +57,10 @@ void TRQRPDCrashReporter::resetCrashHistory() {
     defaults.synchronize();
 }
 
-std::shared_ptr<TRQRPDCrashReporterDelegate> TRQRPDCrashReporter::delegate() const {
-    std::lock_guard lock(mutex_);
-    return delegate_.lock();
-}
+std::shared_ptr<TRQRPDCrashReporterDelegate> TRQRPDCrashReporter::delegate() const { return delegate_.get().lock(); }
 
 void TRQRPDCrashReporter::setDelegate(const std::shared_ptr<TRQRPDCrashReporterDelegate>& delegate) {
-    std::lock_guard lock(mutex_);
-    delegate_ = delegate;
+    delegate_.set(delegate);
 }
 
 std::optional<TRQRPDCrashReporter::CrashHistory> TRQRPDCrashReporter::crashHistory() const {
@@ -112,12 +108,6 @@ TRQRPDCrashRecord TRQRPDCrashReporter::recordForException(const platform::Except
     return TRQRPDCrashRecord(exception.name, exception.reason, std::move(userInfo));
 }
 
-nlohmann::json TRQRPDCrashReporter::handledSignals() const {
-    std::lock_guard lock(mutex_);
-    return handledSignals_;
-}
+nlohmann::json TRQRPDCrashReporter::handledSignals() const { return handledSignals_.get(); }
 
-void TRQRPDCrashReporter::setHandledSignals(nlohmann::json signals) {
-    std::lock_guard lock(mutex_);
-    handledSignals_ = std::move(signals);
-}
+void TRQRPDCrashReporter::setHandledSignals(nlohmann::json signals) { handledSignals_.set(std::move(signals)); }

@@ -25,6 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include "TRQMerchant/RPD/Utilities/TRQRPDCrashReporterProtocol.h"
+#include "platform/foundation/Guarded.h"
 #include "platform/foundation/UncaughtExceptionHandler.h"
 
 // User-info keys of a record: the hook's own frames and the exception's stack.
@@ -81,9 +82,10 @@ public:
     void setOldHandler(platform::UncaughtExceptionHandler handler) { oldHandler_.store(handler); }
 
 private:
-    mutable std::mutex mutex_;
-    std::weak_ptr<TRQRPDCrashReporterDelegate> delegate_;
+    // Serializes installing and removing the exception hook.
+    std::mutex hookMutex_;
+    platform::Guarded<std::weak_ptr<TRQRPDCrashReporterDelegate>> delegate_;
     std::atomic<bool> isHandlingSignals_{false};
-    nlohmann::json handledSignals_ = nlohmann::json::object();
+    platform::Guarded<nlohmann::json> handledSignals_{nlohmann::json::object()};
     std::atomic<platform::UncaughtExceptionHandler> oldHandler_{nullptr};
 };

@@ -67,34 +67,23 @@ void TRQRPDFeatureFlags::setConfigFlags(const nlohmann::json& flags) {
 void TRQRPDFeatureFlags::setupDefaultConfiguration() { apply(Flags{}); }
 
 void TRQRPDFeatureFlags::apply(const Flags& flags) {
-    {
-        std::lock_guard lock(mutex_);
-        flags_ = flags;
-    }
+    flags_.set(flags);
     platform::NotificationCenter::defaultCenter().post(TRQRPDFeatureFlagUpdateNotification);
 }
 
-bool TRQRPDFeatureFlags::read(bool Flags::*flag) const {
-    std::lock_guard lock(mutex_);
-    return flags_.*flag;
-}
+TRQRPDFeatureFlags::Flags TRQRPDFeatureFlags::flags() const { return flags_.get(); }
 
-void TRQRPDFeatureFlags::write(bool Flags::*flag, bool value) {
-    std::lock_guard lock(mutex_);
-    flags_.*flag = value;
-}
-
-bool TRQRPDFeatureFlags::isBiometricsEnabled() const { return read(&Flags::biometrics); }
-void TRQRPDFeatureFlags::setBiometricsEnabled(bool enabled) { write(&Flags::biometrics, enabled); }
-bool TRQRPDFeatureFlags::isAnalyticsEnabled() const { return read(&Flags::analytics); }
-void TRQRPDFeatureFlags::setAnalyticsEnabled(bool enabled) { write(&Flags::analytics, enabled); }
-bool TRQRPDFeatureFlags::isAppToWebCheckoutEnabled() const { return read(&Flags::appToWebCheckout); }
-void TRQRPDFeatureFlags::setAppToWebCheckoutEnabled(bool enabled) { write(&Flags::appToWebCheckout, enabled); }
-bool TRQRPDFeatureFlags::isExpressPairingEnabled() const { return read(&Flags::expressPairing); }
-void TRQRPDFeatureFlags::setExpressPairingEnabled(bool enabled) { write(&Flags::expressPairing, enabled); }
-bool TRQRPDFeatureFlags::isAddCardEnabled() const { return read(&Flags::addCard); }
-void TRQRPDFeatureFlags::setAddCardEnabled(bool enabled) { write(&Flags::addCard, enabled); }
-bool TRQRPDFeatureFlags::isPinAuthenticationEnabled() const { return read(&Flags::pinAuthentication); }
-void TRQRPDFeatureFlags::setPinAuthenticationEnabled(bool enabled) { write(&Flags::pinAuthentication, enabled); }
-bool TRQRPDFeatureFlags::isRPDCheckoutEnabled() const { return read(&Flags::rpdCheckout); }
-void TRQRPDFeatureFlags::setRPDCheckoutEnabled(bool enabled) { write(&Flags::rpdCheckout, enabled); }
+bool TRQRPDFeatureFlags::isBiometricsEnabled() const { return flags_.get(&Flags::biometrics); }
+void TRQRPDFeatureFlags::setBiometricsEnabled(bool enabled) { flags_.set(&Flags::biometrics, enabled); }
+bool TRQRPDFeatureFlags::isAnalyticsEnabled() const { return flags_.get(&Flags::analytics); }
+void TRQRPDFeatureFlags::setAnalyticsEnabled(bool enabled) { flags_.set(&Flags::analytics, enabled); }
+bool TRQRPDFeatureFlags::isAppToWebCheckoutEnabled() const { return flags_.get(&Flags::appToWebCheckout); }
+void TRQRPDFeatureFlags::setAppToWebCheckoutEnabled(bool enabled) { flags_.set(&Flags::appToWebCheckout, enabled); }
+bool TRQRPDFeatureFlags::isExpressPairingEnabled() const { return flags_.get(&Flags::expressPairing); }
+void TRQRPDFeatureFlags::setExpressPairingEnabled(bool enabled) { flags_.set(&Flags::expressPairing, enabled); }
+bool TRQRPDFeatureFlags::isAddCardEnabled() const { return flags_.get(&Flags::addCard); }
+void TRQRPDFeatureFlags::setAddCardEnabled(bool enabled) { flags_.set(&Flags::addCard, enabled); }
+bool TRQRPDFeatureFlags::isPinAuthenticationEnabled() const { return flags_.get(&Flags::pinAuthentication); }
+void TRQRPDFeatureFlags::setPinAuthenticationEnabled(bool enabled) { flags_.set(&Flags::pinAuthentication, enabled); }
+bool TRQRPDFeatureFlags::isRPDCheckoutEnabled() const { return flags_.get(&Flags::rpdCheckout); }
+void TRQRPDFeatureFlags::setRPDCheckoutEnabled(bool enabled) { flags_.set(&Flags::rpdCheckout, enabled); }

@@ -5,15 +5,14 @@
 //
 // Thread safety: flags are applied on the queue that parses the
 // configuration and read on the main queue, so the seven values sit behind
-// one lock and an application replaces them together. Any thread may call
+// one guarded value and an application replaces them together. Any thread may call
 // any member; the notification is posted on the applying thread, after the
 // lock is released.
 #pragma once
 
-#include <mutex>
-
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/Guarded.h"
 #include "platform/foundation/Locale.h"
 
 inline constexpr const char* kFeatureFlagBiometrics = "biometrics";
@@ -52,12 +51,26 @@ public:
     // other value is off) and posts the notification.
     static void setConfigFlags(const nlohmann::json& flags);
 
+    // The seven switches, as one picture.
+    struct Flags {
+        bool biometrics = true;
+        bool analytics = true;
+        bool appToWebCheckout = true;
+        bool expressPairing = true;
+        bool addCard = true;
+        bool pinAuthentication = false;
+        bool rpdCheckout = true;
+    };
+
     TRQRPDFeatureFlags();
     TRQRPDFeatureFlags(const TRQRPDFeatureFlags&) = delete;
     TRQRPDFeatureFlags& operator=(const TRQRPDFeatureFlags&) = delete;
 
     // Puts the initial values back and posts the notification.
     void setupDefaultConfiguration();
+
+    // All seven as they stand at one moment, for a caller that tests several.
+    Flags flags() const;
 
     bool isBiometricsEnabled() const;
     void setBiometricsEnabled(bool enabled);
@@ -75,20 +88,7 @@ public:
     void setRPDCheckoutEnabled(bool enabled);
 
 private:
-    struct Flags {
-        bool biometrics = true;
-        bool analytics = true;
-        bool appToWebCheckout = true;
-        bool expressPairing = true;
-        bool addCard = true;
-        bool pinAuthentication = false;
-        bool rpdCheckout = true;
-    };
-
     void apply(const Flags& flags);
-    bool read(bool Flags::*flag) const;
-    void write(bool Flags::*flag, bool value);
 
-    mutable std::mutex mutex_;
-    Flags flags_;
+    platform::Guarded<Flags> flags_;
 };

@@ -3,7 +3,8 @@
 // every country falls back to. Its feature flags are read from the raw JSON
 // by the feature flags, not through this record.
 //
-// Thread safety: built on one thread, then only read; reads from any thread.
+// Thread safety: built on one thread, then only read (the SDK context shares
+// it as a const record); reads from any thread.
 #pragma once
 
 #include <memory>
@@ -23,8 +24,8 @@ public:
     static std::shared_ptr<TRQRPDGlobalConfig> initWithDictionary(const nlohmann::json& dictionary);
 
     // Each nullptr when its block is absent or not an object.
-    std::shared_ptr<TRQRPDGlobalPhoneProperties> phoneProperties;
-    std::shared_ptr<TRQRPDGlobalAddressProperties> addressProperties;
+    std::shared_ptr<const TRQRPDGlobalPhoneProperties> phoneProperties;
+    std::shared_ptr<const TRQRPDGlobalAddressProperties> addressProperties;
     bool expressPairingToggleState = false;
-    std::shared_ptr<TRQRPDGlobalNationalIDProperties> nationalIDProperties;
+    std::shared_ptr<const TRQRPDGlobalNationalIDProperties> nationalIDProperties;
 };

@@ -5,6 +5,18 @@
 
 namespace trqrpd {
 
-std::shared_ptr<TRQRPDGlobalConfig> currentGlobalConfig() { return TRQMerchantSDKContext::context().globalConfig(); }
+std::shared_ptr<const TRQRPDGlobalConfig> currentGlobalConfig() {
+    return TRQMerchantSDKContext::context().globalConfig();
+}
+
+void setGiven(platform::Guarded<GivenFlag>& flag, bool state) {
+    flag.with([state](GivenFlag& current) {
+        current.state = state;
+        // A flag set on purpose must survive the next read.
+        if (current.marker.is_null()) {
+            current.marker = state;
+        }
+    });
+}
 
 }  // namespace trqrpd

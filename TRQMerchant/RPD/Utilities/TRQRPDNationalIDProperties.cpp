@@ -29,7 +29,7 @@ const std::array<Rule, 3> kRules{{
      }},
 }};
 
-std::shared_ptr<TRQRPDGlobalNationalIDProperties> globalNationalID() {
+std::shared_ptr<const TRQRPDGlobalNationalIDProperties> globalNationalID() {
     auto global = trqrpd::currentGlobalConfig();
     return global ? global->nationalIDProperties : nullptr;
 }
@@ -49,77 +49,42 @@ std::shared_ptr<TRQRPDNationalIDProperties> TRQRPDNationalIDProperties::initWith
 }
 
 std::optional<std::string> TRQRPDNationalIDProperties::nationalIDRegex() {
-    {
-        std::lock_guard lock(mutex_);
-        if (nationalIDRegex_) {
-            return nationalIDRegex_;
-        }
-    }
-    auto global = globalNationalID();
-    std::lock_guard lock(mutex_);
-    if (!nationalIDRegex_ && global) {
-        nationalIDRegex_ = global->nationalIDRegex;
-    }
-    return nationalIDRegex_;
+    return trqrpd::keptOrGlobal(nationalIDRegex_, [] {
+        const auto global = globalNationalID();
+        return global ? global->nationalIDRegex : std::nullopt;
+    });
 }
 
 void TRQRPDNationalIDProperties::setNationalIDRegex(std::optional<std::string> regex) {
-    std::lock_guard lock(mutex_);
-    nationalIDRegex_ = std::move(regex);
+    nationalIDRegex_.set(std::move(regex));
 }
 
 std::optional<std::string> TRQRPDNationalIDProperties::nationalIDFormat() {
-    {
-        std::lock_guard lock(mutex_);
-        if (nationalIDFormat_) {
-            return nationalIDFormat_;
-        }
-    }
-    auto global = globalNationalID();
-    std::lock_guard lock(mutex_);
-    if (!nationalIDFormat_ && global) {
-        nationalIDFormat_ = global->nationalIDFormat;
-    }
-    return nationalIDFormat_;
+    return trqrpd::keptOrGlobal(nationalIDFormat_, [] {
+        const auto global = globalNationalID();
+        return global ? global->nationalIDFormat : std::nullopt;
+    });
 }
 
 void TRQRPDNationalIDProperties::setNationalIDFormat(std::optional<std::string> format) {
-    std::lock_guard lock(mutex_);
-    nationalIDFormat_ = std::move(format);
+    nationalIDFormat_.set(std::move(format));
 }
 
 bool TRQRPDNationalIDProperties::isNationalIDRequired() {
-    {
-        std::lock_guard lock(mutex_);
-        if (!nationalIDRequired_.is_null()) {
-            return isNationalIDRequired_;
-        }
-    }
-    auto global = globalNationalID();
-    std::lock_guard lock(mutex_);
-    if (nationalIDRequired_.is_null()) {
-        // Not kept: the marker stays empty, so the next read follows the
-        // global flag again.
-        isNationalIDRequired_ = global && global->isNationalIDRequired;
-    }
-    return isNationalIDRequired_;
+    return trqrpd::givenOrGlobal(nationalIDRequired_, [] {
+        const auto global = globalNationalID();
+        return global && global->isNationalIDRequired;
+    });
 }
 
 void TRQRPDNationalIDProperties::setIsNationalIDRequired(bool required) {
-    std::lock_guard lock(mutex_);
-    isNationalIDRequired_ = required;
-    // A flag set on purpose must survive the next read.
-    if (nationalIDRequired_.is_null()) {
-        nationalIDRequired_ = required;
-    }
+    trqrpd::setGiven(nationalIDRequired_, required);
 }
 
 nlohmann::json TRQRPDNationalIDProperties::nationalIDRequired() const {
-    std::lock_guard lock(mutex_);
-    return nationalIDRequired_;
+    return nationalIDRequired_.get(&trqrpd::GivenFlag::marker);
 }
 
 void TRQRPDNationalIDProperties::setNationalIDRequired(nlohmann::json marker) {
-    std::lock_guard lock(mutex_);
-    nationalIDRequired_ = std::move(marker);
+    nationalIDRequired_.set(&trqrpd::GivenFlag::marker, std::move(marker));
 }

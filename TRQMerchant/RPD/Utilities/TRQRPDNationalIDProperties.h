@@ -4,18 +4,19 @@
 // kept. The required flag is different: while the country did not send it,
 // every read answers the global flag of that moment.
 //
-// Thread safety: any thread may call any member; the fallbacks are stored
-// under the record's lock. Getters that fall back read the SDK context, so
-// they must not be called while holding the context's lock.
+// Thread safety: any thread may call any member; each value sits behind its
+// own guarded value, through which the fallbacks are stored. Getters that
+// fall back read the SDK context, so they must not be called while holding
+// the context's lock.
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "TRQMerchant/RPD/Utilities/TRQRPDGlobalFallback.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDPropertyKeys.h"
 
 class TRQRPDNationalIDProperties {
@@ -47,9 +48,7 @@ public:
     void setNationalIDRequired(nlohmann::json marker);
 
 private:
-    mutable std::mutex mutex_;
-    std::optional<std::string> nationalIDRegex_;
-    std::optional<std::string> nationalIDFormat_;
-    bool isNationalIDRequired_ = false;
-    nlohmann::json nationalIDRequired_;
+    platform::Guarded<std::optional<std::string>> nationalIDRegex_;
+    platform::Guarded<std::optional<std::string>> nationalIDFormat_;
+    platform::Guarded<trqrpd::GivenFlag> nationalIDRequired_;
 };

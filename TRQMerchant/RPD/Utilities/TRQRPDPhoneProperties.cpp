@@ -27,7 +27,7 @@ const std::array<Rule, 3> kRules{{
      }},
 }};
 
-std::shared_ptr<TRQRPDGlobalPhoneProperties> globalPhone() {
+std::shared_ptr<const TRQRPDGlobalPhoneProperties> globalPhone() {
     auto global = trqrpd::currentGlobalConfig();
     return global ? global->phoneProperties : nullptr;
 }
@@ -45,52 +45,28 @@ std::shared_ptr<TRQRPDPhoneProperties> TRQRPDPhoneProperties::initWithDictionary
     return std::make_shared<TRQRPDPhoneProperties>(dictionary);
 }
 
-std::optional<std::string> TRQRPDPhoneProperties::countryCode() const {
-    std::lock_guard lock(mutex_);
-    return countryCode_;
-}
+std::optional<std::string> TRQRPDPhoneProperties::countryCode() const { return countryCode_.get(); }
 
 void TRQRPDPhoneProperties::setCountryCode(std::optional<std::string> countryCode) {
-    std::lock_guard lock(mutex_);
-    countryCode_ = std::move(countryCode);
+    countryCode_.set(std::move(countryCode));
 }
 
 std::optional<std::string> TRQRPDPhoneProperties::regex() {
-    {
-        std::lock_guard lock(mutex_);
-        if (regex_) {
-            return regex_;
-        }
-    }
-    auto global = globalPhone();
-    std::lock_guard lock(mutex_);
-    if (!regex_ && global) {
-        regex_ = global->regex;
-    }
-    return regex_;
+    return trqrpd::keptOrGlobal(regex_, [] {
+        const auto global = globalPhone();
+        return global ? global->regex : std::nullopt;
+    });
 }
 
-void TRQRPDPhoneProperties::setRegex(std::optional<std::string> regex) {
-    std::lock_guard lock(mutex_);
-    regex_ = std::move(regex);
-}
+void TRQRPDPhoneProperties::setRegex(std::optional<std::string> regex) { regex_.set(std::move(regex)); }
 
 std::optional<bool> TRQRPDPhoneProperties::allowLeadingZeroInternational() {
-    {
-        std::lock_guard lock(mutex_);
-        if (allowLeadingZeroInternational_) {
-            return allowLeadingZeroInternational_;
-        }
-    }
-    auto global = globalPhone();
-    std::lock_guard lock(mutex_);
-    if (!allowLeadingZeroInternational_ && global) {
-        allowLeadingZeroInternational_ = global->allowLeadingZeroInternational;
-    }
-    return allowLeadingZeroInternational_;
+    return trqrpd::keptOrGlobal(allowLeadingZeroInternational_, []() -> std::optional<bool> {
+        const auto global = globalPhone();
+        return global ? std::optional<bool>(global->allowLeadingZeroInternational) : std::nullopt;
+    });
 }
 
 void TRQRPDPhoneProperties::setAllowLeadingZeroInternational(std::optional<bool> allow) {
-    std::lock_guard lock(mutex_);
-    allowLeadingZeroInternational_ = allow;
+    allowLeadingZeroInternational_.set(allow);
 }

@@ -3,18 +3,19 @@
 // the SDK context the first time it is read, and kept: a later change of the
 // global configuration does not reach a value already taken.
 //
-// Thread safety: any thread may call any member; the fallbacks are stored
-// under the record's lock. Getters that fall back read the SDK context, so
-// they must not be called while holding the context's lock.
+// Thread safety: any thread may call any member; each value sits behind its
+// own guarded value, through which the fallbacks are stored. Getters that
+// fall back read the SDK context, so they must not be called while holding
+// the context's lock.
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "TRQMerchant/RPD/Utilities/TRQRPDGlobalFallback.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDPropertyKeys.h"
 
 class TRQRPDPhoneProperties {
@@ -41,8 +42,7 @@ public:
     void setAllowLeadingZeroInternational(std::optional<bool> allow);
 
 private:
-    mutable std::mutex mutex_;
-    std::optional<std::string> countryCode_;
-    std::optional<std::string> regex_;
-    std::optional<bool> allowLeadingZeroInternational_;
+    platform::Guarded<std::optional<std::string>> countryCode_;
+    platform::Guarded<std::optional<std::string>> regex_;
+    platform::Guarded<std::optional<bool>> allowLeadingZeroInternational_;
 };

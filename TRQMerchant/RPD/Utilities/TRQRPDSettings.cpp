@@ -36,9 +36,9 @@ std::shared_ptr<TRQRPDSettings> TRQRPDSettings::initWithDictionary(const nlohman
     return std::make_shared<TRQRPDSettings>(dictionary);
 }
 
-std::vector<std::shared_ptr<TRQRPDSettingsLocales>> TRQRPDSettings::availableLocalsFromArray(
+std::vector<std::shared_ptr<const TRQRPDSettingsLocales>> TRQRPDSettings::availableLocalsFromArray(
     const nlohmann::json& array) {
-    std::vector<std::shared_ptr<TRQRPDSettingsLocales>> locales;
+    std::vector<std::shared_ptr<const TRQRPDSettingsLocales>> locales;
     if (!array.is_array()) {
         return locales;
     }

@@ -2,7 +2,8 @@
 // remember-wallet settings. The SDK context keeps the record; nothing in the
 // library reads it yet.
 //
-// Thread safety: built on one thread, then only read; reads from any thread.
+// Thread safety: built on one thread, then only read (the SDK context shares
+// it as a const record); reads from any thread.
 #pragma once
 
 #include <memory>
@@ -27,10 +28,11 @@ public:
 
     // One record per object element of `array`, in order; equal elements give
     // separate records. Anything but an array gives none.
-    static std::vector<std::shared_ptr<TRQRPDSettingsLocales>> availableLocalsFromArray(const nlohmann::json& array);
+    static std::vector<std::shared_ptr<const TRQRPDSettingsLocales>> availableLocalsFromArray(
+        const nlohmann::json& array);
 
     bool isInitPairingRequired = false;
-    std::vector<std::shared_ptr<TRQRPDSettingsLocales>> globalSettingsLocales;
+    std::vector<std::shared_ptr<const TRQRPDSettingsLocales>> globalSettingsLocales;
     // nullptr when "defaults" is absent or not an object.
-    std::shared_ptr<TRQRPDSettingsDefaults> globalSettingsDefaults;
+    std::shared_ptr<const TRQRPDSettingsDefaults> globalSettingsDefaults;
 };

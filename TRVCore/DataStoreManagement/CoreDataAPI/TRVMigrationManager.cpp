@@ -44,14 +44,10 @@ void moveSideFiles(const std::filesystem::path& from, const std::filesystem::pat
 
 }  // namespace
 
-std::shared_ptr<TRVStorageMigrationDelegate> TRVMigrationManager::delegate() const {
-    std::lock_guard lock(mutex_);
-    return delegate_.lock();
-}
+std::shared_ptr<TRVStorageMigrationDelegate> TRVMigrationManager::delegate() const { return delegate_.get().lock(); }
 
 void TRVMigrationManager::setDelegate(std::weak_ptr<TRVStorageMigrationDelegate> delegate) {
-    std::lock_guard lock(mutex_);
-    delegate_ = std::move(delegate);
+    delegate_.set(std::move(delegate));
 }
 
 bool TRVMigrationManager::progressivelyMigrateURL(

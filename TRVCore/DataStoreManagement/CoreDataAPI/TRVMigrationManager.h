@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,6 +26,7 @@
 #include "platform/data/MigrationManager.h"
 #include "platform/data/PersistentStoreCoordinator.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Guarded.h"
 
 inline constexpr const char* kTRVMigrationManagerErrorDomain = "TRVMigrationManager";
 inline constexpr std::int64_t kTRVMigrationManagerErrorCode = 8001;
@@ -90,6 +90,5 @@ private:
                  const std::shared_ptr<const platform::data::ManagedObjectModel>& finalModel, platform::ErrorPtr* error,
                  std::size_t stepsLeft);
 
-    mutable std::mutex mutex_;
-    std::weak_ptr<TRVStorageMigrationDelegate> delegate_;
+    platform::Guarded<std::weak_ptr<TRVStorageMigrationDelegate>> delegate_;
 };

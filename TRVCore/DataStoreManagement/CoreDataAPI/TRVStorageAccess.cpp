@@ -21,25 +21,15 @@ TRVStorageAccess::TRVStorageAccess(std::shared_ptr<TRVCoreDataWrapper> coreDataS
 
 TRVStorageAccess::~TRVStorageAccess() = default;
 
-std::shared_ptr<TRVCoreDataWrapper> TRVStorageAccess::coreDataStack() const {
-    std::lock_guard lock(mutex_);
-    return coreDataStack_;
-}
+std::shared_ptr<TRVCoreDataWrapper> TRVStorageAccess::coreDataStack() const { return coreDataStack_.get(); }
 
 void TRVStorageAccess::setCoreDataStack(std::shared_ptr<TRVCoreDataWrapper> coreDataStack) {
-    std::lock_guard lock(mutex_);
-    coreDataStack_ = std::move(coreDataStack);
+    coreDataStack_.set(std::move(coreDataStack));
 }
 
-std::string TRVStorageAccess::entityName() const {
-    std::lock_guard lock(mutex_);
-    return entityName_;
-}
+std::string TRVStorageAccess::entityName() const { return entityName_.get(); }
 
-void TRVStorageAccess::setEntityName(std::string entityName) {
-    std::lock_guard lock(mutex_);
-    entityName_ = std::move(entityName);
-}
+void TRVStorageAccess::setEntityName(std::string entityName) { entityName_.set(std::move(entityName)); }
 
 std::shared_ptr<TRVStorageAccess> TRVStorageAccess::accessForEntity(const std::string& entityName) const {
     auto access = std::make_shared<TRVStorageAccess>(coreDataStack());

@@ -23,7 +23,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +34,7 @@
 #include "platform/data/ManagedObject.h"
 #include "platform/data/Predicate.h"
 #include "platform/data/SortDescriptor.h"
+#include "platform/foundation/Guarded.h"
 
 inline constexpr const char* kTRVStorageManagerExceptionName = "TRVStorageManager";
 inline constexpr const char* kTRVRecordMustBeDictionary = "Record must be dictionary.";
@@ -123,7 +123,6 @@ private:
     bool writeUnit(const std::function<void(platform::data::ManagedObjectContext&)>& work);
     platform::data::Predicate equality(const std::string& attribute, const nlohmann::json& value) const;
 
-    mutable std::mutex mutex_;
-    std::shared_ptr<TRVCoreDataWrapper> coreDataStack_;
-    std::string entityName_;
+    platform::Guarded<std::shared_ptr<TRVCoreDataWrapper>> coreDataStack_;
+    platform::Guarded<std::string> entityName_;
 };

@@ -32,14 +32,10 @@ TRVServiceManager::TRVServiceManager(const std::string& baseURL)
       }()) {}
 
 void TRVServiceManager::setServiceRequest(std::shared_ptr<TRVServiceRequest> request) {
-    std::lock_guard lock(mutex_);
-    serviceRequest_ = std::move(request);
+    serviceRequest_.set(std::move(request));
 }
 
-std::shared_ptr<TRVServiceRequest> TRVServiceManager::serviceRequest() const {
-    std::lock_guard lock(mutex_);
-    return serviceRequest_;
-}
+std::shared_ptr<TRVServiceRequest> TRVServiceManager::serviceRequest() const { return serviceRequest_.get(); }
 
 std::shared_ptr<TRVServiceRequest> TRVServiceManager::getRequestObjectForType(std::int32_t operationType) {
     (void)operationType;

@@ -17,11 +17,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Guarded.h"
 #include "TRVCore/NetworkCommunication/TRVNetworking.h"
 #include "TRVCore/ServiceInfrastructure/Managers/TRVCRUDOption.h"
 #include "TRVCore/ServiceInfrastructure/Models/TRVServiceConfiguration.h"
@@ -122,8 +122,7 @@ private:
     std::optional<std::string> mockDataFilename_;
     std::shared_ptr<TRVServiceConfiguration> configuration_;
     std::shared_ptr<TRVNetworking> commsProvider_;
-    mutable std::mutex mutex_;
-    std::shared_ptr<TRVServiceRequest> serviceRequest_;
+    platform::Guarded<std::shared_ptr<TRVServiceRequest>> serviceRequest_;
 };
 
 using TRVServiceManagerPtr = std::shared_ptr<TRVServiceManager>;

@@ -122,6 +122,40 @@ TEST_F(TRQMerchantSDKContextTest, TheSharedContextIsOneAndClearContextEmptiesIts
     EXPECT_EQ(shared.fendrelAvailableWallet(), nullptr);
 }
 
+TEST_F(TRQMerchantSDKContextTest, ASnapshotHoldsWhatTheGettersGiveAndClearingTakesTheLookUpsTogether) {
+    merchantLocale("en_US");
+    const auto us = country("US", {"101"});
+    const auto selected = country("CA", {});
+    const auto global = std::make_shared<TRQRPDGlobalConfig>();
+    const auto override = std::make_shared<TRQRPDAvailableWallet>();
+    context_.setRpdSupportedCountries({us});
+    context_.setGlobalConfig(global);
+    context_.setSdkInitializationState(TRQSDKInitializationState::Initialized);
+    context_.setUserSelectedCountry(selected);
+    context_.setFendrelAvailableWallet(override);
+    ASSERT_EQ(context_.merchantSupportedRPDCountry(), us);  // now cached
+
+    auto picture = context_.snapshot();
+    EXPECT_EQ(picture.configuration, context_.configuration());
+    EXPECT_TRUE(picture.isInitialized());
+    ASSERT_EQ(picture.countries.size(), 1u);
+    EXPECT_EQ(picture.countries[0], us);
+    EXPECT_EQ(picture.globalConfig, global);
+    EXPECT_EQ(picture.settings, nullptr);
+    EXPECT_EQ(picture.merchantCountry, us);
+    EXPECT_EQ(picture.userSelectedCountry, selected);
+    EXPECT_EQ(picture.wallet, override);
+
+    context_.clearCachedLookups();
+    picture = context_.snapshot();
+    EXPECT_EQ(picture.merchantCountry, nullptr);
+    EXPECT_EQ(picture.userSelectedCountry, nullptr);
+    EXPECT_EQ(picture.wallet, nullptr);
+    EXPECT_NE(picture.configuration, nullptr);  // the rest stays
+    EXPECT_EQ(picture.countries.size(), 1u);
+    EXPECT_EQ(picture.globalConfig, global);
+}
+
 TEST_F(TRQMerchantSDKContextTest, BackgroundWritesAndMainQueueReadsDoNotRace) {
     // Start-up writes from background queues while screens read; run under
     // the thread sanitizer this shows any unguarded field.
@@ -145,6 +179,8 @@ TEST_F(TRQMerchantSDKContextTest, BackgroundWritesAndMainQueueReadsDoNotRace) {
         (void)context_.isMerchantLocaleRPDSupported();
         (void)context_.isInitialized();
         (void)context_.globalConfig();
+        (void)context_.fendrelAvailableWallet();
+        (void)context_.snapshot();
     }
     writer.join();
     EXPECT_TRUE(context_.isInitialized());

@@ -42,7 +42,7 @@ protected:
     }
 
 private:
-    std::shared_ptr<TRQRPDGlobalConfig> previousGlobal_;
+    std::shared_ptr<const TRQRPDGlobalConfig> previousGlobal_;
     testsupport::TempDirectory bundles_;
     int bundleCount_ = 0;
 };
