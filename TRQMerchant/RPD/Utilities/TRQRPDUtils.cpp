@@ -126,11 +126,11 @@ std::optional<std::string> TRQRPDUtils::hostFromURLString(std::string_view urlSt
     if (!url) {
         return std::nullopt;
     }
-    auto host = url->host();
-    if (url->scheme().empty() || !host) {
+    if (url->scheme().empty() || !url->host()) {
         return std::nullopt;
     }
-    return url->scheme() + "://" + *host;
+    // The port stays: a wallet server may listen on any port.
+    return url->origin();
 }
 
 std::optional<std::string> TRQRPDUtils::relativePathFromURLString(std::string_view urlString) {

@@ -58,8 +58,9 @@ public:
     static std::shared_ptr<TRQRPDAvailableWallet> availableWalletFormSupportedCountries(
         const std::vector<std::shared_ptr<TRQRPDCountry>>& countries, std::string_view countryCode,
         std::string_view walletId);
-    // "scheme://host" of the URL (port, path, query and fragment dropped);
-    // nothing when the text is no URL or lacks a scheme or a host.
+    // "scheme://host" of the URL, with ":port" when one is written (user,
+    // path, query and fragment dropped); nothing when the text is no URL or
+    // lacks a scheme or a host.
     static std::optional<std::string> hostFromURLString(std::string_view urlString);
     // The URL's path with its leading "/", without query or fragment;
     // nothing when the text is no URL.

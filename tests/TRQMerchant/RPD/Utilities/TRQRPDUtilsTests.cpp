@@ -104,7 +104,9 @@ TEST(TRQRPDUtilsTest, AvailableWalletOfTheFirstCountryWithThatName) {
 
 TEST(TRQRPDUtilsTest, SplitsAURLIntoHostAndPath) {
     const std::string url = "https://wallet.example.test:8443/x/y?z=1#top";
-    EXPECT_EQ(TRQRPDUtils::hostFromURLString(url), "https://wallet.example.test");
+    EXPECT_EQ(TRQRPDUtils::hostFromURLString(url), "https://wallet.example.test:8443");
+    EXPECT_EQ(TRQRPDUtils::hostFromURLString("https://user:secret@wallet.example.test/x"),
+              "https://wallet.example.test");
     EXPECT_EQ(TRQRPDUtils::relativePathFromURLString(url), "/x/y");
     EXPECT_EQ(TRQRPDUtils::hostFromURLString(""), std::nullopt);
     EXPECT_EQ(TRQRPDUtils::hostFromURLString("/only/a/path"), std::nullopt);
