@@ -243,6 +243,47 @@ TRQRPDModelKey<M> model(std::string key, std::shared_ptr<N> M::*field) {
             [field](const M& model) { return modelDictionary(model.*field); }};
 }
 
+// A nested model that is always there: absent or non-object values give an
+// empty one.
+template <class M, class N>
+TRQRPDModelKey<M> alwaysModel(std::string key, std::shared_ptr<N> M::*field) {
+    return {std::move(key),
+            [field](M& model, const nlohmann::json* value) {
+                model.*field = N::initWithDictionary(dictionaryValue(value));
+            },
+            [field](const M& model) { return modelDictionary(model.*field); }};
+}
+
+// A whole number as sent (a fraction or a text gives none).
+template <class M>
+TRQRPDModelKey<M> integer(std::string key, std::optional<std::int64_t> M::*field) {
+    return {std::move(key),
+            [field](M& model, const nlohmann::json* value) {
+                model.*field = value != nullptr ? platform::json::asInteger(*value) : std::nullopt;
+            },
+            [field](const M& model) -> std::optional<nlohmann::json> {
+                if (!(model.*field)) {
+                    return std::nullopt;
+                }
+                return nlohmann::json(*(model.*field));
+            }};
+}
+
+// A flag that may be absent: a boolean, or a number (true when not zero).
+template <class M>
+TRQRPDModelKey<M> optionalFlag(std::string key, std::optional<bool> M::*field) {
+    return {std::move(key),
+            [field](M& model, const nlohmann::json* value) {
+                model.*field = value != nullptr ? platform::json::asBoolean(*value) : std::nullopt;
+            },
+            [field](const M& model) -> std::optional<nlohmann::json> {
+                if (!(model.*field)) {
+                    return std::nullopt;
+                }
+                return nlohmann::json(*(model.*field));
+            }};
+}
+
 // A list of nested models of class N; a value that is not a list gives none.
 template <class M, class N>
 TRQRPDModelKey<M> models(std::string key, std::optional<std::vector<std::shared_ptr<N>>> M::*field) {

@@ -5,11 +5,13 @@
 // new wallet. The configuration and countries are put back afterwards.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
 
@@ -22,6 +24,9 @@ class TRQRPDMerchantFixture : public ::testing::Test {
 protected:
     TRQRPDMerchantFixture();
     ~TRQRPDMerchantFixture() override;
+
+    // Fails the test when the text of `log` holds any of `secrets`.
+    static void expectNoSecrets(const nlohmann::json& log, std::initializer_list<std::string> secrets);
 
     // Replaces the merchant user id of the configuration (nothing: none).
     void setMerchantUserId(std::optional<std::string> userId);
