@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "TRQMerchant/RPD/RPDService/Registration/TRQRPDWalletResponsePasswordPolicyModel.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDKeyRules.h"
 #include "TRVCore/EnvironmentConfigurations/TRVEnvironmentConfiguration.h"
 
@@ -50,11 +51,6 @@ const std::array<Rule, 4> kRules{{
     {kAvailableWalletEnvironments, readEnvironment},
 }};
 
-platform::Guarded<TRQRPDAvailableWallet::PasswordPolicyBuilder>& installedBuilder() {
-    static platform::Guarded<TRQRPDAvailableWallet::PasswordPolicyBuilder> builder;
-    return builder;
-}
-
 }  // namespace
 
 TRQRPDAvailableWallet::TRQRPDAvailableWallet(const nlohmann::json& dictionary) {
@@ -66,10 +62,6 @@ std::shared_ptr<TRQRPDAvailableWallet> TRQRPDAvailableWallet::initWithDictionary
         return nullptr;
     }
     return std::make_shared<TRQRPDAvailableWallet>(dictionary);
-}
-
-void TRQRPDAvailableWallet::setPasswordPolicyBuilder(PasswordPolicyBuilder builder) {
-    installedBuilder().set(std::move(builder));
 }
 
 std::optional<std::string> TRQRPDAvailableWallet::tenantId() const { return fields_.get(&Fields::tenantId); }
@@ -93,25 +85,10 @@ void TRQRPDAvailableWallet::setPasswordPolicyDictionary(nlohmann::json dictionar
 }
 
 std::shared_ptr<TRQRPDWalletResponsePasswordPolicyModel> TRQRPDAvailableWallet::passwordPolicy() {
-    nlohmann::json dictionary;
-    const auto stored = fields_.with([&dictionary](const Fields& fields) {
+    return fields_.with([](Fields& fields) {
         if (!fields.passwordPolicy) {
-            dictionary = fields.passwordPolicyDictionary;
-        }
-        return fields.passwordPolicy;
-    });
-    if (stored) {
-        return stored;
-    }
-    const auto builder = installedBuilder().get();
-    if (!builder) {
-        return nullptr;
-    }
-    auto built = builder(dictionary);
-    // A model stored meanwhile by another reader wins.
-    return fields_.with([&built](Fields& fields) {
-        if (!fields.passwordPolicy) {
-            fields.passwordPolicy = std::move(built);
+            fields.passwordPolicy = TRQRPDWalletResponsePasswordPolicyModel::initWithDictionary(
+                fields.passwordPolicyDictionary);
         }
         return fields.passwordPolicy;
     });

@@ -3,14 +3,12 @@
 // the current environment (the environment of TRVEnvironmentConfiguration;
 // only that environment's addresses are read).
 //
-// The password policy model arrives with the registration operations. Until
-// then the wallet keeps the policy object as sent; once a builder is
-// installed, passwordPolicy() builds the model from it on first use.
+// The wallet keeps the policy object as sent and builds the password policy
+// model from it on first use.
 //
 // Thread safety: any thread may call any member.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,9 +34,6 @@ inline constexpr const char* kFENDRELWALLETDEFAULTURL = "FENDRELWALLETDEFAULTURL
 
 class TRQRPDAvailableWallet {
 public:
-    using PasswordPolicyBuilder =
-        std::function<std::shared_ptr<TRQRPDWalletResponsePasswordPolicyModel>(const nlohmann::json& policy)>;
-
     TRQRPDAvailableWallet() = default;
     explicit TRQRPDAvailableWallet(const nlohmann::json& dictionary);
     TRQRPDAvailableWallet(const TRQRPDAvailableWallet&) = delete;
@@ -46,9 +41,6 @@ public:
 
     // The record of a JSON object; nullptr when `dictionary` is not one.
     static std::shared_ptr<TRQRPDAvailableWallet> initWithDictionary(const nlohmann::json& dictionary);
-
-    // Installs how policy models are built (nullptr removes it). Any thread.
-    static void setPasswordPolicyBuilder(PasswordPolicyBuilder builder);
 
     std::optional<std::string> tenantId() const;
     void setTenantId(std::optional<std::string> tenantId);
@@ -62,8 +54,8 @@ public:
     // gives a policy with every rule unset.
     nlohmann::json passwordPolicyDictionary() const;
     void setPasswordPolicyDictionary(nlohmann::json dictionary);
-    // The policy model: the one set, else the one the installed builder made
-    // from passwordPolicyDictionary() (built once); nullptr without either.
+    // The policy model: the one set, else the one built (once) from
+    // passwordPolicyDictionary().
     std::shared_ptr<TRQRPDWalletResponsePasswordPolicyModel> passwordPolicy();
     void setPasswordPolicy(std::shared_ptr<TRQRPDWalletResponsePasswordPolicyModel> policy);
 

@@ -1,11 +1,12 @@
 #include "TRQMerchant/RPD/Utilities/TRQRPDCountry.h"
 
-#include <atomic>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "TRQMerchant/RPD/RPDService/Registration/TRQRPDWalletResponsePasswordPolicyModel.h"
+#include "TRQMerchant/RPD/Utilities/TRQRPDAvailableWallet.h"
 #include "tests/TRQMerchant/RPD/Utilities/TRQRPDConfigTestSupport.h"
 
 namespace {
@@ -282,33 +283,22 @@ TEST_F(TRQRPDCountryTest, WalletIdIsTheDecimalTextOfTheNumber) {
     }
 }
 
-// The policy model belongs to the registration operations; the wallet only
-// hands its object over, so a token pointer stands for a built model.
-std::shared_ptr<TRQRPDWalletResponsePasswordPolicyModel> policyToken() {
-    auto owner = std::make_shared<int>(0);
-    return {owner, reinterpret_cast<TRQRPDWalletResponsePasswordPolicyModel*>(owner.get())};
-}
-
-TEST_F(TRQRPDCountryTest, PasswordPolicyIsKeptForTheModelThatBuildsFromIt) {
+TEST_F(TRQRPDCountryTest, PasswordPolicyIsBuiltOnceFromTheObjectAsSent) {
     auto wallet = TRQRPDAvailableWallet::initWithDictionary(kWallet);
     auto bare = TRQRPDAvailableWallet::initWithDictionary(json{{"walletId", 101}, {"passwordPolicy", nullptr}});
     EXPECT_EQ(wallet->passwordPolicyDictionary(), kWallet["passwordPolicy"]);
     EXPECT_EQ(bare->passwordPolicyDictionary(), json::object());
-    EXPECT_FALSE(wallet->passwordPolicy());
 
-    std::atomic<int> builds{0};
-    json seen;
-    TRQRPDAvailableWallet::setPasswordPolicyBuilder([&](const json& policy) {
-        ++builds;
-        seen = policy;
-        return policyToken();
-    });
     auto policy = wallet->passwordPolicy();
-    EXPECT_TRUE(policy);
+    ASSERT_TRUE(policy);
+    EXPECT_EQ(policy->minPasswordLength, 8);
+    EXPECT_EQ(policy->maxPasswordLength, 20);
+    EXPECT_FALSE(policy->spaceAllowed);
     EXPECT_EQ(wallet->passwordPolicy(), policy);
-    EXPECT_EQ(builds, 1);
-    EXPECT_EQ(seen, kWallet["passwordPolicy"]);
-    TRQRPDAvailableWallet::setPasswordPolicyBuilder(nullptr);
+
+    auto unset = bare->passwordPolicy();
+    ASSERT_TRUE(unset);
+    EXPECT_FALSE(unset->minPasswordLength);
 }
 
 }  // namespace
