@@ -69,9 +69,10 @@ nlohmann::json TRQServiceRequest::logDictionary(
     return info;
 }
 
-nlohmann::json TRQServiceRequest::merchantLogInfo(const std::optional<std::string>& merchantAppInstanceId,
-                                                  const std::optional<std::string>& merchantCheckoutIdentifier,
-                                                  const std::optional<std::string>& preferredLanguage) const {
+nlohmann::json TRQServiceRequest::merchantLogInfo(
+    const std::optional<std::string>& merchantAppInstanceId,
+    const std::optional<std::string>& merchantCheckoutIdentifier,
+    const std::optional<std::string>& preferredLanguage) const {
     return logDictionary({{"merchantAppInstanceId", merchantAppInstanceId},
                           {"merchantCheckoutIdentifier", merchantCheckoutIdentifier},
                           {"preferredLanguage", preferredLanguage},

@@ -27,7 +27,8 @@ public:
 
     TRQRPDCheckoutWithPasswordResponse() = default;
 
-    static std::shared_ptr<TRQRPDCheckoutWithPasswordResponse> initWithDictionary(const nlohmann::json& dictionary) {
+    static std::shared_ptr<TRQRPDCheckoutWithPasswordResponse> initWithDictionary(
+        const nlohmann::json& dictionary) {
         return trqrpdmodel::filled<TRQRPDCheckoutWithPasswordResponse>(dictionary, TRQRPDAbsentValue::Skips);
     }
     static const TRQRPDKeyTable<TRQRPDCheckoutWithPasswordResponse>& keyTable();

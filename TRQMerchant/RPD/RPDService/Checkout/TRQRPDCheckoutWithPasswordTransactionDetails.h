@@ -27,5 +27,6 @@ public:
     std::optional<std::string> cardId;
 
 protected:
-    explicit TRQRPDCheckoutWithPasswordTransactionDetails(Unfilled unfilled) : TRQRPDTransactionDetails(unfilled) {}
+    explicit TRQRPDCheckoutWithPasswordTransactionDetails(Unfilled unfilled)
+        : TRQRPDTransactionDetails(unfilled) {}
 };

@@ -14,7 +14,9 @@ const TRQRPDKeyTable<Request>& TRQRPDRegisterPinRequest::keyTable() {
     return table;
 }
 
-std::string TRQRPDRegisterPinRequest::relativeURL() const { return kRPDRegisterPinRelativePath; }
+std::string TRQRPDRegisterPinRequest::relativeURL() const {
+    return kRPDRegisterPinRelativePath;
+}
 
 nlohmann::json TRQRPDRegisterPinRequest::logInfo() const {
     return logDictionary(

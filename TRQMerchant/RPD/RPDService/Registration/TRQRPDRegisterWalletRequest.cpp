@@ -29,7 +29,9 @@ const TRQRPDKeyTable<Request>& TRQRPDRegisterWalletRequest::keyTable() {
     return table;
 }
 
-std::string TRQRPDRegisterWalletRequest::relativeURL() const { return kRPDRegisterWalletRelativePath; }
+std::string TRQRPDRegisterWalletRequest::relativeURL() const {
+    return kRPDRegisterWalletRelativePath;
+}
 
 nlohmann::json TRQRPDRegisterWalletRequest::dictionaryRepresentation() const {
     using trqrpdmodel::modelDictionary;
@@ -79,7 +81,8 @@ void TRQRPDRegisterWalletRequest::setPaymentCardDetails(const nlohmann::json& di
     paymentCardDetails_ = trqrpdmodel::filledFrom<TRQRPDPaymentCard>(dictionary);
 }
 
-void TRQRPDRegisterWalletRequest::setPairingIntegrationModel(std::shared_ptr<TRQRPDPairingIntegration> pairing) {
+void TRQRPDRegisterWalletRequest::setPairingIntegrationModel(
+    std::shared_ptr<TRQRPDPairingIntegration> pairing) {
     pairing_ = trqrpdmodel::keptOrEmpty(std::move(pairing));
 }
 

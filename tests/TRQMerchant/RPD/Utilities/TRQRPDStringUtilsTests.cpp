@@ -14,10 +14,13 @@ TEST(TRQRPDStringUtilsTest, KeepsOnlyTheAsciiDigitsInOrder) {
         {"abc", ""},
         {"", ""},
         {"\u0661\u0662\u0663 45", "45"},  // other scripts' digits are not sent
-        {"12\xc3\xa9" "34", "1234"},
+        {"12\xc3\xa9"
+         "34",
+         "1234"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(TRQRPDStringUtils::trimSpecialCharecterForMobile(std::string_view(c.text)), c.digits) << c.text;
+        EXPECT_EQ(TRQRPDStringUtils::trimSpecialCharecterForMobile(std::string_view(c.text)), c.digits)
+            << c.text;
     }
     EXPECT_EQ(TRQRPDStringUtils::trimSpecialCharecterForMobile(std::optional<std::string>()), std::nullopt);
     EXPECT_EQ(TRQRPDStringUtils::trimSpecialCharecterForMobile(std::optional<std::string>("(0) 1")), "01");

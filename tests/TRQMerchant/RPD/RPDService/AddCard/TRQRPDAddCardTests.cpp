@@ -16,9 +16,12 @@ TEST_F(TRQRPDAddCardTest, PathKeysAndBodies) {
     EXPECT_TRUE(request.isSecure());
     EXPECT_EQ(request.getArraysOfKeys(),
               (std::vector<std::string>{"paymentCardDetails", "secureToken", "walletId", "preferredLanguage",
-                                        "merchantAppInstanceId", "merchantCheckoutIdentifier", "cartId", "amount"}));
-    const json kAlways = {
-        {"secureToken", nullptr}, {"walletId", nullptr}, {"preferredLanguage", nullptr}, {"merchantAppInstanceId", nullptr}};
+                                        "merchantAppInstanceId", "merchantCheckoutIdentifier", "cartId",
+                                        "amount"}));
+    const json kAlways = {{"secureToken", nullptr},
+                          {"walletId", nullptr},
+                          {"preferredLanguage", nullptr},
+                          {"merchantAppInstanceId", nullptr}};
     EXPECT_EQ(request.dictionaryRepresentation(), kAlways);
 
     auto card = std::make_shared<TRQRPDPaymentCard>();
@@ -74,7 +77,9 @@ TEST_F(TRQRPDAddCardTest, TheWholeReplyIsTheCard) {
     EXPECT_EQ(reply->paymentCardsDetails->networkDetails->code, "brevant");
     EXPECT_EQ(reply->stepUpUrl, "https://3ds.example/step");
     const json log = reply->logInfoForRequest("addcard");
-    EXPECT_EQ(log, json({{"status", "Succeed"}, {"maskedAccountNumber", "\u2022\u2022\u2022\u2022 5556"}, {"feature", "addcard"}}));
+    EXPECT_EQ(log, json({{"status", "Succeed"},
+                         {"maskedAccountNumber", "\u2022\u2022\u2022\u2022 5556"},
+                         {"feature", "addcard"}}));
     expectNoSecrets(log, {"4000056655665556"});
 
     auto empty = TRQRPDAddCardResponse::initWithDictionary({{"stepUpUrl", nullptr}});

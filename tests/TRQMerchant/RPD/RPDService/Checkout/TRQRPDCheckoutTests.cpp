@@ -26,7 +26,8 @@ std::shared_ptr<Details> screenDetails() {
     return details;
 }
 
-const json kScreenDetails = {{"cartId", "cart-1"}, {"cardId", "card-1"}, {"amount", {{"currency", "USD"}, {"total", 25.5}}}};
+const json kScreenDetails = {
+    {"cartId", "cart-1"}, {"cardId", "card-1"}, {"amount", {{"currency", "USD"}, {"total", 25.5}}}};
 const json kPairing = {{"userId", "merchant-user"}, {"callbackUrl", ""}, {"checkoutVersion", "v7"}};
 
 TEST_F(TRQRPDCheckoutTest, PathsAndKeys) {
@@ -34,32 +35,36 @@ TEST_F(TRQRPDCheckoutTest, PathsAndKeys) {
     TRQRPDCheckoutWithTokenRequest token;
     EXPECT_EQ(password.relativeURL(),
               "convergedmobile/mobileclientapi/walletapi/public/v6/3/0/rpd/checkoutwithpassword");
-    EXPECT_EQ(token.relativeURL(), "convergedmobile/mobileclientapi/walletapi/public/v6/2/0/rpd/checkoutwithtoken");
+    EXPECT_EQ(token.relativeURL(),
+              "convergedmobile/mobileclientapi/walletapi/public/v6/2/0/rpd/checkoutwithtoken");
     EXPECT_EQ(password.getArraysOfKeys(),
-              (Keys{"merchantAppInstanceId", "merchantCheckoutIdentifier", "password", "walletId", "extensionPoint",
-                    "preferredLanguage", "transactionDetails", "expressCheckoutEnabled", "publicKey", "longLivedToken",
-                    "pin", "aemDetails"}));
-    EXPECT_EQ(token.getArraysOfKeys(),
-              (Keys{"merchantAppInstanceId", "merchantCheckoutIdentifier", "secureToken", "walletId",
-                    "preferredLanguage", "extensionPoint", "transactionDetails", "expressCheckoutEnabled",
-                    "publicKey"}));
+              (Keys{"merchantAppInstanceId", "merchantCheckoutIdentifier", "password", "walletId",
+                    "extensionPoint", "preferredLanguage", "transactionDetails", "expressCheckoutEnabled",
+                    "publicKey", "longLivedToken", "pin", "aemDetails"}));
+    EXPECT_EQ(token.getArraysOfKeys(), (Keys{"merchantAppInstanceId", "merchantCheckoutIdentifier",
+                                             "secureToken", "walletId", "preferredLanguage", "extensionPoint",
+                                             "transactionDetails", "expressCheckoutEnabled", "publicKey"}));
     EXPECT_EQ(TRQRPDCheckoutWithPasswordResponse().getArraysOfKeys(),
-              (Keys{"transactionId", "checkoutResourceUrl", "stepUpUrl", "stepupPending", "paymentCardsDetails",
-                    "legalDoc", "pairingTransactionId", "rpdBiometricResponse", "agreementVersionData",
-                    "secureToken"}));
+              (Keys{"transactionId", "checkoutResourceUrl", "stepUpUrl", "stepupPending",
+                    "paymentCardsDetails", "legalDoc", "pairingTransactionId", "rpdBiometricResponse",
+                    "agreementVersionData", "secureToken"}));
     EXPECT_EQ(TRQRPDCheckoutWithTokenResponse().getArraysOfKeys(),
-              (Keys{"transactionId", "checkoutResourceUrl", "pairingTransactionId", "stepupPending", "stepUpUrl",
-                    "rpdBiometricResponse"}));
+              (Keys{"transactionId", "checkoutResourceUrl", "pairingTransactionId", "stepupPending",
+                    "stepUpUrl", "rpdBiometricResponse"}));
     EXPECT_EQ(TRQRPDCheckoutWithPasswordTransactionDetails().getArraysOfKeys(), (Keys{"cardId"}));
     EXPECT_EQ(TRQRPDBiometricsResponse().getArraysOfKeys(),
               (Keys{"encryptedLongLivedToken", "expiryTimeInDays", "thresholdTimeInDays"}));
 }
 
 TEST_F(TRQRPDCheckoutTest, PasswordBodies) {
-    const json kAlways = {{"merchantAppInstanceId", nullptr},  {"merchantCheckoutIdentifier", nullptr},
-                          {"walletId", nullptr},               {"extensionPoint", nullptr},
-                          {"preferredLanguage", nullptr},      {"termsAndConditionsAccepted", false},
-                          {"expressCheckoutEnabled", false},   {"supress3ds", false}};
+    const json kAlways = {{"merchantAppInstanceId", nullptr},
+                          {"merchantCheckoutIdentifier", nullptr},
+                          {"walletId", nullptr},
+                          {"extensionPoint", nullptr},
+                          {"preferredLanguage", nullptr},
+                          {"termsAndConditionsAccepted", false},
+                          {"expressCheckoutEnabled", false},
+                          {"supress3ds", false}};
     auto with = [&](json extra) {
         json body = kAlways;
         body.update(extra);
@@ -138,14 +143,14 @@ TEST_F(TRQRPDCheckoutTest, PasswordBodies) {
 TEST_F(TRQRPDCheckoutTest, TokenBodies) {
     TRQRPDCheckoutWithTokenRequest request;
     EXPECT_EQ(request.dictionaryRepresentation(), json({{"merchantAppInstanceId", nullptr},
-                                                         {"merchantCheckoutIdentifier", nullptr},
-                                                         {"secureToken", nullptr},
-                                                         {"walletId", nullptr},
-                                                         {"preferredLanguage", nullptr},
-                                                         {"extensionPoint", nullptr},
-                                                         {"expressCheckoutEnabled", false},
-                                                         {"publicKey", nullptr},
-                                                         {"supress3ds", false}}));
+                                                        {"merchantCheckoutIdentifier", nullptr},
+                                                        {"secureToken", nullptr},
+                                                        {"walletId", nullptr},
+                                                        {"preferredLanguage", nullptr},
+                                                        {"extensionPoint", nullptr},
+                                                        {"expressCheckoutEnabled", false},
+                                                        {"publicKey", nullptr},
+                                                        {"supress3ds", false}}));
     request.secureToken = "secure-token";
     request.pairingAuthToken = "pairing-auth";
     request.setTransactionDetails(screenDetails<TRQRPDCheckoutWithTokenTransactionDetails>());
@@ -155,7 +160,8 @@ TEST_F(TRQRPDCheckoutTest, TokenBodies) {
     const json body = request.dictionaryRepresentation();
     EXPECT_EQ(body["secureToken"], "secure-token");
     EXPECT_EQ(body["transactionDetails"], kScreenDetails);
-    EXPECT_EQ(body["pairingIntegrationModel"], json({{"userId", "u"}, {"callbackUrl", nullptr}, {"checkoutVersion", nullptr}}));
+    EXPECT_EQ(body["pairingIntegrationModel"],
+              json({{"userId", "u"}, {"callbackUrl", nullptr}, {"checkoutVersion", nullptr}}));
     EXPECT_EQ(body["extensionPoint"], "anything");
     EXPECT_EQ(body["currencyNumber"], "978");
     EXPECT_EQ(body["publicKey"], nullptr);
@@ -174,7 +180,8 @@ TEST_F(TRQRPDCheckoutTest, LogsHoldNoCredentialTokenOrKey) {
     password.longLivedToken = "long-lived";
     password.publicKey = "public-key";
     password.merchantAppInstanceId = "instance";
-    EXPECT_EQ(password.logInfo(), json({{"merchantAppInstanceId", "instance"}, {"feature", "checkoutwithpassword"}}));
+    EXPECT_EQ(password.logInfo(),
+              json({{"merchantAppInstanceId", "instance"}, {"feature", "checkoutwithpassword"}}));
     expectNoSecrets(password.logInfo(), {"Pa55word!", "1357", "long-lived", "public-key"});
 
     TRQRPDCheckoutWithTokenRequest token;
@@ -207,19 +214,18 @@ TEST_F(TRQRPDCheckoutTest, PasswordReplyAndItsCheckoutResult) {
     EXPECT_EQ(reply->legalDoc->front()->type, "PRIVACY_POLICY");
     ASSERT_TRUE(reply->rpdBiometricResponse);
     EXPECT_EQ(reply->rpdBiometricResponse->dictionaryRepresentation(), kBiometric);
-    EXPECT_EQ(reply->dictionaryRepresentation(),
-              json({{"transactionId", "tx"},
-                    {"checkoutResourceUrl", "https://c.example/r"},
-                    {"stepUpUrl", "https://3ds.example"},
-                    {"stepupPending", true},
-                    {"pairingTransactionId", "ptx"},
-                    {"rpdBiometricResponse", kBiometric},
-                    {"agreementVersionData",
-                     {{"isVersionCheckPerformed", true},
-                      {"userAcceptedVersionPrivacyPolicy", nullptr},
-                      {"userAcceptedVersionTNC", nullptr},
-                      {"userPrefferedLanguage", nullptr}}},
-                    {"secureToken", "st"}}));
+    EXPECT_EQ(reply->dictionaryRepresentation(), json({{"transactionId", "tx"},
+                                                       {"checkoutResourceUrl", "https://c.example/r"},
+                                                       {"stepUpUrl", "https://3ds.example"},
+                                                       {"stepupPending", true},
+                                                       {"pairingTransactionId", "ptx"},
+                                                       {"rpdBiometricResponse", kBiometric},
+                                                       {"agreementVersionData",
+                                                        {{"isVersionCheckPerformed", true},
+                                                         {"userAcceptedVersionPrivacyPolicy", nullptr},
+                                                         {"userAcceptedVersionTNC", nullptr},
+                                                         {"userPrefferedLanguage", nullptr}}},
+                                                       {"secureToken", "st"}}));
 
     auto bare = TRQRPDCheckoutWithPasswordResponse::initWithDictionary({{"stepupPending", nullptr}});
     EXPECT_FALSE(bare->stepupPending);
@@ -232,17 +238,19 @@ TEST_F(TRQRPDCheckoutTest, PasswordReplyAndItsCheckoutResult) {
 TEST_F(TRQRPDCheckoutTest, TokenReplyIsWrittenInFull) {
     auto reply = TRQRPDCheckoutWithTokenResponse::initWithDictionary(
         {{"transactionId", "tx"}, {"rpdBiometricResponse", {{"expiryTimeInDays", 90}}}, {"unknown", true}});
-    EXPECT_EQ(reply->dictionaryRepresentation(),
-              json({{"transactionId", "tx"},
-                    {"checkoutResourceUrl", nullptr},
-                    {"pairingTransactionId", nullptr},
-                    {"stepupPending", false},
-                    {"stepUpUrl", nullptr},
-                    {"rpdBiometricResponse",
-                     {{"encryptedLongLivedToken", nullptr}, {"expiryTimeInDays", "90"}, {"thresholdTimeInDays", nullptr}}}}));
+    EXPECT_EQ(reply->dictionaryRepresentation(), json({{"transactionId", "tx"},
+                                                       {"checkoutResourceUrl", nullptr},
+                                                       {"pairingTransactionId", nullptr},
+                                                       {"stepupPending", false},
+                                                       {"stepUpUrl", nullptr},
+                                                       {"rpdBiometricResponse",
+                                                        {{"encryptedLongLivedToken", nullptr},
+                                                         {"expiryTimeInDays", "90"},
+                                                         {"thresholdTimeInDays", nullptr}}}}));
     auto none = TRQRPDCheckoutWithTokenResponse::initWithDictionary(json::object());
     EXPECT_EQ(none->dictionaryRepresentation()["rpdBiometricResponse"], nullptr);
-    EXPECT_EQ(TRQRPDBiometricsResponse().logInfoForRequest("f"), json({{"status", "Succeed"}, {"feature", "f"}}));
+    EXPECT_EQ(TRQRPDBiometricsResponse().logInfoForRequest("f"),
+              json({{"status", "Succeed"}, {"feature", "f"}}));
 }
 
 }  // namespace

@@ -19,21 +19,30 @@ using Keys = std::vector<std::string>;
 
 class TRQRPDRegistrationTest : public trqtest::TRQRPDMerchantFixture {};
 
-const json kCard = {{"accountNumber", "4111111111111111"}, {"expiryMonth", "12"}, {"expiryYear", "30"},
-                    {"securityCode", "737"},               {"cardholderName", "Ada Lovelace"}};
+const json kCard = {{"accountNumber", "4111111111111111"},
+                    {"expiryMonth", "12"},
+                    {"expiryYear", "30"},
+                    {"securityCode", "737"},
+                    {"cardholderName", "Ada Lovelace"}};
 const json kPairing = {{"userId", "merchant-user"}, {"callbackUrl", ""}, {"checkoutVersion", "v7"}};
-const json kRegisterNulls = {{"cardVerificationStatus", nullptr},     {"merchantAppInstanceId", nullptr},
-                             {"walletId", nullptr},                   {"merchantCheckoutIdentifier", nullptr},
-                             {"preferredLanguage", nullptr},          {"merchantName", nullptr},
-                             {"merchantUserId", nullptr},             {"extensionPoint", nullptr},
-                             {"preAuthToken", nullptr},               {"nationalId", nullptr},
+const json kRegisterNulls = {{"cardVerificationStatus", nullptr},
+                             {"merchantAppInstanceId", nullptr},
+                             {"walletId", nullptr},
+                             {"merchantCheckoutIdentifier", nullptr},
+                             {"preferredLanguage", nullptr},
+                             {"merchantName", nullptr},
+                             {"merchantUserId", nullptr},
+                             {"extensionPoint", nullptr},
+                             {"preAuthToken", nullptr},
+                             {"nationalId", nullptr},
                              {"expressCheckoutEnabled", false}};
 
 std::shared_ptr<TRQRPDUserDetail> newUser() {
-    auto user = TRQRPDUserDetail::initWithDictionary({{"firstName", "Ada"},
-                                                      {"email", "ada.lovelace@example.com"},
-                                                      {"password", "Pa55word!"},
-                                                      {"phoneDetails", {{"countryCode", "+1"}, {"phoneNumber", "(555) 123-4567"}}}});
+    auto user = TRQRPDUserDetail::initWithDictionary(
+        {{"firstName", "Ada"},
+         {"email", "ada.lovelace@example.com"},
+         {"password", "Pa55word!"},
+         {"phoneDetails", {{"countryCode", "+1"}, {"phoneNumber", "(555) 123-4567"}}}});
     return user;
 }
 
@@ -46,37 +55,44 @@ TEST_F(TRQRPDRegistrationTest, PathsAndKeys) {
               "convergedmobile/mobileclientapi/walletapi/public/v6/4/0/rpd/registerandcheckout");
     EXPECT_EQ(TRQRPDRegisterPinRequest().relativeURL(),
               "convergedmobile/mobileclientapi/walletapi/public/v6/3/0/rpd/registerpin");
-    EXPECT_EQ(TRQRPDVerifyCardRequest().getArraysOfKeys(), (Keys{"walletId", "paymentCardDetails", "preferredLanguage"}));
-    EXPECT_EQ(TRQRPDRegisterWalletRequest().getArraysOfKeys(),
-              (Keys{"userDetails", "paymentCardDetails", "cardVerificationStatus", "merchantAppInstanceId", "walletId",
-                    "merchantCheckoutIdentifier", "preferredLanguage", "merchantName", "merchantUserId",
-                    "extensionPoint", "preAuthToken", "nationalId", "credentialId", "amount",
-                    "acceptedTermsOfUseVersion", "acceptedPrivacyPolicyVersion", "pairingIntegrationModel"}));
-    EXPECT_EQ(TRQRPDRegisterAndCheckoutRequest().getArraysOfKeys(), (Keys{"transactionDetails", "publicKey"}));
-    EXPECT_EQ(TRQRPDRegisterPinRequest().getArraysOfKeys(), (Keys{"pin", "merchantAppInstanceId", "secureToken", "walletId"}));
+    EXPECT_EQ(TRQRPDVerifyCardRequest().getArraysOfKeys(),
+              (Keys{"walletId", "paymentCardDetails", "preferredLanguage"}));
+    EXPECT_EQ(
+        TRQRPDRegisterWalletRequest().getArraysOfKeys(),
+        (Keys{"userDetails", "paymentCardDetails", "cardVerificationStatus", "merchantAppInstanceId",
+              "walletId", "merchantCheckoutIdentifier", "preferredLanguage", "merchantName", "merchantUserId",
+              "extensionPoint", "preAuthToken", "nationalId", "credentialId", "amount",
+              "acceptedTermsOfUseVersion", "acceptedPrivacyPolicyVersion", "pairingIntegrationModel"}));
+    EXPECT_EQ(TRQRPDRegisterAndCheckoutRequest().getArraysOfKeys(),
+              (Keys{"transactionDetails", "publicKey"}));
+    EXPECT_EQ(TRQRPDRegisterPinRequest().getArraysOfKeys(),
+              (Keys{"pin", "merchantAppInstanceId", "secureToken", "walletId"}));
     EXPECT_EQ(TRQRPDWalletResponse().getArraysOfKeys(),
               (Keys{"walletId", "termsAndConditionsUrl", "privacyPolicyUrl", "passwordPolicyDetails",
                     "cardVerificationStatus", "walletName", "logoUrl", "description"}));
     EXPECT_EQ(TRQRPDWalletResponsePasswordPolicyModel().getArraysOfKeys(),
-              (Keys{"alphaNumericCharRequired", "maxPasswordLength", "minPasswordLength", "maxRepeatedCharacters",
-                    "spaceAllowed", "specialCharRequired"}));
+              (Keys{"alphaNumericCharRequired", "maxPasswordLength", "minPasswordLength",
+                    "maxRepeatedCharacters", "spaceAllowed", "specialCharRequired"}));
     EXPECT_EQ(TRQRPDRegisterAndCheckoutResponse().getArraysOfKeys(),
               (Keys{"pairingTransactionId", "walletAccountStatus", "transactionId", "checkoutResourceUrl",
                     "walletDetails", "paymentCardsDetails", "walletServerEndpoints", "stepUpUrl",
                     "rpdBiometricResponse"}));
-    EXPECT_EQ(TRQRPDWalletInfo().getArraysOfKeys(), (Keys{"loginUrl", "activateUrl", "walletName", "logoUrl"}));
+    EXPECT_EQ(TRQRPDWalletInfo().getArraysOfKeys(),
+              (Keys{"loginUrl", "activateUrl", "walletName", "logoUrl"}));
 }
 
 TEST_F(TRQRPDRegistrationTest, VerifyCardBodies) {
     TRQRPDVerifyCardRequest request;
-    EXPECT_EQ(request.dictionaryRepresentation(), json({{"walletId", nullptr}, {"preferredLanguage", nullptr}}));
+    EXPECT_EQ(request.dictionaryRepresentation(),
+              json({{"walletId", nullptr}, {"preferredLanguage", nullptr}}));
     auto card = TRQRPDPaymentCard::initWithDictionary(kCard);
     request.setPaymentCardDetails(card);
     card->postalCode = "94105";  // the caller's card itself is held
     json expectedCard = kCard;
     expectedCard["postalCode"] = "94105";
-    EXPECT_EQ(request.dictionaryRepresentation(),
-              json({{"walletId", nullptr}, {"preferredLanguage", nullptr}, {"paymentCardDetails", expectedCard}}));
+    EXPECT_EQ(
+        request.dictionaryRepresentation(),
+        json({{"walletId", nullptr}, {"preferredLanguage", nullptr}, {"paymentCardDetails", expectedCard}}));
     request.setPaymentCardDetails(json());
     EXPECT_EQ(request.dictionaryRepresentation()["paymentCardDetails"], json::object());
     request.preferredLanguage = "en";
@@ -126,7 +142,9 @@ TEST_F(TRQRPDRegistrationTest, RegisterWalletBodies) {
              return body;
          }()},
         {"a pairing block without user id is left out",
-         [](TRQRPDRegisterWalletRequest& r) { r.setPairingIntegrationModel(json{{"callbackUrl", "x"}}); },
+         [](TRQRPDRegisterWalletRequest& r) {
+             r.setPairingIntegrationModel(json{{"callbackUrl", "x"}});
+         },
          kRegisterNulls},
     };
     for (const auto& c : cases) {
@@ -170,11 +188,13 @@ TEST_F(TRQRPDRegistrationTest, RegisterAndCheckoutBodies) {
     request.currencyNumber = "978";
 
     json expected = kRegisterNulls;
-    expected.update({{"walletId", "101"},
-                     {"pairingIntegrationModel", {{"userId", "stale"}, {"callbackUrl", nullptr}, {"checkoutVersion", nullptr}}},
-                     {"transactionDetails", {{"cartId", "cart"}, {"amount", {{"currency", "EUR"}, {"total", 42.5}}}}},
-                     {"supress3ds", false},
-                     {"currencyNumber", "978"}});
+    expected.update(
+        {{"walletId", "101"},
+         {"pairingIntegrationModel",
+          {{"userId", "stale"}, {"callbackUrl", nullptr}, {"checkoutVersion", nullptr}}},
+         {"transactionDetails", {{"cartId", "cart"}, {"amount", {{"currency", "EUR"}, {"total", 42.5}}}}},
+         {"supress3ds", false},
+         {"currencyNumber", "978"}});
     // No merchant name of its own: the inner one is not sent either.
     expected.erase("merchantName");
     EXPECT_EQ(request.dictionaryRepresentation(), expected);
@@ -204,7 +224,8 @@ TEST_F(TRQRPDRegistrationTest, RegisterAndCheckoutBodies) {
 
 TEST_F(TRQRPDRegistrationTest, RegisterAndCheckoutLogAndFill) {
     TRQRPDRegisterAndCheckoutRequest request;
-    request.setRegisterWalletRequest(json{{"merchantAppInstanceId", "instance"}, {"userDetails", {{"email", "ada.lovelace@example.com"}}}});
+    request.setRegisterWalletRequest(json{{"merchantAppInstanceId", "instance"},
+                                          {"userDetails", {{"email", "ada.lovelace@example.com"}}}});
     request.setTransactionDetails(json{{"amount", {{"total", 19.99}}}});
     EXPECT_EQ(request.logInfo(), json({{"merchantAppInstanceId", "instance"},
                                        {"userDetails", "ad**********@example.com,**"},
@@ -214,11 +235,12 @@ TEST_F(TRQRPDRegistrationTest, RegisterAndCheckoutLogAndFill) {
     request.setTransactionDetails(json::object());
     EXPECT_FALSE(request.logInfo().contains("amount"));
 
-    auto filled = TRQRPDRegisterAndCheckoutRequest::initWithDictionary({{"walletId", "101"},
-                                                                        {"merchantName", "M"},
-                                                                        {"publicKey", "k"},
-                                                                        {"supress3ds", 1},
-                                                                        {"transactionDetails", {{"cartId", "c"}}}});
+    auto filled =
+        TRQRPDRegisterAndCheckoutRequest::initWithDictionary({{"walletId", "101"},
+                                                              {"merchantName", "M"},
+                                                              {"publicKey", "k"},
+                                                              {"supress3ds", 1},
+                                                              {"transactionDetails", {{"cartId", "c"}}}});
     ASSERT_TRUE(filled->registerWalletRequest());
     EXPECT_EQ(filled->registerWalletRequest()->walletId, "101");
     EXPECT_EQ(filled->registerWalletRequest()->merchantName, "M");
@@ -235,25 +257,25 @@ TEST_F(TRQRPDRegistrationTest, RegisterPinIsSparse) {
     request.pin = "8642";
     request.walletId = "101";
     request.merchantAppInstanceId = "instance";
-    EXPECT_EQ(request.dictionaryRepresentation(), json({{"pin", "8642"}, {"walletId", "101"}, {"merchantAppInstanceId", "instance"}}));
+    EXPECT_EQ(request.dictionaryRepresentation(),
+              json({{"pin", "8642"}, {"walletId", "101"}, {"merchantAppInstanceId", "instance"}}));
     EXPECT_EQ(request.logInfo(), json({{"merchantAppInstanceId", "instance"}, {"feature", "registerpin"}}));
     expectNoSecrets(request.logInfo(), {"8642"});
 }
 
 TEST_F(TRQRPDRegistrationTest, VerifyCardReplyWithItsWireNameExceptions) {
-    auto reply = TRQRPDVerifyCardResponse::initWithDictionary(
-        {{"status", "OK"},
-         {"walletDetails",
-          {{"walletId", "101"},
-           {"description", "Fendrel wallet"},
-           {"passwordPolicyDetails",
-            {{"minPasswordLength", 8},
-             {"maxPasswordLength", 32},
-             {"maxRepeatedCharacters", 3},
-             {"alphaNumericCharRequired", true},
-             {"specialCharRequired", 0},
-             {"spaceAllowed", false}}},
-           {"cardVerificationStatus", "VERIFIED"}}}});
+    auto reply = TRQRPDVerifyCardResponse::initWithDictionary({{"status", "OK"},
+                                                               {"walletDetails",
+                                                                {{"walletId", "101"},
+                                                                 {"description", "Fendrel wallet"},
+                                                                 {"passwordPolicyDetails",
+                                                                  {{"minPasswordLength", 8},
+                                                                   {"maxPasswordLength", 32},
+                                                                   {"maxRepeatedCharacters", 3},
+                                                                   {"alphaNumericCharRequired", true},
+                                                                   {"specialCharRequired", 0},
+                                                                   {"spaceAllowed", false}}},
+                                                                 {"cardVerificationStatus", "VERIFIED"}}}});
     EXPECT_EQ(reply->status, "OK");
     ASSERT_TRUE(reply->walletDetails);
     EXPECT_EQ(reply->walletDetails->brandDescription, "Fendrel wallet");
@@ -272,8 +294,8 @@ TEST_F(TRQRPDRegistrationTest, VerifyCardReplyWithItsWireNameExceptions) {
     ASSERT_TRUE(bare->walletDetails);
     EXPECT_FALSE(bare->walletDetails->passwordPolicy);
     EXPECT_FALSE(bare->walletDetails->walletId);
-    auto policyOfWrongTypes =
-        TRQRPDWalletResponsePasswordPolicyModel::initWithDictionary({{"minPasswordLength", "8"}, {"spaceAllowed", "no"}});
+    auto policyOfWrongTypes = TRQRPDWalletResponsePasswordPolicyModel::initWithDictionary(
+        {{"minPasswordLength", "8"}, {"spaceAllowed", "no"}});
     EXPECT_FALSE(policyOfWrongTypes->minPasswordLength);
     EXPECT_FALSE(policyOfWrongTypes->spaceAllowed);
 }
@@ -300,7 +322,8 @@ TEST_F(TRQRPDRegistrationTest, RegisterWalletReplyAlwaysHasItsModels) {
     EXPECT_FALSE(empty->paymentCardBrandDetails->expired);
     EXPECT_FALSE(empty->paymentCardBrandDetails->isPreferred);
     ASSERT_TRUE(empty->walletServerEndpoints);
-    EXPECT_EQ(empty->logInfoForRequest("registerwallet"), json({{"status", "Succeed"}, {"feature", "registerwallet"}}));
+    EXPECT_EQ(empty->logInfoForRequest("registerwallet"),
+              json({{"status", "Succeed"}, {"feature", "registerwallet"}}));
 }
 
 TEST_F(TRQRPDRegistrationTest, RegisterAndCheckoutReplyAndRegisterPinReply) {
@@ -313,7 +336,9 @@ TEST_F(TRQRPDRegistrationTest, RegisterAndCheckoutReplyAndRegisterPinReply) {
               json({{"transactionId", "tx"},
                     {"paymentCardsDetails", {{"id", "c1"}, {"expired", false}, {"isPreferred", false}}},
                     {"rpdBiometricResponse",
-                     {{"encryptedLongLivedToken", "e"}, {"expiryTimeInDays", nullptr}, {"thresholdTimeInDays", nullptr}}},
+                     {{"encryptedLongLivedToken", "e"},
+                      {"expiryTimeInDays", nullptr},
+                      {"thresholdTimeInDays", nullptr}}},
                     {"walletServerEndpoints",
                      {{"signInUrl", nullptr},
                       {"checkoutUrl", nullptr},
@@ -324,7 +349,8 @@ TEST_F(TRQRPDRegistrationTest, RegisterAndCheckoutReplyAndRegisterPinReply) {
     EXPECT_FALSE(reply->walletDetails);
     ASSERT_TRUE(TRQRPDRegisterAndCheckoutResponse().walletDetails);
 
-    EXPECT_EQ(TRQRPDRegisterPinResponse::initWithDictionary({{"credentialId", "cred"}})->credentialId, "cred");
+    EXPECT_EQ(TRQRPDRegisterPinResponse::initWithDictionary({{"credentialId", "cred"}})->credentialId,
+              "cred");
     EXPECT_FALSE(TRQRPDRegisterPinResponse::initWithDictionary({{"credentialId", nullptr}})->credentialId);
 }
 

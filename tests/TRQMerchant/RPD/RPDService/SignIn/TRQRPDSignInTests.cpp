@@ -32,19 +32,20 @@ TEST_F(TRQRPDSignInTest, PathsKeysAndSealing) {
     TRQRPDSignInWithPinRequest pin;
     EXPECT_EQ(signIn.relativeURL(), "convergedmobile/mobileclientapi/walletapi/public/v6/3/0/rpd/signin");
     EXPECT_EQ(pin.relativeURL(), "convergedmobile/mobileclientapi/walletapi/public/v6/4/0/rpd/signinwithpin");
-    EXPECT_EQ(signIn.getArraysOfKeys(), (Keys{"userDetails", "aemDetails", "walletId", "merchantAppInstanceId",
-                                              "merchantCheckoutIdentifier", "merchantName", "extensionPoint",
-                                              "preferredLanguage"}));
-    EXPECT_EQ(pin.getArraysOfKeys(), (Keys{"pin", "aemDetails", "walletId", "merchantAppInstanceId",
-                                           "merchantCheckoutIdentifier", "extensionPoint", "preferredLanguage"}));
+    EXPECT_EQ(signIn.getArraysOfKeys(),
+              (Keys{"userDetails", "aemDetails", "walletId", "merchantAppInstanceId",
+                    "merchantCheckoutIdentifier", "merchantName", "extensionPoint", "preferredLanguage"}));
+    EXPECT_EQ(pin.getArraysOfKeys(),
+              (Keys{"pin", "aemDetails", "walletId", "merchantAppInstanceId", "merchantCheckoutIdentifier",
+                    "extensionPoint", "preferredLanguage"}));
     EXPECT_TRUE(signIn.isSecure());
     EXPECT_TRUE(pin.isSecure());
     EXPECT_EQ(TRQRPDSignInWalletResponse().getArraysOfKeys(),
-              (Keys{"paymentCardsDetails", "agreementVersionData", "stepUp", "legalDoc", "secureToken", "walletId",
-                    "walletServerEndpoints"}));
+              (Keys{"paymentCardsDetails", "agreementVersionData", "stepUp", "legalDoc", "secureToken",
+                    "walletId", "walletServerEndpoints"}));
     EXPECT_EQ(TRQRPDSignInWithPinResponse().getArraysOfKeys(),
-              (Keys{"paymentCardsDetails", "stepUp", "legalDoc", "secureToken", "walletId", "walletServerEndpoints",
-                    "agreementVersionData"}));
+              (Keys{"paymentCardsDetails", "stepUp", "legalDoc", "secureToken", "walletId",
+                    "walletServerEndpoints", "agreementVersionData"}));
 }
 
 TEST_F(TRQRPDSignInTest, SignInBodies) {
@@ -98,11 +99,13 @@ TEST_F(TRQRPDSignInTest, SignInBodies) {
           {"termsAndConditionsAccepted", true}}},
         {"a user given as a dictionary keeps its phone number",
          [](TRQRPDSignInWalletRequest& r) {
-             r.setUserDetails(json{{"phoneDetails", {{"countryCode", "+44"}, {"phoneNumber", "(0) 7700-900"}}}});
+             r.setUserDetails(
+                 json{{"phoneDetails", {{"countryCode", "+44"}, {"phoneNumber", "(0) 7700-900"}}}});
          },
          [&] {
              json body = kPlainNulls;
-             body["userDetails"] = {{"phoneDetails", {{"countryCode", "+44"}, {"phoneNumber", "(0) 7700-900"}}}};
+             body["userDetails"] = {
+                 {"phoneDetails", {{"countryCode", "+44"}, {"phoneNumber", "(0) 7700-900"}}}};
              return body;
          }()},
     };
@@ -126,12 +129,12 @@ TEST_F(TRQRPDSignInTest, ThePhoneNumberIsReducedToDigitsOnTheCallersObject) {
 TEST_F(TRQRPDSignInTest, PinBodies) {
     TRQRPDSignInWithPinRequest request;
     EXPECT_EQ(request.dictionaryRepresentation(), json({{"pin", nullptr},
-                                                         {"walletId", nullptr},
-                                                         {"merchantAppInstanceId", nullptr},
-                                                         {"merchantCheckoutIdentifier", nullptr},
-                                                         {"extensionPoint", nullptr},
-                                                         {"preferredLanguage", nullptr},
-                                                         {"termsAndConditionsAccepted", false}}));
+                                                        {"walletId", nullptr},
+                                                        {"merchantAppInstanceId", nullptr},
+                                                        {"merchantCheckoutIdentifier", nullptr},
+                                                        {"extensionPoint", nullptr},
+                                                        {"preferredLanguage", nullptr},
+                                                        {"termsAndConditionsAccepted", false}}));
     auto aem = std::make_shared<TRQRPDAEMDetails>();
     request.setAemDetails(aem);
     aem->aemPrivacyPolicyVersion = "5";  // the request holds the caller's object
@@ -164,7 +167,8 @@ TEST_F(TRQRPDSignInTest, LogsHoldTheMaskedUserAndNoCredential) {
         }
         request.merchantAppInstanceId = "instance";
         request.preferredLanguage = "en-US";
-        json expected = {{"merchantAppInstanceId", "instance"}, {"preferredLanguage", "en-US"}, {"feature", "signin"}};
+        json expected = {
+            {"merchantAppInstanceId", "instance"}, {"preferredLanguage", "en-US"}, {"feature", "signin"}};
         if (c.logged) {
             expected["userDetails"] = *c.logged;
         }
@@ -177,14 +181,17 @@ TEST_F(TRQRPDSignInTest, LogsHoldTheMaskedUserAndNoCredential) {
     TRQRPDSignInWithPinRequest pin;
     pin.pin = "2468";
     pin.merchantCheckoutIdentifier = "checkout";
-    EXPECT_EQ(pin.logInfo(), json({{"merchantCheckoutIdentifier", "checkout"}, {"feature", "signinwithpin"}}));
+    EXPECT_EQ(pin.logInfo(),
+              json({{"merchantCheckoutIdentifier", "checkout"}, {"feature", "signinwithpin"}}));
     EXPECT_EQ(pin.description().find("2468"), std::string::npos);
     EXPECT_NE(pin.description().find("checkout"), std::string::npos);
 }
 
 TEST_F(TRQRPDSignInTest, RequestFilledFromADictionary) {
-    auto request = TRQRPDSignInWalletRequest::initWithDictionary(
-        {{"walletId", "101"}, {"merchantName", nullptr}, {"userDetails", {{"email", "e@x.io"}}}, {"unknown", 1}});
+    auto request = TRQRPDSignInWalletRequest::initWithDictionary({{"walletId", "101"},
+                                                                  {"merchantName", nullptr},
+                                                                  {"userDetails", {{"email", "e@x.io"}}},
+                                                                  {"unknown", 1}});
     EXPECT_EQ(request->walletId, "101");
     EXPECT_FALSE(request->merchantName);
     ASSERT_TRUE(request->userDetails());
@@ -199,24 +206,25 @@ const json kReply = {
     {"walletId", "101"},
     {"stepUp", {{"method", "SMS"}, {"length", 6}, {"maskedRecipient", "**67"}}},
     {"legalDoc", json::array({{{"type", "TERMS_CONDITIONS"}, {"url", "https://legal.example/tc"}}})},
-    {"paymentCardsDetails",
-     json::array({{{"id", "c1"}, {"maskedAccountNumber", "4111111111111111"}}, {{"id", "c2"}, {"expired", true}}})},
+    {"paymentCardsDetails", json::array({{{"id", "c1"}, {"maskedAccountNumber", "4111111111111111"}},
+                                         {{"id", "c2"}, {"expired", true}}})},
     {"agreementVersionData", {{"userAcceptedVersionTNC", "3"}, {"userPrefferedLanguage", "en"}}},
     {"walletServerEndpoints", {{"sendOtpUrl", "https://otp.example/send"}}},
     {"extra", "ignored"},
 };
 
 TEST_F(TRQRPDSignInTest, RepliesFillTheirModels) {
-    for (const auto& reply :
-         {std::static_pointer_cast<TRQRPDSignInWalletResponse>(TRQRPDSignInWalletResponse::initWithDictionary(kReply)),
-          std::static_pointer_cast<TRQRPDSignInWalletResponse>(TRQRPDSignInWithPinResponse::initWithDictionary(kReply))}) {
+    for (const auto& reply : {std::static_pointer_cast<TRQRPDSignInWalletResponse>(
+                                  TRQRPDSignInWalletResponse::initWithDictionary(kReply)),
+                              std::static_pointer_cast<TRQRPDSignInWalletResponse>(
+                                  TRQRPDSignInWithPinResponse::initWithDictionary(kReply))}) {
         EXPECT_EQ(reply->secureToken, "token-1");
         ASSERT_TRUE(reply->stepUp);
         EXPECT_EQ(reply->stepUp->dictionaryRepresentation(), json({{"method", "SMS"},
-                                                                  {"verifyOtpUrl", nullptr},
-                                                                  {"sendOtpUrl", nullptr},
-                                                                  {"length", "6"},
-                                                                  {"maskedRecipient", "**67"}}));
+                                                                   {"verifyOtpUrl", nullptr},
+                                                                   {"sendOtpUrl", nullptr},
+                                                                   {"length", "6"},
+                                                                   {"maskedRecipient", "**67"}}));
         ASSERT_TRUE(reply->legalDoc);
         ASSERT_EQ(reply->legalDoc->size(), 1u);
         EXPECT_EQ(reply->legalDoc->front()->type, "TERMS_CONDITIONS");
@@ -242,9 +250,12 @@ TEST_F(TRQRPDSignInTest, RepliesFillTheirModels) {
 }
 
 TEST_F(TRQRPDSignInTest, RepliesWithNullsWrongTypesAndMissingMembers) {
-    auto reply = TRQRPDSignInWalletResponse::initWithDictionary(
-        {{"stepUp", nullptr}, {"legalDoc", json::array()}, {"paymentCardsDetails", "not a list"},
-         {"agreementVersionData", json::array({1})}, {"secureToken", 12}, {"walletServerEndpoints", nullptr}});
+    auto reply = TRQRPDSignInWalletResponse::initWithDictionary({{"stepUp", nullptr},
+                                                                 {"legalDoc", json::array()},
+                                                                 {"paymentCardsDetails", "not a list"},
+                                                                 {"agreementVersionData", json::array({1})},
+                                                                 {"secureToken", 12},
+                                                                 {"walletServerEndpoints", nullptr}});
     EXPECT_FALSE(reply->stepUp);
     ASSERT_TRUE(reply->legalDoc);
     EXPECT_TRUE(reply->legalDoc->empty());
@@ -253,14 +264,13 @@ TEST_F(TRQRPDSignInTest, RepliesWithNullsWrongTypesAndMissingMembers) {
     EXPECT_FALSE(reply->agreementVersionData->isVersionCheckPerformed);
     EXPECT_EQ(reply->secureToken, "12");
     EXPECT_FALSE(reply->walletServerEndpoints);
-    EXPECT_EQ(reply->dictionaryRepresentation(),
-              json({{"legalDoc", json::array()},
-                    {"secureToken", "12"},
-                    {"agreementVersionData",
-                     {{"isVersionCheckPerformed", false},
-                      {"userAcceptedVersionPrivacyPolicy", nullptr},
-                      {"userAcceptedVersionTNC", nullptr},
-                      {"userPrefferedLanguage", nullptr}}}}));
+    EXPECT_EQ(reply->dictionaryRepresentation(), json({{"legalDoc", json::array()},
+                                                       {"secureToken", "12"},
+                                                       {"agreementVersionData",
+                                                        {{"isVersionCheckPerformed", false},
+                                                         {"userAcceptedVersionPrivacyPolicy", nullptr},
+                                                         {"userAcceptedVersionTNC", nullptr},
+                                                         {"userPrefferedLanguage", nullptr}}}}));
 
     auto empty = TRQRPDSignInWithPinResponse::initWithDictionary(json("no object"));
     EXPECT_FALSE(empty->secureToken);
