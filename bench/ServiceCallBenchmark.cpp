@@ -39,7 +39,7 @@ struct Sandbox {
     sandbox::HttpsServer server{pki.serverCredentials()};
 
     Sandbox() {
-        server.post("/" + std::string(kPath), [](const httplib::Request&, httplib::Response& response) {
+        server.post("/" + std::string(kPath), [](const auto&, auto& response) {
             response.set_content(kReply, "application/json");
         });
         // Certificate pinning also asks the platform to trust the chain.

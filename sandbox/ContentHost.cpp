@@ -117,7 +117,7 @@ std::string withQueryItems(const std::string& returnURL, const QueryItems& items
 ContentHost::ContentHost(const Credentials& credentials, const std::filesystem::path& fixturesFolder)
     : folder_(fixturesFolder), server_(credentials) {
     server_.serveDirectory("", folder_);
-    server_.post(std::string(kRemoteLogPath), [this](const httplib::Request& request, httplib::Response& response) {
+    server_.post(std::string(kRemoteLogPath), [this](const Request& request, Response& response) {
         int status = 200;
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -128,13 +128,13 @@ ContentHost::ContentHost(const Credentials& credentials, const std::filesystem::
         response.set_content("{}", "application/json");
     });
     for (const std::string_view path : {kWebCheckoutPath, kPairingPath}) {
-        server_.get(std::string(path), [this](const httplib::Request& request, httplib::Response& response) {
+        server_.get(std::string(path), [this](const Request& request, Response& response) {
             answerWebCheckoutPage(request, response);
         });
     }
 }
 
-void ContentHost::answerWebCheckoutPage(const httplib::Request& request, httplib::Response& response) {
+void ContentHost::answerWebCheckoutPage(const Request& request, Response& response) {
     WebCheckoutVisit visit{request.path, queryItems(request.target), {}, 400};
     const bool pairingOnly = request.path == kPairingPath;
     static constexpr std::array<std::string_view, 2> kPairingItems{"checkoutId", "userId"};

@@ -96,7 +96,7 @@ public:
     void stop() { server_.stop(); }
 
 private:
-    void answerWebCheckoutPage(const httplib::Request& request, httplib::Response& response);
+    void answerWebCheckoutPage(const Request& request, Response& response);
 
     std::filesystem::path folder_;
     mutable std::mutex mutex_;

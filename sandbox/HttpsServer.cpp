@@ -2,6 +2,14 @@
 
 #include "sandbox/OpenSSLHandles.h"
 
+// Boost 1.74's asio/awaitable.hpp uses std::exchange without including it.
+#include <utility>
+
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 #include <openssl/pem.h>
 #include <openssl/sha.h>
 #include <openssl/ssl.h>
@@ -11,8 +19,12 @@
 #include <cctype>
 #include <fstream>
 #include <iterator>
+#include <list>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
+#include <type_traits>
+#include <utility>
 
 namespace sandbox {
 namespace {
@@ -21,11 +33,6 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
         return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
     });
-}
-
-// httplib adds these to every request it parses; the client never sent them.
-bool isServerAnnotation(const std::string& name) {
-    return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT";
 }
 
 std::string regexEscaped(std::string_view text) {
@@ -106,8 +113,8 @@ bool isPlainRelativePath(const std::string& relative) {
     }
 }
 
-void serveFile(const std::filesystem::path& root, const std::string& relative, const httplib::Request& request,
-               httplib::Response& response) {
+void serveFile(const std::filesystem::path& root, const std::string& relative, const Request& request,
+               Response& response) {
     if (!isPlainRelativePath(relative)) {
         response.status = 403;
         return;
@@ -140,21 +147,296 @@ void serveFile(const std::filesystem::path& root, const std::string& relative, c
         return;
     }
     response.status = 200;
-    response.set_content(std::move(content), contentType(resolved).c_str());
+    response.set_content(std::move(content), contentType(resolved));
+}
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+// As many handlers may run at once; more requests wait for a free thread.
+constexpr std::size_t kHandlerThreads = 8;
+// A client gets this long for its TLS handshake and its request, and for
+// taking the answer; then the connection is dropped.
+constexpr std::chrono::seconds kIOTimeout{5};
+constexpr std::chrono::seconds kCloseTimeout{2};
+constexpr std::uint32_t kHeaderLimit = 64 * 1024;
+constexpr std::uint64_t kBodyLimit = 64 * 1024 * 1024;
+
+bool isBodilessStatus(int status) { return (status >= 100 && status < 200) || status == 204 || status == 304; }
+
+// The fields the server writes itself.
+bool isFramingHeader(const std::string& name) {
+    return equalsIgnoringCase(name, "Content-Length") || equalsIgnoringCase(name, "Transfer-Encoding") ||
+           equalsIgnoringCase(name, "Connection");
 }
 
 }  // namespace
 
-std::optional<std::string> RecordedRequest::header(std::string_view name) const {
-    for (const auto& [key, value] : headers) {
-        if (equalsIgnoringCase(key, name)) {
-            return value;
+// Accepts and serves connections on one network thread; handlers run on a
+// pool. Every connection's state is touched on the network thread only, and
+// a request and its response cross to the pool and back through asio::post.
+class HttpsServer::Engine {
+public:
+    using Dispatch = std::function<void(Request&, Response&)>;
+
+    Engine(std::unique_ptr<asio::ssl::context> tls, Dispatch dispatch)
+        : tls_(std::move(tls)), dispatch_(std::move(dispatch)) {
+        const tcp::endpoint loopback(asio::ip::make_address_v4("127.0.0.1"), 0);
+        boost::system::error_code error;
+        acceptor_.open(loopback.protocol(), error);
+        if (!error) {
+            acceptor_.bind(loopback, error);
+        }
+        if (!error) {
+            acceptor_.listen(asio::socket_base::max_listen_connections, error);
+        }
+        if (error) {
+            throw std::runtime_error("sandbox: cannot bind a port on 127.0.0.1: " + error.message());
+        }
+        port_ = acceptor_.local_endpoint().port();
+        accept();
+        // The socket listens already, so clients may connect before this runs.
+        network_ = std::thread([this] { io_.run(); });
+    }
+
+    ~Engine() { stop(); }
+
+    int port() const { return port_; }
+
+    void stop() {
+        if (!network_.joinable()) {
+            return;
+        }
+        asio::post(io_, [this] {
+            stopping_ = true;
+            acceptor_.close();
+            // Closing takes a connection off the list.
+            std::vector<std::shared_ptr<Connection>> open;
+            for (const auto& weak : connections_) {
+                if (auto connection = weak.lock()) {
+                    open.push_back(std::move(connection));
+                }
+            }
+            for (const auto& connection : open) {
+                connection->closeUnlessAnswering();
+            }
+        });
+        // run() returns once no connection is left; a handler on the pool
+        // holds work on io_ until its answer is handed back.
+        network_.join();
+        handlers_.join();
+    }
+
+private:
+    class Connection {
+    public:
+        virtual ~Connection() = default;
+        virtual void closeUnlessAnswering() = 0;
+    };
+
+    template <typename Stream>
+    class Session;
+
+    void accept();
+
+    asio::io_context io_;
+    tcp::acceptor acceptor_{io_};
+    std::unique_ptr<asio::ssl::context> tls_;
+    Dispatch dispatch_;
+    asio::thread_pool handlers_{kHandlerThreads};
+    int port_ = -1;
+    std::thread network_;
+
+    // On the network thread only.
+    bool stopping_ = false;
+    std::list<std::weak_ptr<Connection>> connections_;
+};
+
+template <typename Stream>
+class HttpsServer::Engine::Session : public Connection, public std::enable_shared_from_this<Session<Stream>> {
+public:
+    static constexpr bool kTLS = !std::is_same_v<Stream, beast::tcp_stream>;
+
+    template <typename... StreamArgs>
+    Session(Engine& engine, StreamArgs&&... args) : engine_(engine), stream_(std::forward<StreamArgs>(args)...) {
+        parser_.emplace();
+        parser_->header_limit(kHeaderLimit);
+        parser_->body_limit(kBodyLimit);
+    }
+
+    void start() {
+        engine_.connections_.push_front(this->weak_from_this());
+        entry_ = engine_.connections_.begin();
+        lowest().expires_after(kIOTimeout);
+        if constexpr (kTLS) {
+            stream_.async_handshake(asio::ssl::stream_base::server,
+                                    [self = this->shared_from_this()](const boost::system::error_code& error) {
+                                        if (error) {
+                                            self->close();
+                                        } else {
+                                            self->readHeader();
+                                        }
+                                    });
+        } else {
+            readHeader();
         }
     }
-    return std::nullopt;
+
+    void closeUnlessAnswering() override {
+        if (!answering_) {
+            close();
+        }
+    }
+
+private:
+    beast::tcp_stream& lowest() { return beast::get_lowest_layer(stream_); }
+
+    void readHeader() {
+        http::async_read_header(
+            stream_, buffer_, *parser_,
+            [self = this->shared_from_this()](const boost::system::error_code& error, std::size_t) {
+                if (error) {
+                    self->close();
+                } else if (equalsIgnoringCase(self->parser_->get()[http::field::expect], "100-continue")) {
+                    self->sendContinue();
+                } else {
+                    self->readBody();
+                }
+            });
+    }
+
+    // A client that asks first (curl does for larger bodies) would otherwise
+    // wait a second before sending the body.
+    void sendContinue() {
+        auto interim = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
+        http::async_write(stream_, *interim,
+                          [self = this->shared_from_this(), interim](const boost::system::error_code& error,
+                                                                     std::size_t) {
+                              if (error) {
+                                  self->close();
+                              } else {
+                                  self->readBody();
+                              }
+                          });
+    }
+
+    void readBody() {
+        http::async_read(stream_, buffer_, *parser_,
+                         [self = this->shared_from_this()](const boost::system::error_code& error, std::size_t) {
+                             if (error) {
+                                 self->close();
+                             } else {
+                                 self->answer();
+                             }
+                         });
+    }
+
+    void answer() {
+        answering_ = true;
+        lowest().expires_never();
+        http::request<http::string_body> message = parser_->release();
+        Request request;
+        request.method = std::string(message.method_string());
+        request.setTarget(std::string(message.target()));
+        for (const auto& field : message) {
+            request.headers.emplace(std::string(field.name_string()), std::string(field.value()));
+        }
+        request.body = std::move(message.body());
+        // The guard keeps io_ running while the handler does.
+        asio::post(engine_.handlers_, [self = this->shared_from_this(), request = std::move(request),
+                                       guard = asio::make_work_guard(engine_.io_)]() mutable {
+            auto response = std::make_shared<Response>();
+            self->engine_.dispatch_(request, *response);
+            const bool head = request.method == "HEAD";
+            asio::io_context& io = self->engine_.io_;
+            asio::post(io, [self = std::move(self), response, head] { self->write(*response, head); });
+        });
+    }
+
+    void write(const Response& answer, bool head) {
+        auto message = std::make_shared<http::response<http::string_body>>();
+        message->version(11);
+        message->result(answer.status >= 100 && answer.status <= 999 ? static_cast<unsigned>(answer.status) : 500u);
+        for (const auto& [name, value] : answer.headers) {
+            if (!isFramingHeader(name)) {
+                message->insert(name, value);
+            }
+        }
+        if (!isBodilessStatus(answer.status)) {
+            message->content_length(answer.body.size());
+            if (!head) {
+                message->body() = answer.body;
+            }
+        }
+        message->keep_alive(false);
+        lowest().expires_after(kIOTimeout);
+        http::async_write(stream_, *message,
+                          [self = this->shared_from_this(), message](const boost::system::error_code& error,
+                                                                     std::size_t) {
+                              self->answering_ = false;
+                              if (error || self->engine_.stopping_) {
+                                  self->close();
+                              } else {
+                                  self->finish();
+                              }
+                          });
+    }
+
+    // Ends TLS with close_notify, so clients reading to the end see a clean
+    // end, then closes.
+    void finish() {
+        if constexpr (kTLS) {
+            lowest().expires_after(kCloseTimeout);
+            stream_.async_shutdown([self = this->shared_from_this()](const boost::system::error_code&) {
+                self->close();
+            });
+        } else {
+            boost::system::error_code ignored;
+            lowest().socket().shutdown(tcp::socket::shutdown_send, ignored);
+            close();
+        }
+    }
+
+    void close() {
+        if (closed_) {
+            return;
+        }
+        closed_ = true;
+        lowest().close();
+        engine_.connections_.erase(entry_);
+    }
+
+    Engine& engine_;
+    Stream stream_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    std::list<std::weak_ptr<Connection>>::iterator entry_;
+    bool answering_ = false;
+    bool closed_ = false;
+};
+
+void HttpsServer::Engine::accept() {
+    acceptor_.async_accept([this](const boost::system::error_code& error, tcp::socket socket) {
+        if (stopping_ || !acceptor_.is_open()) {
+            return;
+        }
+        if (!error) {
+            if (tls_) {
+                std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(*this, std::move(socket), *tls_)
+                    ->start();
+            } else {
+                std::make_shared<Session<beast::tcp_stream>>(*this, std::move(socket))->start();
+            }
+        }
+        accept();
+    });
 }
 
-HttpsServer::HttpsServer(const Credentials& credentials) : scheme_("https") {
+namespace {
+
+std::unique_ptr<asio::ssl::context> serverContext(const Credentials& credentials) {
     const ossl::BioPtr chainBio = ossl::readBio(credentials.certificateChainPEM);
     const ossl::X509Ptr leaf = ossl::readCertificate(chainBio.get());
     std::vector<ossl::X509Ptr> intermediates;
@@ -166,75 +448,54 @@ HttpsServer::HttpsServer(const Credentials& credentials) : scheme_("https") {
     if (!leaf || !key) {
         ossl::fail("reading the server credentials");
     }
-
-    bool configured = false;
-    auto server = std::make_unique<httplib::SSLServer>([&](SSL_CTX& context) {
-        configured = SSL_CTX_set_min_proto_version(&context, TLS1_2_VERSION) == 1 &&
-                     SSL_CTX_use_certificate(&context, leaf.get()) == 1 &&
-                     SSL_CTX_use_PrivateKey(&context, key.get()) == 1 && SSL_CTX_check_private_key(&context) == 1;
-        for (const auto& intermediate : intermediates) {
-            configured = configured && SSL_CTX_add1_chain_cert(&context, intermediate.get()) == 1;
-        }
-        return configured;
-    });
-    if (!configured || !server->is_valid()) {
+    auto tls = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
+    SSL_CTX* context = tls->native_handle();
+    bool configured = SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION) == 1 &&
+                      SSL_CTX_use_certificate(context, leaf.get()) == 1 &&
+                      SSL_CTX_use_PrivateKey(context, key.get()) == 1 && SSL_CTX_check_private_key(context) == 1;
+    for (const auto& intermediate : intermediates) {
+        configured = configured && SSL_CTX_add1_chain_cert(context, intermediate.get()) == 1;
+    }
+    if (!configured) {
         ossl::fail("configuring the TLS server");
     }
-    server_ = std::move(server);
-    start();
+    return tls;
 }
 
-HttpsServer::HttpsServer(PlainHttp) : server_(std::make_unique<httplib::Server>()), scheme_("http") { start(); }
+}  // namespace
+
+HttpsServer::HttpsServer(const Credentials& credentials)
+    : scheme_("https"),
+      engine_(std::make_unique<Engine>(serverContext(credentials),
+                                       [this](Request& request, Response& response) { dispatch(request, response); })) {}
+
+HttpsServer::HttpsServer(PlainHttp)
+    : scheme_("http"),
+      engine_(std::make_unique<Engine>(nullptr,
+                                       [this](Request& request, Response& response) { dispatch(request, response); })) {}
 
 HttpsServer::~HttpsServer() { stop(); }
 
-void HttpsServer::start() {
-    const auto dispatcher = [this](const httplib::Request& request, httplib::Response& response) {
-        dispatch(request, response);
-    };
-    // One catch-all per method, so routes can change while the server runs.
-    const std::string everything = "[\\s\\S]*";
-    server_->Get(everything, dispatcher);
-    server_->Post(everything, dispatcher);
-    server_->Put(everything, dispatcher);
-    server_->Patch(everything, dispatcher);
-    server_->Delete(everything, dispatcher);
-    server_->Options(everything, dispatcher);
-    // One request per connection: an idle kept-alive connection would hold
-    // stop() up until it timed out.
-    server_->set_keep_alive_max_count(1);
-    server_->set_keep_alive_timeout(1);
-
-    port_ = server_->bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) {
-        throw std::runtime_error("sandbox: cannot bind a port on 127.0.0.1");
-    }
-    thread_ = std::thread([this] {
-        server_->listen_after_bind();
-        finished_ = true;
-    });
-    // stop() only takes effect once the accept loop runs; the socket already
-    // listens, so clients may connect meanwhile.
-    while (!server_->is_running() && !finished_) {
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    if (finished_) {
-        thread_.join();
-        throw std::runtime_error("sandbox: the server stopped as it started");
-    }
-}
+int HttpsServer::port() const { return engine_->port(); }
 
 void HttpsServer::stop() {
     std::lock_guard<std::mutex> lock(stopMutex_);
-    if (thread_.joinable()) {
-        server_->stop();
-        thread_.join();
-    }
+    engine_->stop();
 }
 
-std::string HttpsServer::baseURL() const { return scheme_ + "://127.0.0.1:" + std::to_string(port_); }
 
-std::string HttpsServer::localhostURL() const { return scheme_ + "://localhost:" + std::to_string(port_); }
+std::optional<std::string> RecordedRequest::header(std::string_view name) const {
+    for (const auto& [key, value] : headers) {
+        if (equalsIgnoringCase(key, name)) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string HttpsServer::baseURL() const { return scheme_ + "://127.0.0.1:" + std::to_string(port()); }
+
+std::string HttpsServer::localhostURL() const { return scheme_ + "://localhost:" + std::to_string(port()); }
 
 void HttpsServer::route(const std::string& method, const std::string& pattern, Handler handler) {
     Route added{method, std::regex(pattern), std::move(handler)};
@@ -253,35 +514,27 @@ void HttpsServer::serveDirectory(const std::string& urlPrefix, const std::filesy
         prefix.pop_back();
     }
     get(regexEscaped(prefix) + "/([\\s\\S]*)",
-        [root = std::move(root)](const httplib::Request& request, httplib::Response& response) {
+        [root = std::move(root)](const Request& request, Response& response) {
             serveFile(root, request.matches[1].str(), request, response);
         });
 }
 
-void HttpsServer::dispatch(const httplib::Request& request, httplib::Response& response) {
+void HttpsServer::dispatch(Request& request, Response& response) {
     RecordedRequest record;
     record.method = request.method;
     record.path = request.path;
+    record.query = request.query;
     record.target = request.target;
-    if (const auto mark = request.target.find('?'); mark != std::string::npos) {
-        record.query = request.target.substr(mark + 1);
-    }
     record.body = request.body;
-    for (const auto& [name, value] : request.headers) {
-        if (!isServerAnnotation(name)) {
-            record.headers.emplace(name, value);
-        }
-    }
+    record.headers.insert(request.headers.begin(), request.headers.end());
 
-    // The handler gets a copy whose matches point into the copy's own path.
-    httplib::Request routed = request;
     Handler handler;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         requests_.push_back(std::move(record));
-        const std::string& method = request.method == "HEAD" ? std::string("GET") : request.method;
+        const std::string method = request.method == "HEAD" ? std::string("GET") : request.method;
         for (auto it = routes_.rbegin(); it != routes_.rend(); ++it) {
-            if (it->method == method && std::regex_match(routed.path, routed.matches, it->pattern)) {
+            if (it->method == method && std::regex_match(request.path, request.matches, it->pattern)) {
                 handler = it->handler;
                 break;
             }
@@ -293,7 +546,13 @@ void HttpsServer::dispatch(const httplib::Request& request, httplib::Response& r
         response.status = 404;
         return;
     }
-    handler(routed, response);
+    try {
+        handler(request, response);
+    } catch (const std::exception&) {
+        // A handler that throws answers 500 rather than ending the server.
+        response = Response();
+        response.status = 500;
+    }
 }
 
 std::vector<RecordedRequest> HttpsServer::requests() const {

@@ -1,18 +1,20 @@
 // An HTTPS server on 127.0.0.1 for loopback tests and the example host,
-// built on cpp-httplib. It listens on a free port from construction until
+// built on Boost.Beast over Boost.Asio and OpenSSL, all compiled with the
+// sandbox so the sanitizers see every thread it runs. It listens on a free port from construction until
 // stop() or destruction, answers from routes that may be added at any time,
 // and records every request it routes. Each connection carries one request
 // and is closed after the response.
 //
 // Thread safety: every member function may be called from any thread at the
-// same time. Handlers run on the server's worker threads, several at once.
+// same time. Handlers run on the server's worker threads, several at once;
+// connections are accepted, read and written on one network thread.
 #pragma once
 
 #include "sandbox/Credentials.h"
 
-#include <httplib.h>
+#include "sandbox/Request.h"
+#include "sandbox/Response.h"
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -25,7 +27,6 @@
 #include <regex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace sandbox {
@@ -35,7 +36,7 @@ struct RecordedRequest {
     std::string path;    // percent-decoded, without the query
     std::string query;   // raw, as sent after '?'; empty when there is none
     std::string target;  // raw request target: path and query as sent
-    std::string body;    // empty for multipart/form-data: httplib parses those into request.files
+    std::string body;
     std::multimap<std::string, std::string> headers;  // names as sent
 
     // The first value of the header `name`, compared without regard to case.
@@ -44,7 +45,7 @@ struct RecordedRequest {
 
 class HttpsServer {
 public:
-    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+    using Handler = std::function<void(const Request&, Response&)>;
 
     // Selects the plain-HTTP constructor.
     struct PlainHttp {};
@@ -62,7 +63,7 @@ public:
     HttpsServer(const HttpsServer&) = delete;
     HttpsServer& operator=(const HttpsServer&) = delete;
 
-    int port() const { return port_; }
+    int port() const;
     // "https://127.0.0.1:<port>" ("http://" for a plain server).
     std::string baseURL() const;
     // "https://localhost:<port>" ("http://" for a plain server).
@@ -72,7 +73,8 @@ public:
     // matches the regular expression `pattern` to `handler`; the handler sees
     // the captures in `request.matches`. The route added last wins when
     // several match. Unrouted requests get 404. HEAD requests go to the GET
-    // routes and their bodies are dropped. Throws std::regex_error when
+    // routes and their bodies are dropped (Content-Length still gives the
+    // size). A response the handler leaves alone is 200 with no body. Throws std::regex_error when
     // `pattern` is not a valid ECMAScript regular expression.
     void route(const std::string& method, const std::string& pattern, Handler handler);
     void get(const std::string& pattern, Handler handler) { route("GET", pattern, std::move(handler)); }
@@ -98,9 +100,10 @@ public:
     // clearRequests(); returns whether they were, within `timeout`.
     bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
 
-    // Closes the listening socket, lets running handlers finish, and joins the
-    // server's threads; a handler that never returns makes it wait forever.
-    // Calling it again does nothing.
+    // Closes the listening socket and the connections still waiting for their
+    // request, lets running handlers finish and their answers go out, and
+    // joins the server's threads; a handler that never returns makes it wait
+    // forever. Calling it again does nothing.
     void stop();
 
 private:
@@ -110,20 +113,21 @@ private:
         Handler handler;
     };
 
-    void start();
-    void dispatch(const httplib::Request& request, httplib::Response& response);
+    class Engine;
 
-    std::unique_ptr<httplib::Server> server_;
+    // Records `request`, matches it against the routes and runs the handler.
+    void dispatch(Request& request, Response& response);
+
     std::string scheme_;
-    int port_ = -1;
-    std::thread thread_;
-    std::atomic<bool> finished_{false};
     std::mutex stopMutex_;
 
     mutable std::mutex mutex_;
     mutable std::condition_variable recorded_;
     std::vector<Route> routes_;
     std::vector<RecordedRequest> requests_;
+
+    // Last: its threads dispatch into the members above from the start.
+    std::unique_ptr<Engine> engine_;
 };
 
 }  // namespace sandbox

@@ -25,7 +25,7 @@ protected:
                               std::filesystem::copy_options::recursive);
     }
 
-    std::unique_ptr<httplib::SSLClient> client() const { return testsupport::trustingTestPKI("127.0.0.1", host_.port()); }
+    std::unique_ptr<sandbox::LoopbackClient> client() const { return testsupport::trustingTestPKI("127.0.0.1", host_.port()); }
 
     testsupport::TempDirectory fixtures_;
     ContentHost host_{testsupport::testPKI().serverCredentials(), fixtures_.path()};
@@ -33,7 +33,7 @@ protected:
 
 TEST_F(ContentHostTest, ServesTheManifestAndEveryLocaleItLists) {
     EXPECT_EQ(host_.hostAndPort(), "127.0.0.1:" + std::to_string(host_.port()));
-    const auto manifest = client()->Get(ContentHost::manifestPath(kVersion));
+    const auto manifest = client()->get(ContentHost::manifestPath(kVersion));
     ASSERT_TRUE(manifest);
     ASSERT_EQ(manifest->status, 200);
     const auto document = nlohmann::json::parse(manifest->body);
@@ -43,15 +43,15 @@ TEST_F(ContentHostTest, ServesTheManifestAndEveryLocaleItLists) {
 
     for (const auto& [locale, entry] : document.at("locales").items()) {
         SCOPED_TRACE(locale);
-        const auto text = client()->Get(ContentHost::textPath(kVersion, manifestVersion, locale));
+        const auto text = client()->get(ContentHost::textPath(kVersion, manifestVersion, locale));
         ASSERT_TRUE(text);
         ASSERT_EQ(text->status, 200);
         const auto texts = nlohmann::json::parse(text->body);
         EXPECT_TRUE(texts.is_object());
         EXPECT_TRUE(texts.contains("trq_rpd_alert_error_title"));
     }
-    EXPECT_EQ(client()->Get(ContentHost::textPath(kVersion, manifestVersion, "de-DE"))->status, 404);
-    EXPECT_EQ(client()->Get(ContentHost::manifestPath("9.9.9"))->status, 404);
+    EXPECT_EQ(client()->get(ContentHost::textPath(kVersion, manifestVersion, "de-DE"))->status, 404);
+    EXPECT_EQ(client()->get(ContentHost::manifestPath("9.9.9"))->status, 404);
 }
 
 // Once a download has replaced the bundle's English, a key missing from the
@@ -89,17 +89,17 @@ TEST_F(ContentHostTest, EveryServedTextCarriesEveryKeyOfTheBundlesTable) {
 
 TEST_F(ContentHostTest, AnswersConditionalRequestsWithTheCurrentFileTag) {
     const std::string path = ContentHost::manifestPath(kVersion);
-    const auto first = client()->Get(path);
+    const auto first = client()->get(path);
     ASSERT_TRUE(first);
     const std::string tag = first->get_header_value("ETag");
     ASSERT_FALSE(tag.empty());
 
-    const auto unchanged = client()->Get(path, {{"If-None-Match", tag}});
+    const auto unchanged = client()->get(path, {{"If-None-Match", tag}});
     ASSERT_TRUE(unchanged);
     EXPECT_EQ(unchanged->status, 304);
 
     std::ofstream(fixtures_.path() / ("." + path), std::ios::trunc) << R"({"manifestVersion": "4", "locales": {}})";
-    const auto changed = client()->Get(path, {{"If-None-Match", tag}});
+    const auto changed = client()->get(path, {{"If-None-Match", tag}});
     ASSERT_TRUE(changed);
     EXPECT_EQ(changed->status, 200);
     EXPECT_NE(changed->get_header_value("ETag"), tag);
@@ -108,12 +108,12 @@ TEST_F(ContentHostTest, AnswersConditionalRequestsWithTheCurrentFileTag) {
 
 TEST_F(ContentHostTest, KeepsRemoteLogUploadsAndAnswersTheChosenStatus) {
     const std::string path(ContentHost::kRemoteLogPath);
-    const auto accepted = client()->Post(path, R"([{"event": "a"}])", "application/json");
+    const auto accepted = client()->post(path, R"([{"event": "a"}])", "application/json");
     ASSERT_TRUE(accepted);
     EXPECT_EQ(accepted->status, 200);
 
     host_.setRemoteLogStatus(503);
-    const auto refused = client()->Post(path, R"([{"event": "b"}])", "application/json");
+    const auto refused = client()->post(path, R"([{"event": "b"}])", "application/json");
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 503);
 

@@ -1,4 +1,5 @@
 #include "sandbox/ContentHost.h"
+#include "sandbox/Request.h"
 #include "sandbox/WalletBrowser.h"
 #include "tests/support/SandboxServer.h"
 #include "tests/support/TempDirectory.h"
@@ -56,8 +57,8 @@ std::pair<std::string, Items> splitReturnURL(const std::string& url) {
         const std::string item = url.substr(start, end - start);
         const auto equals = item.find('=');
         items.emplace_back(
-            httplib::detail::decode_url(item.substr(0, equals), true),
-            equals == std::string::npos ? "" : httplib::detail::decode_url(item.substr(equals + 1), true));
+            sandbox::percentDecoded(item.substr(0, equals), true),
+            equals == std::string::npos ? "" : sandbox::percentDecoded(item.substr(equals + 1), true));
         start = end + 1;
     }
     return {url.substr(0, mark), items};
@@ -240,7 +241,7 @@ TEST_F(WebCheckoutPagesTest, AVisitWithoutARequiredItemGets400AndNoRedirect) {
     auto client = testsupport::trustingTestPKI("127.0.0.1", host_.port());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path + "?" + c.query);
-        const auto answer = client->Get(c.path + "?" + c.query);
+        const auto answer = client->get(c.path + "?" + c.query);
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->status, 400);
         EXPECT_FALSE(answer->has_header("Location"));
@@ -253,7 +254,7 @@ TEST_F(WebCheckoutPagesTest, AVisitWithoutARequiredItemGets400AndNoRedirect) {
 }
 
 TEST_F(WebCheckoutPagesTest, TheBrowserReturnsTheLocationWithoutFollowingIt) {
-    host_.server().get("/hop", [this](const httplib::Request&, httplib::Response& response) {
+    host_.server().get("/hop", [this](const auto&, auto& response) {
         response.status = 303;
         response.set_header("Location", host_.baseURL() + "/landing");
     });
@@ -316,7 +317,7 @@ TEST(WalletBrowserTest, RefusesServersItsCADidNotVouchFor) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::HttpsSandbox server(c.credentials);
-        server.get("/hop", [](const httplib::Request&, httplib::Response& response) {
+        server.get("/hop", [](const auto&, auto& response) {
             response.status = 302;
             response.set_header("Location", "merchanthost://fendrel/return?fdstatus=success");
         });
@@ -337,7 +338,7 @@ TEST(WalletBrowserTest, TrustsTheGivenCAAloneNotTheDefaultRoots) {
     setenv("SSL_CERT_FILE", roots.c_str(), 1);
 
     testsupport::HttpsSandbox server(otherPKI().serverCredentials());
-    server.get("/hop", [](const httplib::Request&, httplib::Response& response) {
+    server.get("/hop", [](const auto&, auto& response) {
         response.status = 302;
         response.set_header("Location", "merchanthost://fendrel/return?fdstatus=success");
     });

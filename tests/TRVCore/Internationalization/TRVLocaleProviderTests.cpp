@@ -216,7 +216,7 @@ TEST_F(LocaleProviderTest, ANewerSelectionWinsOverARefreshStillRunning) {
     std::condition_variable released;
     bool release = false;
     const std::string frenchPath = ContentHost::textPath(kVersion, "3", "fr-FR");
-    host_->server().get(frenchPath, [&](const httplib::Request& request, httplib::Response& response) {
+    host_->server().get(frenchPath, [&](const auto& request, auto& response) {
         if (request.method == "GET") {
             std::unique_lock lock(mutex);
             released.wait_for(lock, 10s, [&] { return release; });

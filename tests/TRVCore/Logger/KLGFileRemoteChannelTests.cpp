@@ -90,7 +90,7 @@ protected:
     RemoteChannelTest() {
         platform::ServerTrust::setAdditionalSystemAnchors(
             {platform::Certificate::fromDER(testsupport::testPKI().rootCA().der)});
-        server.post("/logging/remotelog", [this](const httplib::Request&, httplib::Response& response) {
+        server.post("/logging/remotelog", [this](const auto&, auto& response) {
             response.status = status.load();
             response.set_content("{}", "application/json");
         });

@@ -51,10 +51,10 @@ std::optional<DataOutcome> get(const std::shared_ptr<TRVNetworkManager>& client,
 class NetworkManagerTest : public trvtest::ServiceTest {
 protected:
     NetworkManagerTest() {
-        server_.get("/v1/ping", [](const httplib::Request&, httplib::Response& response) {
+        server_.get("/v1/ping", [](const auto&, auto& response) {
             response.set_content("pong", "text/plain");
         });
-        server_.post("/wallet/signin", [](const httplib::Request&, httplib::Response& response) {
+        server_.post("/wallet/signin", [](const auto&, auto& response) {
             response.set_content(R"({"ok": true})", "application/json");
         });
     }

@@ -99,7 +99,7 @@ TEST_F(ConditionalDownloadTest, FetchesTheFileOnlyWhenItsETagChanged) {
 
 TEST_F(ConditionalDownloadTest, AServerWithoutETagsIsDownloadedEveryTime) {
     std::atomic<int> served{0};
-    server_.get("/plain/config.json", [&](const httplib::Request&, httplib::Response& response) {
+    server_.get("/plain/config.json", [&](const auto&, auto& response) {
         std::string text = "v";
         text += std::to_string(++served);
         response.set_content(text, "text/plain");

@@ -39,18 +39,18 @@ std::shared_ptr<TRVServiceRequest> makeRequest(const std::string& path) {
 class ServiceManagerTest : public trvtest::ServiceTest {
 protected:
     ServiceManagerTest() {
-        const auto reply = [](const httplib::Request& request, httplib::Response& response) {
+        const auto reply = [](const auto& request, auto& response) {
             response.set_header("X-Served-By", "sandbox");
             response.set_content("reply to " + request.method, "text/plain");
         };
         for (const char* method : {"GET", "POST", "PUT", "DELETE", "PATCH"}) {
             server_.route(method, "/items/1", reply);
         }
-        server_.get("/missing", [](const httplib::Request&, httplib::Response& response) {
+        server_.get("/missing", [](const auto&, auto& response) {
             response.status = 404;
             response.set_content("no such item", "text/plain");
         });
-        server_.post("/broken", [](const httplib::Request&, httplib::Response& response) {
+        server_.post("/broken", [](const auto&, auto& response) {
             response.status = 500;
             response.set_header("X-Trace", "t-1");
             response.set_content(R"({"errors": [{"reasonCode": "SERVER_DOWN"}]})", "application/json");
@@ -108,7 +108,7 @@ TEST_F(ServiceManagerTest, EveryDataOptionSendsItsMethodBodyAndHeadersAndDeliver
 }
 
 TEST_F(ServiceManagerTest, ADownloadWritesTheTargetAndReportsItOnTheGlobalQueue) {
-    server_.get("/files/config.json", [](const httplib::Request&, httplib::Response& response) {
+    server_.get("/files/config.json", [](const auto&, auto& response) {
         response.set_header("ETag", "\"v1\"");
         response.set_content(R"({"config": 1})", "application/json");
     });
@@ -130,11 +130,11 @@ TEST_F(ServiceManagerTest, ADownloadWritesTheTargetAndReportsItOnTheGlobalQueue)
 }
 
 TEST_F(ServiceManagerTest, ADownloadThatCannotBeWrittenOrIsAnErrorPageFailsAndKeepsTheOldFile) {
-    server_.get("/files/gone.json", [](const httplib::Request&, httplib::Response& response) {
+    server_.get("/files/gone.json", [](const auto&, auto& response) {
         response.status = 404;
         response.set_content("<html>not here</html>", "text/html");
     });
-    server_.get("/files/ok.json", [](const httplib::Request&, httplib::Response& response) {
+    server_.get("/files/ok.json", [](const auto&, auto& response) {
         response.set_content("{}", "application/json");
     });
     const auto kept = files_.path() / "kept.json";
@@ -165,7 +165,7 @@ TEST_F(ServiceManagerTest, ADownloadThatCannotBeWrittenOrIsAnErrorPageFailsAndKe
 }
 
 TEST_F(ServiceManagerTest, AnUploadSendsTheTargetFilesContents) {
-    server_.get("/logs/upload", [](const httplib::Request&, httplib::Response& response) {
+    server_.get("/logs/upload", [](const auto&, auto& response) {
         response.set_content("stored", "text/plain");
     });
     const auto file = files_.path() / "events.log";

@@ -41,17 +41,17 @@ protected:
         trustTestRoot(true);
         queue->setMaxConcurrentOperationCount(5);
         for (const char* method : {"GET", "POST", "PUT", "DELETE"}) {
-            server.route(method, "/echo", [](const httplib::Request& in, httplib::Response& out) {
+            server.route(method, "/echo", [](const auto& in, auto& out) {
                 out.set_header("ETag", "\"v1\"");
                 out.set_header("x-request-method", in.method);
                 out.set_content(in.body.empty() ? std::string("empty") : in.body, "application/json; charset=UTF-8");
             });
         }
-        server.get("/missing", [](const httplib::Request&, httplib::Response& out) {
+        server.get("/missing", [](const auto&, auto& out) {
             out.status = 404;
             out.set_content("no such thing", "text/plain");
         });
-        server.get("/slow", [this](const httplib::Request&, httplib::Response& out) {
+        server.get("/slow", [this](const auto&, auto& out) {
             std::unique_lock lock(slowMutex);
             slowRelease.wait_for(lock, 10s, [this] { return released; });
             out.set_content("late", "text/plain");
@@ -458,8 +458,9 @@ TEST_F(URLSessionTest, EverySessionAndEveryNewHostIsChallengedAfresh) {
     }
 
     // A redirect to another host name is another handshake.
-    server.get("/hop", [this](const httplib::Request&, httplib::Response& out) {
-        out.set_redirect(server.localhostURL() + "/echo");
+    server.get("/hop", [this](const auto&, auto& out) {
+        out.status = 302;
+        out.set_header("Location", server.localhostURL() + "/echo");
     });
     auto result = runData(*makeSession(delegate), request(url("/hop")));
     ASSERT_EQ(result.error, nullptr);

@@ -56,7 +56,7 @@ TEST_F(CardBrandSchemaTest, TheContentHostServesTheBundledDefault) {
     sandbox::ContentHost host(testsupport::testPKI().serverCredentials(),
                               sandbox::ContentHost::defaultFixturesFolder());
     auto reply = testsupport::trustingTestPKI("127.0.0.1", host.port())
-                     ->Get("/fendrel-switch/mobilecheckout/common/default-card-schema.json");
+                     ->get("/fendrel-switch/mobilecheckout/common/default-card-schema.json");
     ASSERT_TRUE(reply);
     ASSERT_EQ(reply->status, 200);
     const json served = json::parse(reply->body);
