@@ -23,12 +23,16 @@ struct AnswerGuard {
 };
 
 // Replaces OpenSSL's chain verification for the connection: the chain goes
-// to the trust challenge, whose answer decides.
+// to the trust challenge, whose answer decides. The challenge gets copies:
+// libssl goes on using its own certificates on this thread after the
+// callback (checking the handshake's signature with the leaf's key fills
+// caches inside it), while the challenge's last holder may free them on the
+// delegate queue.
 int verifyCallback(X509_STORE_CTX* context, void* user) {
     auto* transfer = static_cast<URLTransfer*>(user);
     std::vector<CertificatePtr> chain;
     X509* leaf = X509_STORE_CTX_get0_cert(context);
-    if (auto certificate = Certificate::fromHandle(leaf)) {
+    if (auto certificate = Certificate::copyOf(leaf)) {
         chain.push_back(std::move(certificate));
     }
     if (STACK_OF(X509)* sent = X509_STORE_CTX_get0_untrusted(context)) {
@@ -37,7 +41,7 @@ int verifyCallback(X509_STORE_CTX* context, void* user) {
             if (certificate == leaf || (leaf != nullptr && X509_cmp(certificate, leaf) == 0)) {
                 continue;
             }
-            if (auto made = Certificate::fromHandle(certificate)) {
+            if (auto made = Certificate::copyOf(certificate)) {
                 chain.push_back(std::move(made));
             }
         }

@@ -5,6 +5,7 @@
 #include <openssl/x509.h>
 
 #include <memory>
+#include <optional>
 
 namespace platform {
 
@@ -37,6 +38,23 @@ std::string firstEntry(const X509_NAME* name, int nid) {
     std::string text(reinterpret_cast<const char*>(utf8), static_cast<std::size_t>(length));
     OPENSSL_free(utf8);
     return text;
+}
+
+// The DER encoding of `certificate`; nothing for null or unencodable input.
+std::optional<Bytes> encoded(X509* certificate) {
+    if (certificate == nullptr) {
+        return std::nullopt;
+    }
+    const int length = i2d_X509(certificate, nullptr);
+    if (length <= 0) {
+        return std::nullopt;
+    }
+    Bytes der(static_cast<std::size_t>(length));
+    unsigned char* out = der.data();
+    if (i2d_X509(certificate, &out) != length) {
+        return std::nullopt;
+    }
+    return der;
 }
 
 }  // namespace
@@ -73,20 +91,17 @@ std::shared_ptr<const Certificate> Certificate::fromPEM(std::string_view pem) {
 }
 
 std::shared_ptr<const Certificate> Certificate::fromHandle(x509_st* certificate) {
-    if (certificate == nullptr) {
-        return nullptr;
-    }
-    int length = i2d_X509(certificate, nullptr);
-    if (length <= 0) {
-        return nullptr;
-    }
-    Bytes der(static_cast<std::size_t>(length));
-    unsigned char* out = der.data();
-    if (i2d_X509(certificate, &out) != length) {
+    std::optional<Bytes> der = encoded(certificate);
+    if (!der) {
         return nullptr;
     }
     X509_up_ref(certificate);
-    return std::make_shared<const Certificate>(ConstructorTag{}, certificate, std::move(der));
+    return std::make_shared<const Certificate>(ConstructorTag{}, certificate, std::move(*der));
+}
+
+std::shared_ptr<const Certificate> Certificate::copyOf(x509_st* certificate) {
+    const std::optional<Bytes> der = encoded(certificate);
+    return der ? fromDER(*der) : nullptr;
 }
 
 Certificate::Certificate(ConstructorTag, x509_st* certificate, Bytes der)

@@ -34,6 +34,12 @@ public:
     // for null or unencodable input.
     static std::shared_ptr<const Certificate> fromHandle(x509_st* certificate);
 
+    // A certificate of its own with the DER of `certificate`, sharing no
+    // OpenSSL object with it: for certificates that OpenSSL goes on using on
+    // another thread, such as a TLS connection's peer chain. nullptr for null
+    // or unencodable input.
+    static std::shared_ptr<const Certificate> copyOf(x509_st* certificate);
+
     Certificate(ConstructorTag, x509_st* certificate, Bytes der);
     ~Certificate();
     Certificate(const Certificate&) = delete;

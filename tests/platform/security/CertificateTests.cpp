@@ -31,6 +31,20 @@ TEST(CertificateTest, KeepsItsDERAndReadsSubjectAndKey) {
     EXPECT_TRUE(*fromPEM == *certificate);
 }
 
+TEST(CertificateTest, ACopyHasTheSameBytesAndSharesNothingWithTheOriginal) {
+    const auto original = Certificate::fromDER(testsupport::testPKI().server().der);
+    ASSERT_NE(original, nullptr);
+    const auto shared = Certificate::fromHandle(original->handle());
+    const auto copy = Certificate::copyOf(original->handle());
+    ASSERT_NE(shared, nullptr);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(shared->handle(), original->handle());
+    EXPECT_NE(copy->handle(), original->handle());
+    EXPECT_EQ(copy->der(), original->der());
+    EXPECT_TRUE(*copy == *original);
+    EXPECT_EQ(Certificate::copyOf(nullptr), nullptr);
+}
+
 TEST(CertificateTest, RejectsBytesThatAreNotOneCertificate) {
     const Bytes& good = testsupport::testPKI().server().der;
     Bytes withTrailing = good;
