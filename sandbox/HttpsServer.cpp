@@ -1,15 +1,8 @@
 #include "sandbox/HttpsServer.h"
 
+#include "sandbox/Beast.h"
 #include "sandbox/OpenSSLHandles.h"
 
-// Boost 1.74's asio/awaitable.hpp uses std::exchange without including it.
-#include <utility>
-
-#include <boost/asio.hpp>
-#include <boost/asio/ssl.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-#include <boost/beast/ssl.hpp>
 #include <openssl/pem.h>
 #include <openssl/sha.h>
 #include <openssl/ssl.h>
@@ -17,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <list>
@@ -134,9 +128,12 @@ void serveFile(const std::filesystem::path& root, const std::string& relative, c
         response.status = 404;
         return;
     }
+    // Read by size: GCC 12 sees null pointers in the stream-buffer iterator
+    // code it would inline here.
+    const std::uintmax_t size = std::filesystem::file_size(resolved, error);
+    std::string content(error ? 0 : static_cast<std::size_t>(size), '\0');
     std::ifstream in(resolved, std::ios::binary);
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    if (error || !in.read(content.data(), static_cast<std::streamsize>(content.size()))) {
         response.status = 500;
         return;
     }
@@ -149,11 +146,6 @@ void serveFile(const std::filesystem::path& root, const std::string& relative, c
     response.status = 200;
     response.set_content(std::move(content), contentType(resolved));
 }
-
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
-using tcp = asio::ip::tcp;
 
 // As many handlers may run at once; more requests wait for a free thread.
 constexpr std::size_t kHandlerThreads = 8;

@@ -1,15 +1,8 @@
 #include "sandbox/LoopbackClient.h"
 
+#include "sandbox/Beast.h"
 #include "sandbox/OpenSSLHandles.h"
 
-// Boost 1.74's asio/awaitable.hpp uses std::exchange without including it.
-#include <utility>
-
-#include <boost/asio.hpp>
-#include <boost/asio/ssl.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-#include <boost/beast/ssl.hpp>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -19,11 +12,6 @@
 
 namespace sandbox {
 namespace {
-
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
-using tcp = asio::ip::tcp;
 
 constexpr std::chrono::seconds kStepTimeout{5};
 
