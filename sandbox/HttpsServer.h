@@ -1,9 +1,9 @@
-// An HTTPS server on 127.0.0.1 for loopback tests and the example host,
-// built on Boost.Beast over Boost.Asio and OpenSSL, all compiled with the
-// sandbox so the sanitizers see every thread it runs. It listens on a free port from construction until
-// stop() or destruction, answers from routes that may be added at any time,
-// and records every request it routes. Each connection carries one request
-// and is closed after the response.
+// An HTTPS server on 127.0.0.1 for loopback tests and the example host, on
+// Boost.Beast over Boost.Asio and OpenSSL; Beast and Asio are compiled with
+// the sandbox, so the sanitizers see every thread the server runs. It listens
+// on a free port from construction until stop() or destruction, answers from
+// routes that may be added at any time, and records every request it routes.
+// Each connection carries one request and is closed after the response.
 //
 // Thread safety: every member function may be called from any thread at the
 // same time. Handlers run on the server's worker threads, several at once;
@@ -11,7 +11,6 @@
 #pragma once
 
 #include "sandbox/Credentials.h"
-
 #include "sandbox/Request.h"
 #include "sandbox/Response.h"
 
@@ -74,8 +73,9 @@ public:
     // the captures in `request.matches`. The route added last wins when
     // several match. Unrouted requests get 404. HEAD requests go to the GET
     // routes and their bodies are dropped (Content-Length still gives the
-    // size). A response the handler leaves alone is 200 with no body. Throws std::regex_error when
-    // `pattern` is not a valid ECMAScript regular expression.
+    // size). A response the handler leaves alone is 200 with no body; a
+    // handler that throws answers 500. Throws std::regex_error when `pattern`
+    // is not a valid ECMAScript regular expression.
     void route(const std::string& method, const std::string& pattern, Handler handler);
     void get(const std::string& pattern, Handler handler) { route("GET", pattern, std::move(handler)); }
     void post(const std::string& pattern, Handler handler) { route("POST", pattern, std::move(handler)); }
