@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Text.h"
 #include "TRQMerchant/Analytics/TRQOmnitureManager.h"
 #include "TRQMerchant/Initialization/TRQMerchantInitializer.h"
@@ -17,6 +18,16 @@ constexpr const char* kCanonicalSDKVersion = "Merchant SDK Version";
 constexpr const char* kContactMessage = "Please contact the developer for more information.";
 
 }  // namespace
+
+bool TRQMerchant::setResourceBundlePath(const std::filesystem::path& path) {
+    auto bundle = platform::Bundle::atPath(path);
+    if (!bundle) {
+        return false;
+    }
+    platform::Bundle::setLibraryBundle(bundle);
+    TRVEnvironmentConfiguration::sharedInstance().setFrameworkBundle(std::move(bundle));
+    return true;
+}
 
 void TRQMerchant::initializeSDKWithConfiguration(std::shared_ptr<TRQConfiguration> configuration,
                                                  StatusBlock onStatus) {

@@ -9,6 +9,7 @@
 // Thread safety: the host calls every operation on the main thread.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,6 +35,11 @@ public:
         std::function<void(std::shared_ptr<TRQPaymentMethod> paymentMethod, std::optional<platform::Error> error)>;
 
     TRQMerchant() = delete;
+
+    // Points the library at its resource bundle (an installed package names
+    // it TRQMerchant_BUNDLE_DIR, or bundledir in pkg-config); call before
+    // initializing. False, and nothing changes, when `path` is no folder.
+    static bool setResourceBundlePath(const std::filesystem::path& path);
 
     // Starts the library with a new initializer for this call.
     static void initializeSDKWithConfiguration(std::shared_ptr<TRQConfiguration> configuration,

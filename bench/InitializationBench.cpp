@@ -22,6 +22,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/security/Certificate.h"
 #include "platform/security/ServerTrust.h"
+#include "platform/security/testing/TrustAnchorsForTesting.h"
 #include "sandbox/ContentHost.h"
 #include "sandbox/PKI.h"
 #include "TRQMerchant/Initialization/TRQConfiguration.h"
@@ -41,7 +42,7 @@ struct Environment {
         const auto pki = sandbox::PKI::generate();
         host = std::make_unique<sandbox::ContentHost>(pki.serverCredentials(),
                                                       sandbox::ContentHost::defaultFixturesFolder());
-        platform::ServerTrust::setAdditionalSystemAnchors({platform::Certificate::fromDER(pki.rootCA().der)});
+        platform::TrustAnchorsForTesting::setAdditionalSystemAnchors({platform::Certificate::fromDER(pki.rootCA().der)});
         platform::FixedReachability::install(platform::NetworkStatus::reachableViaWiFi);
         scratch = std::filesystem::temp_directory_path() / ("trq-init-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(scratch);

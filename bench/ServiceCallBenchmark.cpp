@@ -24,6 +24,7 @@
 
 #include "platform/security/Certificate.h"
 #include "platform/security/ServerTrust.h"
+#include "platform/security/testing/TrustAnchorsForTesting.h"
 #include "sandbox/HttpsServer.h"
 #include "sandbox/PKI.h"
 #include "TRVCore/ServiceInfrastructure/Managers/TRVServiceManager.h"
@@ -43,7 +44,7 @@ struct Sandbox {
             response.set_content(kReply, "application/json");
         });
         // Certificate pinning also asks the platform to trust the chain.
-        platform::ServerTrust::setAdditionalSystemAnchors({platform::Certificate::fromDER(pki.rootCA().der)});
+        platform::TrustAnchorsForTesting::setAdditionalSystemAnchors({platform::Certificate::fromDER(pki.rootCA().der)});
     }
 };
 

@@ -1,7 +1,8 @@
 # `cmake --install` lays the SDK out for a host application: the static
 # libraries, every header of the libraries under one include prefix with its
-# path from the repository root, the resource bundle, an exported CMake
-# package (TRQ::TRQMerchant, TRQ::platform, ...) and a pkg-config file.
+# path from the repository root (test seams left out), the resource bundle,
+# an exported CMake package (TRQ::TRQMerchant, TRQ::platform, ...) and a
+# pkg-config file.
 include(CMakePackageConfigHelpers)
 
 set(TRQ_INSTALL_BUNDLE_DIR "${CMAKE_INSTALL_DATADIR}/TRQMerchant/TRQMerchant.bundle")
@@ -11,7 +12,9 @@ install(TARGETS ${TRQ_INSTALLED_TARGETS} platform EXPORT TRQMerchantTargets
   ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}")
 foreach(folder IN ITEMS platform TRVCore TRVBiometrics TRQMerchant)
   install(DIRECTORY "${PROJECT_SOURCE_DIR}/${folder}" DESTINATION "${TRQ_INSTALL_INCLUDE_DIR}"
-    FILES_MATCHING PATTERN "*.h")
+    FILES_MATCHING PATTERN "*.h"
+    # Test seams that widen trust stay in the source tree.
+    PATTERN "testing" EXCLUDE)
 endforeach()
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/resources/" DESTINATION "${TRQ_INSTALL_BUNDLE_DIR}")
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <fstream>
 #include <span>
 #include <stdexcept>
 #include <system_error>
@@ -15,6 +16,7 @@ namespace sandbox {
 namespace {
 
 constexpr const char* kLocalizationRoot = "/fendrel-switch/mobilecheckout/ios/";
+constexpr const char* kRemoteConfigurationFile = "environments_config.json";
 constexpr const char* kWebCheckoutErrorMessage = "The wallet could not complete the checkout.";
 
 using QueryItems = std::vector<std::pair<std::string, std::string>>;
@@ -198,6 +200,17 @@ std::string ContentHost::textPath(std::string_view sdkVersion, std::string_view 
                                   std::string_view locale) {
     return std::string(kLocalizationRoot) + std::string(sdkVersion) + "/default/" + std::string(manifestVersion) + "/" +
            std::string(locale) + "/text.json";
+}
+
+void ContentHost::breakRemoteConfiguration() {
+    const auto versions = folder_ / std::string_view(kLocalizationRoot).substr(1);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(versions, error)) {
+        const auto configuration = entry.path() / kRemoteConfigurationFile;
+        if (std::filesystem::is_regular_file(configuration)) {
+            std::ofstream(configuration, std::ios::trunc) << "{\"globalConfig\": {\"phoneProperties\": ";
+        }
+    }
 }
 
 std::string ContentHost::hostAndPort() const { return "127.0.0.1:" + std::to_string(server_.port()); }

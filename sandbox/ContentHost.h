@@ -78,6 +78,10 @@ public:
     // "127.0.0.1:<port>", as the bundle's "FENDRELHOST" names a host.
     std::string hostAndPort() const;
 
+    // Makes every served remote configuration malformed JSON (the file of
+    // each SDK version in the served folder), as a broken deployment would.
+    void breakRemoteConfiguration();
+
     // The status the remote-log upload answers (200 unless changed).
     void setRemoteLogStatus(int status);
     // The bodies of the remote-log uploads so far, oldest first.

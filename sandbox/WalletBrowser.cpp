@@ -14,8 +14,9 @@
 #include <stdexcept>
 #include <string_view>
 
-// httplib's client is not used: it percent-decodes every response header,
-// Location included, so the return URL's items would come back altered.
+// Written on OpenSSL directly so that the Location header comes back byte
+// for byte: a client that percent-decodes response headers would alter the
+// return URL's items.
 
 namespace sandbox {
 namespace {

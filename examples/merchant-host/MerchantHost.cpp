@@ -1,4 +1,4 @@
-#include "examples/merchant-host/MerchantHost.h"
+#include "MerchantHost.h"
 
 #include <chrono>
 #include <fstream>
@@ -7,28 +7,22 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/net/Reachability.h"
-#include "platform/security/Certificate.h"
-#include "platform/security/ServerTrust.h"
 #include "platform/ui/Window.h"
 #include "sandbox/ContentHost.h"
 #include "sandbox/PKI.h"
 #include "TRQMerchant/Initialization/TRQConfiguration.h"
 #include "TRQMerchant/TRQMerchant.h"
-#include "TRVCore/EnvironmentConfigurations/TRVEnvironmentConfiguration.h"
 
 namespace merchanthost {
 
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr const char* kRemoteConfigurationPath = "fendrel-switch/mobilecheckout/ios/%@/environments_config.json";
 
 // A temporary folder removed with the object.
 class ScratchFolder {
@@ -79,25 +73,24 @@ void printStatus(std::ostream& out, const char* caller, const nlohmann::json& st
     out << std::endl;
 }
 
-// A copy of `bundle` whose content host is `hostAndPort`.
-std::shared_ptr<platform::Bundle> bundlePointingAt(const std::filesystem::path& bundle,
-                                                   const std::filesystem::path& copy,
-                                                   const std::string& hostAndPort) {
+// Makes `copy` a copy of `bundle` whose content host is `hostAndPort`;
+// false when the bundle's Info.json is not readable.
+bool copyBundlePointingAt(const std::filesystem::path& bundle, const std::filesystem::path& copy,
+                          const std::string& hostAndPort) {
     std::filesystem::copy(bundle, copy, std::filesystem::copy_options::recursive);
     const auto infoPath = copy / "Info.json";
     nlohmann::json info = nlohmann::json::parse(std::ifstream(infoPath), nullptr, false);
     if (!info.is_object()) {
-        return nullptr;
+        return false;
     }
     info["SDKConfig"]["FENDRELHOST"] = hostAndPort;
-    platform::writeFileAtomically(infoPath, info.dump(2));
-    return platform::Bundle::atPath(copy);
+    return platform::writeFileAtomically(infoPath, info.dump(2));
 }
 
 }  // namespace
 
 int run(const Options& options, std::ostream& out, std::ostream& err) {
-    if (!platform::Bundle::atPath(options.bundle)) {
+    if (!std::filesystem::is_directory(options.bundle)) {
         err << "merchant-host: no resource bundle at " << options.bundle.string() << "\n";
         return 1;
     }
@@ -124,20 +117,24 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
         contentHost = std::make_unique<sandbox::ContentHost>(pki.serverCredentials(), fixtures);
         contentHost->setWebCheckoutOutcome(options.walletOutcome);
         hostAndPort = contentHost->hostAndPort();
-        // Trust the sandbox's own CA, and only for the sandbox started here.
-        platform::ServerTrust::setAdditionalSystemAnchors({platform::Certificate::fromDER(pki.rootCA().der)});
+        // Trust the sandbox's own CA the way the system adds a root: as the
+        // certificate file read at the first trust evaluation (the system's
+        // hashed certificate folder still holds the usual roots).
+        const auto caFile = scratch.path() / "sandbox-ca.pem";
+        if (!platform::writeFileAtomically(caFile, sandboxCA) || ::setenv("SSL_CERT_FILE", caFile.c_str(), 1) != 0) {
+            err << "merchant-host: cannot install the sandbox's CA\n";
+            return 1;
+        }
         // The sandbox is on loopback: the machine's own connectivity is beside the point.
         platform::FixedReachability::install(platform::NetworkStatus::reachableViaWiFi);
         out << "Sandbox content host: " << contentHost->baseURL() << std::endl;
     }
 
-    auto bundle = bundlePointingAt(options.bundle, scratch.path() / "TRQMerchant.bundle", hostAndPort);
-    if (!bundle) {
+    const auto bundle = scratch.path() / "TRQMerchant.bundle";
+    if (!copyBundlePointingAt(options.bundle, bundle, hostAndPort) || !TRQMerchant::setResourceBundlePath(bundle)) {
         err << "merchant-host: the bundle's Info.json is not readable\n";
         return 1;
     }
-    platform::Bundle::setLibraryBundle(bundle);
-    TRVEnvironmentConfiguration::sharedInstance().setFrameworkBundle(bundle);
 
     switch (options.failure) {
         case SandboxFailure::none:
@@ -146,19 +143,15 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
             platform::FixedReachability::install(platform::NetworkStatus::notReachable);
             out << "Sandbox failure: the network is not reachable" << std::endl;
             break;
-        case SandboxFailure::brokenConfig: {
-            const auto version = TRVEnvironmentConfiguration::sharedInstance().checkoutSDKVersion().value_or("");
-            std::string path = kRemoteConfigurationPath;
-            path.replace(path.find("%@"), 2, version);
-            const auto served = scratch.path() / "content" / path;
-            platform::writeFileAtomically(served, "{\"globalConfig\": {\"phoneProperties\": ");
-            out << "Sandbox failure: the remote configuration is malformed" << std::endl;
+        case SandboxFailure::brokenConfig:
+            if (contentHost) {
+                contentHost->breakRemoteConfiguration();
+                out << "Sandbox failure: the remote configuration is malformed" << std::endl;
+            }
             break;
-        }
     }
     if (options.host) {
-        out << "Content host: " << TRVEnvironmentConfiguration::sharedInstance().fendrelHost().value_or("(none)")
-            << std::endl;
+        out << "Content host: " << hostAndPort << std::endl;
     }
 
     auto configuration = std::make_shared<TRQConfiguration>();

@@ -10,7 +10,7 @@
 #include <ostream>
 #include <string>
 
-#include "examples/merchant-host/WebCheckoutRun.h"
+#include "WebCheckoutRun.h"
 #include "sandbox/ContentHost.h"
 
 namespace merchanthost {

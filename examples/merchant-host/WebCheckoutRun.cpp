@@ -1,17 +1,17 @@
-#include "examples/merchant-host/WebCheckoutRun.h"
+#include "WebCheckoutRun.h"
 
 #include <utility>
 
 #include "platform/foundation/Decimal.h"
 #include "platform/foundation/URL.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/SafariViewController.h"
 #include "platform/ui/ViewController.h"
 #include "sandbox/WalletBrowser.h"
 #include "TRQMerchant/Checkout/Models/TRQCheckoutRequest.h"
 #include "TRQMerchant/Checkout/Models/TRQCheckoutResponse.h"
 #include "TRQMerchant/Checkout/TRQMerchantDelegate.h"
-#include "TRQMerchant/Checkout/UserInterface/TRQWindow.h"
-#include "TRQMerchant/Checkout/UserInterface/TRQWindowManager.h"
 #include "TRQMerchant/TRQMerchant.h"
 
 namespace merchanthost {
@@ -75,8 +75,9 @@ void WebCheckoutRun::start(CheckoutKind kind) {
 }
 
 void WebCheckoutRun::followShownPage() {
-    // The page the library presented in its own window's Safari view.
-    const auto window = TRQWindowManager::sharedManager().merchantSDKWindow();
+    // The page the library presented in its Safari view, in the window it
+    // made key to show it.
+    const auto window = platform::ui::Application::shared().keyWindow();
     const auto root = window ? window->rootViewController() : nullptr;
     const auto page =
         std::dynamic_pointer_cast<platform::ui::SafariViewController>(root ? root->presentedViewController() : nullptr);

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "examples/merchant-host/MerchantHost.h"
+#include "MerchantHost.h"
 
 namespace {
 

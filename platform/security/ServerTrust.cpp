@@ -1,5 +1,7 @@
 #include "platform/security/ServerTrust.h"
 
+#include "platform/security/testing/TrustAnchorsForTesting.h"
+
 #include <arpa/inet.h>
 #include <openssl/err.h>
 #include <openssl/x509.h>
@@ -318,11 +320,13 @@ CertificatePtr ServerTrust::certificateAtIndex(std::size_t index) {
 
 PublicKeyPtr ServerTrust::copyPublicKey() const { return presented_.front()->publicKey(); }
 
-void ServerTrust::setAdditionalSystemAnchors(std::vector<CertificatePtr> anchors) {
+void TrustAnchorsForTesting::setAdditionalSystemAnchors(std::vector<CertificatePtr> anchors) {
     anchors.erase(std::remove(anchors.begin(), anchors.end(), nullptr), anchors.end());
     DefaultAnchors::shared().setAdditional(std::move(anchors));
 }
 
-std::vector<CertificatePtr> ServerTrust::additionalSystemAnchors() { return DefaultAnchors::shared().additional(); }
+std::vector<CertificatePtr> TrustAnchorsForTesting::additionalSystemAnchors() {
+    return DefaultAnchors::shared().additional();
+}
 
 }  // namespace platform

@@ -3,9 +3,9 @@
 // anchors to evaluate it against, as the platform's trust objects hold them.
 // Evaluation verifies the chain with OpenSSL.
 //
-// Default anchors are the system roots (OpenSSL's default verify paths) plus
-// the process-wide additional anchors a host or test installs with
-// setAdditionalSystemAnchors(). Anchors need not be self-signed: any anchor
+// Default anchors are the system roots (OpenSSL's default verify paths, so
+// SSL_CERT_FILE and SSL_CERT_DIR count) plus, in tests, the anchors of
+// TrustAnchorsForTesting. Anchors need not be self-signed: any anchor
 // found on the chain ends it as trusted, as the platform does.
 //
 // Thread-safety: every member may be called from any thread; a trust is
@@ -97,12 +97,6 @@ public:
     // The leaf's public key, whatever the evaluation's result; nullptr when
     // its key cannot be read.
     PublicKeyPtr copyPublicKey() const;
-
-    // The process-wide additional default anchors (tests install their CA
-    // here so that default handling trusts the loopback server). Replaces the
-    // previous set; null entries are skipped. Any thread.
-    static void setAdditionalSystemAnchors(std::vector<CertificatePtr> anchors);
-    static std::vector<CertificatePtr> additionalSystemAnchors();
 
 private:
     // REQUIRES: mutex_ held.

@@ -77,10 +77,10 @@ TEST_F(ContentHostTest, EveryServedTextCarriesEveryKeyOfTheBundlesTable) {
     EXPECT_THAT(missingKeys(readJSON(testsupport::resourceBundlePath() / "TRQRPDResources.bundle" / "en-US.json")),
                 ::testing::IsEmpty())
         << "the bundle's English texts";
-    const auto manifest = nlohmann::json::parse(client()->Get(ContentHost::manifestPath(kVersion))->body);
+    const auto manifest = nlohmann::json::parse(client()->get(ContentHost::manifestPath(kVersion))->body);
     const std::string manifestVersion = manifest.at("manifestVersion").get<std::string>();
     for (const auto& [locale, entry] : manifest.at("locales").items()) {
-        const auto text = client()->Get(ContentHost::textPath(kVersion, manifestVersion, locale));
+        const auto text = client()->get(ContentHost::textPath(kVersion, manifestVersion, locale));
         ASSERT_TRUE(text);
         ASSERT_EQ(text->status, 200) << locale;
         EXPECT_THAT(missingKeys(nlohmann::json::parse(text->body)), ::testing::IsEmpty()) << "the served " << locale;

@@ -8,6 +8,7 @@
 #include "platform/foundation/UncaughtExceptionHandler.h"
 #include "platform/net/Reachability.h"
 #include "platform/security/ServerTrust.h"
+#include "platform/security/testing/TrustAnchorsForTesting.h"
 #include "TRQMerchant/Initialization/TRQConfiguration.h"
 #include "TRQMerchant/Initialization/TRQMerchantInitializer.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDCrashReporter.h"
@@ -59,11 +60,11 @@ bool StatusRecorder::waitForEnd() const {
 
 StartupTest::StartupTest()
     : previousBundle_(platform::Bundle::libraryBundle()),
-      previousAnchors_(platform::ServerTrust::additionalSystemAnchors()) {
+      previousAnchors_(platform::TrustAnchorsForTesting::additionalSystemAnchors()) {
     std::filesystem::copy(sandbox::ContentHost::defaultFixturesFolder(), served_.path(),
                           std::filesystem::copy_options::recursive);
     host_ = std::make_unique<sandbox::ContentHost>(testsupport::testPKI().serverCredentials(), served_.path());
-    platform::ServerTrust::setAdditionalSystemAnchors(
+    platform::TrustAnchorsForTesting::setAdditionalSystemAnchors(
         {platform::Certificate::fromDER(testsupport::testPKI().rootCA().der)});
     // The sandbox is on loopback: the machine's own connectivity is beside the point.
     platform::FixedReachability::install(platform::NetworkStatus::reachableViaWiFi);
@@ -97,7 +98,7 @@ StartupTest::~StartupTest() {
     context.setSdkInitializationState(TRQSDKInitializationState::NotStarted);
     context.clearCachedLookups();
     platform::Reachability::setFactory({});
-    platform::ServerTrust::setAdditionalSystemAnchors(previousAnchors_);
+    platform::TrustAnchorsForTesting::setAdditionalSystemAnchors(previousAnchors_);
     platform::Bundle::setLibraryBundle(previousBundle_);
     TRVEnvironmentConfiguration::sharedInstance().setFrameworkBundle(previousBundle_);
 }

@@ -12,6 +12,7 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/security/Certificate.h"
 #include "platform/security/ServerTrust.h"
+#include "platform/security/testing/TrustAnchorsForTesting.h"
 #include "TRQMerchant/Initialization/TRQConfiguration.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDCountry.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDFeatureFlags.h"
@@ -365,11 +366,11 @@ TEST_F(TRQConfigJSONValidatorTest, CountryChecksNameTheFirstBadField) {
 class TRQConfigJSONValidatorContentHostTest : public trqtest::TRQTextsFixture {
 protected:
     TRQConfigJSONValidatorContentHostTest() {
-        platform::ServerTrust::setAdditionalSystemAnchors(
+        platform::TrustAnchorsForTesting::setAdditionalSystemAnchors(
             {platform::Certificate::fromDER(testsupport::testPKI().rootCA().der)});
     }
     ~TRQConfigJSONValidatorContentHostTest() override {
-        platform::ServerTrust::setAdditionalSystemAnchors({});
+        platform::TrustAnchorsForTesting::setAdditionalSystemAnchors({});
         auto& context = TRQMerchantSDKContext::context();
         context.setConfiguration(nullptr);
         context.setGlobalConfig(nullptr);

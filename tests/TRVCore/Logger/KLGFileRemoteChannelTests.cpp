@@ -20,6 +20,7 @@
 #include "platform/net/URLError.h"
 #include "platform/security/Certificate.h"
 #include "platform/security/ServerTrust.h"
+#include "platform/security/testing/TrustAnchorsForTesting.h"
 #include "sandbox/ContentHost.h"
 #include "tests/TRVCore/Logger/RecordingChannel.h"
 #include "tests/support/RunLoopHelpers.h"
@@ -88,7 +89,7 @@ std::optional<std::string> fileText(const std::filesystem::path& path) {
 class RemoteChannelTest : public testsupport::SandboxTest {
 protected:
     RemoteChannelTest() {
-        platform::ServerTrust::setAdditionalSystemAnchors(
+        platform::TrustAnchorsForTesting::setAdditionalSystemAnchors(
             {platform::Certificate::fromDER(testsupport::testPKI().rootCA().der)});
         server.post("/logging/remotelog", [this](const auto&, auto& response) {
             response.status = status.load();
@@ -104,7 +105,7 @@ protected:
 
     ~RemoteChannelTest() override {
         testsupport::waitOnMain([this] { return !channel->isSyncing(); }, 10s);
-        platform::ServerTrust::setAdditionalSystemAnchors({});
+        platform::TrustAnchorsForTesting::setAdditionalSystemAnchors({});
     }
 
     void write(const std::string& text) {

@@ -16,6 +16,7 @@
 #include "tests/support/SandboxServer.h"
 #include "tests/support/TempDirectory.h"
 #include "tests/support/TestPKI.h"
+#include "platform/security/testing/TrustAnchorsForTesting.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ TEST_F(NetworkManagerTest, AServiceCallPassesWithTheRightPinsAndFailsWithNetErro
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        platform::ServerTrust::setAdditionalSystemAnchors(
+        platform::TrustAnchorsForTesting::setAdditionalSystemAnchors(
             c.trustTestCA ? std::vector<platform::CertificatePtr>{trvtest::testRootCertificate()}
                           : std::vector<platform::CertificatePtr>{});
         server_.clearRequests();

@@ -13,6 +13,7 @@
 #include "platform/security/Certificate.h"
 #include "tests/TRVCore/ServiceInfrastructure/ServiceTestSupport.h"
 #include "tests/support/TestPKI.h"
+#include "platform/security/testing/TrustAnchorsForTesting.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ TEST_F(SecurityPolicyTest, PinningAcceptsAChainHoldingAPinAndRejectsEveryOther) 
 }
 
 TEST_F(SecurityPolicyTest, CertificatePinningRejectsATrustedChainThatDoesNotLeadToThePin) {
-    platform::ServerTrust::setAdditionalSystemAnchors(
+    platform::TrustAnchorsForTesting::setAdditionalSystemAnchors(
         {trvtest::testRootCertificate(), platform::Certificate::fromDER(pki().unrelated().der)});
     ASSERT_TRUE(TRVSecurityPolicy::defaultPolicy()->evaluateServerTrust(unrelatedTrust(), "127.0.0.1"));
     const auto policy = pinned(TRVSSLPinningMode::TRVSSLPinningModeCertificate, {pki().rootCA().der});

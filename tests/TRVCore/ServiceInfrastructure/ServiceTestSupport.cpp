@@ -6,6 +6,7 @@
 
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/security/ServerTrust.h"
+#include "platform/security/testing/TrustAnchorsForTesting.h"
 #include "TRVCore/EnvironmentConfigurations/TRVEnvironmentConfiguration.h"
 #include "TRVCore/NetworkCommunication/TRVNetworkManager.h"
 #include "tests/support/TestPKI.h"
@@ -18,14 +19,14 @@ platform::CertificatePtr testRootCertificate() {
 
 ServiceTest::ServiceTest()
     : previousBundle_(platform::Bundle::libraryBundle()),
-      previousAnchors_(platform::ServerTrust::additionalSystemAnchors()) {
-    platform::ServerTrust::setAdditionalSystemAnchors({testRootCertificate()});
+      previousAnchors_(platform::TrustAnchorsForTesting::additionalSystemAnchors()) {
+    platform::TrustAnchorsForTesting::setAdditionalSystemAnchors({testRootCertificate()});
 }
 
 ServiceTest::~ServiceTest() {
     platform::Bundle::setLibraryBundle(previousBundle_);
     TRVEnvironmentConfiguration::sharedInstance().setFrameworkBundle(previousBundle_);
-    platform::ServerTrust::setAdditionalSystemAnchors(previousAnchors_);
+    platform::TrustAnchorsForTesting::setAdditionalSystemAnchors(previousAnchors_);
 }
 
 void ServiceTest::useContentHost(const std::string& hostAndPort) {

@@ -17,6 +17,7 @@
 #include "tests/platform/net/StallingServer.h"
 #include "tests/support/SandboxFixture.h"
 #include "tests/support/SandboxServer.h"
+#include "platform/security/testing/TrustAnchorsForTesting.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ using platform::Bytes;
 using platform::Certificate;
 using platform::OperationQueue;
 using platform::ServerTrust;
+using platform::TrustAnchorsForTesting;
 using platform::URLCredential;
 using platform::URLErrorCode;
 using platform::URLSession;
@@ -59,14 +61,14 @@ protected:
     }
     ~URLSessionTest() override {
         releaseSlow();
-        ServerTrust::setAdditionalSystemAnchors({});
+        TrustAnchorsForTesting::setAdditionalSystemAnchors({});
     }
 
     static void trustTestRoot(bool trusted) {
         if (trusted) {
-            ServerTrust::setAdditionalSystemAnchors({Certificate::fromDER(testsupport::testPKI().rootCA().der)});
+            TrustAnchorsForTesting::setAdditionalSystemAnchors({Certificate::fromDER(testsupport::testPKI().rootCA().der)});
         } else {
-            ServerTrust::setAdditionalSystemAnchors({});
+            TrustAnchorsForTesting::setAdditionalSystemAnchors({});
         }
     }
     void releaseSlow() {

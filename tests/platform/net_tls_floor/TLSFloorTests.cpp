@@ -21,6 +21,7 @@
 #include "platform/net/URLSession.h"
 #include "platform/security/Certificate.h"
 #include "platform/security/ServerTrust.h"
+#include "platform/security/testing/TrustAnchorsForTesting.h"
 #include "tests/platform/net/NetTestSupport.h"
 #include "tests/support/LoopbackListener.h"
 #include "tests/support/SandboxFixture.h"
@@ -163,10 +164,10 @@ std::string negotiatedByDefaultClient(int port) {
 class TLSFloorTest : public testsupport::SandboxTest {
 protected:
     TLSFloorTest() {
-        platform::ServerTrust::setAdditionalSystemAnchors(
+        platform::TrustAnchorsForTesting::setAdditionalSystemAnchors(
             {platform::Certificate::fromDER(testsupport::testPKI().rootCA().der)});
     }
-    ~TLSFloorTest() override { platform::ServerTrust::setAdditionalSystemAnchors({}); }
+    ~TLSFloorTest() override { platform::TrustAnchorsForTesting::setAdditionalSystemAnchors({}); }
 
     TLS11Server server;
     std::shared_ptr<platform::OperationQueue> queue = std::make_shared<platform::OperationQueue>("tls floor tests");

@@ -1,4 +1,5 @@
 #include "platform/security/ServerTrust.h"
+#include "platform/security/testing/TrustAnchorsForTesting.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -19,6 +20,7 @@ namespace {
 using platform::Certificate;
 using platform::CertificatePtr;
 using platform::ServerTrust;
+using platform::TrustAnchorsForTesting;
 using platform::TrustPolicy;
 using platform::TrustResult;
 
@@ -66,7 +68,7 @@ std::shared_ptr<ServerTrust> serverTrust(TrustPolicy policy) {
 
 class ServerTrustTest : public ::testing::Test {
 protected:
-    void TearDown() override { ServerTrust::setAdditionalSystemAnchors({}); }
+    void TearDown() override { TrustAnchorsForTesting::setAdditionalSystemAnchors({}); }
     const sandbox::PKI& pki = testsupport::testPKI();
 };
 
@@ -124,7 +126,7 @@ TEST_F(ServerTrustTest, AnchorsNeedNotBeRootsAndOwnAnchorsExcludeTheDefaults) {
     trust->setAnchorCertificates({cert(pki.intermediateCA())});
     EXPECT_EQ(trust->evaluate(), TrustResult::unspecified);
 
-    ServerTrust::setAdditionalSystemAnchors({cert(pki.rootCA())});
+    TrustAnchorsForTesting::setAdditionalSystemAnchors({cert(pki.rootCA())});
     trust->setAnchorCertificates({cert(pki.unrelated())});
     EXPECT_EQ(trust->evaluate(), TrustResult::recoverableTrustFailure);
     trust->setAnchorCertificatesOnly(false);
@@ -138,11 +140,11 @@ TEST_F(ServerTrustTest, AdditionalSystemAnchorsJoinTheDefaults) {
     auto before = serverTrust(TrustPolicy::ssl("127.0.0.1"));
     EXPECT_FALSE(platform::isTrusted(before->evaluate()));
 
-    ServerTrust::setAdditionalSystemAnchors({cert(pki.rootCA()), nullptr});
-    EXPECT_EQ(ServerTrust::additionalSystemAnchors().size(), 1u);
+    TrustAnchorsForTesting::setAdditionalSystemAnchors({cert(pki.rootCA()), nullptr});
+    EXPECT_EQ(TrustAnchorsForTesting::additionalSystemAnchors().size(), 1u);
     EXPECT_EQ(serverTrust(TrustPolicy::ssl("127.0.0.1"))->evaluate(), TrustResult::unspecified);
 
-    ServerTrust::setAdditionalSystemAnchors({});
+    TrustAnchorsForTesting::setAdditionalSystemAnchors({});
     EXPECT_FALSE(platform::isTrusted(serverTrust(TrustPolicy::ssl("127.0.0.1"))->evaluate()));
 }
 
@@ -164,7 +166,7 @@ TEST_F(ServerTrustTest, TheSystemBundleFileAndCertificateFolderAreTheDefaults) {
     const auto trustedWith = [&](const std::filesystem::path& file, const std::filesystem::path& dir) {
         ::setenv(X509_get_default_cert_file_env(), file.c_str(), 1);
         ::setenv(X509_get_default_cert_dir_env(), dir.c_str(), 1);
-        ServerTrust::setAdditionalSystemAnchors({});  // the defaults are read again
+        TrustAnchorsForTesting::setAdditionalSystemAnchors({});  // the defaults are read again
         return platform::isTrusted(serverTrust(TrustPolicy::ssl("127.0.0.1"))->evaluate());
     };
     EXPECT_TRUE(trustedWith(bundle, folder.path() / "none"));

@@ -19,6 +19,7 @@
 #include "platform/foundation/UUID.h"
 #include "platform/security/Certificate.h"
 #include "platform/security/ServerTrust.h"
+#include "platform/security/testing/TrustAnchorsForTesting.h"
 #include "sandbox/ContentHost.h"
 #include "tests/support/RunLoopHelpers.h"
 #include "tests/support/SandboxFixture.h"
@@ -39,7 +40,7 @@ class RemoteLoggerTest : public testsupport::SandboxTest {
 protected:
     RemoteLoggerTest() {
         unsetenv(kLogSyncLogEnvironmentKey);
-        platform::ServerTrust::setAdditionalSystemAnchors(
+        platform::TrustAnchorsForTesting::setAdditionalSystemAnchors(
             {platform::Certificate::fromDER(testsupport::testPKI().rootCA().der)});
         std::ofstream(bundle_.path() / "Info.json")
             << nlohmann::json{{"SDKConfig", {{"FENDRELHOST", host.hostAndPort()}, {"CHECKOUTSDK_VERSION", kVersion}}}};
@@ -54,7 +55,7 @@ protected:
         logger->setIsLoggingCrash(false);
         unsetenv(kLogSyncLogEnvironmentKey);
         TRVEnvironmentConfiguration::sharedInstance().setFrameworkBundle(platform::Bundle::libraryBundle());
-        platform::ServerTrust::setAdditionalSystemAnchors({});
+        platform::TrustAnchorsForTesting::setAdditionalSystemAnchors({});
     }
 
     void settle() {
