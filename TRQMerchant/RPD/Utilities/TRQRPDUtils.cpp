@@ -1,15 +1,31 @@
 #include "TRQMerchant/RPD/Utilities/TRQRPDUtils.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <climits>
+#include <functional>
+#include <set>
 
+#include "TRQMerchant/Checkout/Models/TRQCheckoutRequest.h"
+#include "TRQMerchant/Checkout/TRQCheckout.h"
+#include "TRQMerchant/Checkout/TRQCheckoutDelegate.h"
+#include "TRQMerchant/RPD/Model/TRQRPDPaymentCardBrandInfo.h"
+#include "TRQMerchant/RPD/Model/TRQRPDServiceContext.h"
+#include "TRQMerchant/RPD/Security/TRQRPDTokenManager.h"
+#include "TRQMerchant/RPD/Utilities/TRQRPDCardBrandProvider.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDCountry.h"
+#include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
+#include "TRQMerchant/SupportingComponents/Persistence/TRQPaymentCardStore.h"
+#include "TRQMerchant/SupportingComponents/Persistence/TRQSettingsPersistData.h"
+#include "TRQMerchant/SupportingComponents/Persistence/TRQSettingsStore.h"
+#include "TRQMerchant/SupportingComponents/Persistence/TRQWalletPreferenceStore.h"
 #include "TRQMerchant/SupportingComponents/Utility/TRQUtils.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DateCalendar.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/JSON.h"
+#include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/Regex.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/Text.h"
@@ -58,7 +74,169 @@ std::optional<nlohmann::json> schemaGlobal(const std::filesystem::path& file) {
     return std::nullopt;
 }
 
+// The stored settings record; nullptr without one.
+std::shared_ptr<TRQSettingsPersistData> settingsRecord() {
+    auto records = TRQSettingsStore::store().allRecords<TRQSettingsPersistData>();
+    return records.empty() ? nullptr : records.front();
+}
+
+// Changes the stored settings record and stores it again; nothing without
+// one. The store's lock spans the read and the write.
+void updateSettingsRecord(const std::function<void(TRQSettingsPersistData&)>& change) {
+    auto& store = TRQSettingsStore::store();
+    auto guard = store.lock();
+    auto record = settingsRecord();
+    if (!record) {
+        return;
+    }
+    change(*record);
+    store.store(record, std::string(kTRQRPDMerchantAppInstanceId));
+}
+
+// A copy made through the archive, so no caller shares the context's objects.
+std::shared_ptr<TRQRPDWallet> walletCopy(const std::shared_ptr<TRQRPDWallet>& wallet) {
+    if (!wallet) {
+        return nullptr;
+    }
+    return platform::KeyedUnarchiver::unarchivedObject<TRQRPDWallet>(platform::KeyedArchiver::archivedData(*wallet));
+}
+
+// Whether one of `cards` is the brand.
+bool containsBrand(const std::set<TRQCardType>& cards, std::string_view brandId) {
+    return std::any_of(cards.begin(), cards.end(),
+                       [&](const TRQCardType& card) { return card.cardIdentifier() == brandId; });
+}
+
+// The request of the SDK context's current checkout; nullptr without one.
+std::shared_ptr<TRQCheckoutRequest> currentCheckoutRequest() {
+    auto checkout = TRQMerchantSDKContext::context().checkout();
+    if (!checkout || !checkout->checkoutStrategy()) {
+        return nullptr;
+    }
+    return checkout->checkoutStrategy()->checkoutRequest();
+}
+
 }  // namespace
+
+void TRQRPDUtils::persistMerchantInstanceId(const std::optional<std::string>& merchantInstanceId) {
+    auto record = std::make_shared<TRQSettingsPersistData>();
+    record->setMerchantAppInstanceId(merchantInstanceId);
+    TRQSettingsStore::store().store(record, std::string(kTRQRPDMerchantAppInstanceId));
+}
+
+void TRQRPDUtils::persistUserRegisteredLocale(const std::optional<platform::Locale>& locale) {
+    updateSettingsRecord([&](TRQSettingsPersistData& record) { record.setUserRegisteredLocale(locale); });
+}
+
+void TRQRPDUtils::persistMaskedUserName(const std::optional<std::string>& maskedUserName, bool isEmail) {
+    updateSettingsRecord([&](TRQSettingsPersistData& record) {
+        record.setMaskedUserName(maskedUserName);
+        record.setIsEmail(isEmail);
+    });
+}
+
+void TRQRPDUtils::persistIsPinCreated(bool isPinCreated) {
+    updateSettingsRecord([&](TRQSettingsPersistData& record) { record.setIsPinCreated(isPinCreated); });
+}
+
+std::optional<std::string> TRQRPDUtils::retrieveMerchantInstanceId() {
+    auto record = settingsRecord();
+    return record ? record->merchantAppInstanceId() : std::nullopt;
+}
+
+std::optional<std::string> TRQRPDUtils::retrieveMaskedUserName() {
+    auto record = settingsRecord();
+    return record ? record->maskedUserName() : std::nullopt;
+}
+
+std::optional<platform::Locale> TRQRPDUtils::retrieveUserRegisteredLocale() {
+    auto record = settingsRecord();
+    return record ? record->userRegisteredLocale() : std::nullopt;
+}
+
+bool TRQRPDUtils::retrieveIsEmail() {
+    auto record = settingsRecord();
+    return record && record->isEmail();
+}
+
+bool TRQRPDUtils::retrieveIsPinCreated() {
+    auto record = settingsRecord();
+    return record && record->isPinCreated();
+}
+
+void TRQRPDUtils::storeWalletDetails() {
+    auto wallet = walletCopy(TRQRPDServiceContext::context().wallet());
+    // Every earlier record goes in the same save as the copy comes in.
+    TRQWalletPreferenceStore::store().storeOnly(wallet, wallet ? std::optional(wallet->walletId()) : std::nullopt);
+}
+
+void TRQRPDUtils::storePaymentCards(
+    const std::optional<std::vector<std::shared_ptr<TRQRPDPaymentCardBrandInfo>>>& cards) {
+    if (!cards) {
+        return;
+    }
+    auto copy = platform::KeyedUnarchiver::unarchivedObjects<TRQRPDPaymentCardBrandInfo>(
+        platform::KeyedArchiver::archivedData(*cards));
+    auto wallet = walletCopy(TRQRPDServiceContext::context().wallet());
+    TRQPaymentCardStore::store().store(copy, wallet ? std::optional(wallet->walletId()) : std::nullopt);
+}
+
+void TRQRPDUtils::deleteAllPaymentAndWalletDetails() {
+    TRQMerchantSDKContext::context().setPaymentCards(std::nullopt);
+    // The id before the reset below; with no wallet in the context, the
+    // remembered wallet's, so its record and cards do not outlive the wipe.
+    std::shared_ptr<TRQRPDWallet> wallet = TRQRPDServiceContext::context().wallet();
+    if (!wallet) {
+        wallet = TRQWalletPreferenceStore::store().getFirstWallet();
+    }
+    if (wallet) {
+        const std::string walletId = wallet->walletId();
+        TRQWalletPreferenceStore::store().deleteForWallet(walletId);
+        TRQPaymentCardStore::store().deleteCardsForWallet(walletId);
+    }
+    TRQSettingsStore::store().deleteForKey(kTRQRPDMerchantAppInstanceId);
+    TRQRPDServiceContext::resetWallet();
+    deleteBiometricTokenData();
+}
+
+void TRQRPDUtils::deleteBiometricTokenData() {
+    TRQRPDTokenManager().deleteToken([](const std::optional<platform::Error>&) {});
+}
+
+void TRQRPDUtils::deletePaymentCards() { TRQPaymentCardStore::store().deleteAllRecords(); }
+
+bool TRQRPDUtils::isRecognizedUser() { return TRQWalletPreferenceStore::store().getFirstWallet() != nullptr; }
+
+bool TRQRPDUtils::isCardAccepted(std::string_view brandId) {
+    if (auto request = currentCheckoutRequest()) {
+        return request->allowedCardTypes && containsBrand(*request->allowedCardTypes, brandId);
+    }
+    auto allowed = TRQRPDServiceContext::context().merchantAllowedCards();
+    return allowed && containsBrand(*allowed, brandId);
+}
+
+bool TRQRPDUtils::isMerchantSupportingCardNumber(std::string_view cardNumber, std::string* message) {
+    std::string digits;
+    digits.reserve(cardNumber.size());
+    for (char c : cardNumber) {
+        if (c != ' ') {
+            digits.push_back(c);
+        }
+    }
+    if (platform::text::length16(digits) < 6) {
+        return false;
+    }
+    TRQRPDCardBrandProvider provider(
+        loadCardBrandBinDetailsWithFileName(kTRQRPDCardBrandDictionaryFileName).value_or(nlohmann::json::object()));
+    const auto brand = provider.getBrandIdentifierFromCardNumber(platform::text::substring16(digits, {0, 6}));
+    if (brand && isCardAccepted(*brand)) {
+        return true;
+    }
+    if (message != nullptr) {
+        *message = TRQUtils::localizedStringForKey(kTRQRPDCardBrandInvalidKey);
+    }
+    return false;
+}
 
 std::string TRQRPDUtils::maksedEmail(std::string_view email) {
     const auto at = email.find('@');
