@@ -68,8 +68,7 @@ public:
     static void storeWalletDetails();
     // A copy of `cards` replaces the cards stored for the express context's
     // wallet; nothing for an absent list or without a wallet in the context.
-    static void storePaymentCards(
-        const std::optional<std::vector<std::shared_ptr<TRQRPDPaymentCardBrandInfo>>>& cards);
+    static void storePaymentCards(const std::optional<std::vector<std::shared_ptr<TRQRPDPaymentCardBrandInfo>>>& cards);
     // The wipe: the SDK context's cards, the remembered wallet and its cards
     // (the express context's wallet id, or the remembered wallet's id when
     // the context holds no wallet), the settings record, a new empty wallet

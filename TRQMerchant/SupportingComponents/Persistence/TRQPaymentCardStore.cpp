@@ -75,8 +75,8 @@ void TRQPaymentCardStore::editStoredCard(const std::string& cardId, const std::s
     if (!cards) {
         return;
     }
-    auto found = std::find_if(cards->begin(), cards->end(),
-                              [&](const Card& stored) { return stored->cardId == cardId; });
+    auto found =
+        std::find_if(cards->begin(), cards->end(), [&](const Card& stored) { return stored->cardId == cardId; });
     if (found == cards->end()) {
         return;
     }

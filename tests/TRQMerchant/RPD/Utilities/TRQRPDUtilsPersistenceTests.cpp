@@ -170,7 +170,7 @@ TEST_F(TRQRPDUtilsPersistenceTest, CardAcceptanceFollowsTheRequestElseTheExpress
         bool message;
     };
     const Case cases[] = {
-        {"4111 1", false, false, false},             // five digits: no verdict, no message
+        {"4111 1", false, false, false},              // five digits: no verdict, no message
         {"5111 1111 1111 1118", false, true, false},  // tesmo, accepted by the express context
         {"4111 1111 1111 1111", false, false, true},  // brevant, not accepted there
         {"9111 1111", false, false, true},            // novum: no card type has it

@@ -56,7 +56,8 @@ protected:
         return result;
     }
 
-    static std::vector<std::string> ids(const std::optional<std::vector<std::shared_ptr<TRQRPDPaymentCardBrandInfo>>>& cards) {
+    static std::vector<std::string> ids(
+        const std::optional<std::vector<std::shared_ptr<TRQRPDPaymentCardBrandInfo>>>& cards) {
         std::vector<std::string> result;
         for (const auto& each : cards.value_or(std::vector<std::shared_ptr<TRQRPDPaymentCardBrandInfo>>{})) {
             result.push_back(each->cardId.value_or("-") + (each->isPreferred ? "*" : ""));

@@ -174,9 +174,9 @@ TEST_F(TRQPersistentStoresTest, AFailedReplaceKeepsTheEarlierRecordAndIsLogged) 
     platform::writeFileAtomically(model, description.dump());
     registerStorage();
     const auto earlier = nlohmann::json::binary(platform::KeyedArchiver::archivedData(*settings("kept")));
-    ASSERT_TRUE(records(kTRQSettingsEntityName)
-                    ->insertRecord({{"storeKey", kTRQRPDMerchantAppInstanceId}, {"storeData", earlier},
-                                    {"required", "yes"}}));
+    ASSERT_TRUE(
+        records(kTRQSettingsEntityName)
+            ->insertRecord({{"storeKey", kTRQRPDMerchantAppInstanceId}, {"storeData", earlier}, {"required", "yes"}}));
 
     auto logger = Logger::sharedManager();
     const auto level = logger->logLevel();
