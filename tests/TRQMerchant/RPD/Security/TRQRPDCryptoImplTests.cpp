@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "TRQMerchant/RPD/Security/TRQRPDCryptoImpl.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/security/RSACipher.h"
@@ -191,14 +193,16 @@ TEST_F(TRQRPDCryptoImplTest, RSAErrors) {
 // Of each decrypted block only the text between zero bytes is kept.
 TEST_F(TRQRPDCryptoImplTest, DecryptedBlocksAreTrimmedAtZeroBytes) {
     const std::size_t k = key1024()->blockSize();
-    auto block = [&](Bytes start) {
-        // Raw RSA blocks: the first byte stays below the modulus's.
-        Bytes bytes = std::move(start);
-        bytes.resize(k, 0x01);
+    // Raw RSA blocks of `length` bytes: `start`, then 0x01 bytes (the first
+    // byte stays below the modulus's). Filled, not resized: GCC 12 warns
+    // falsely on resizing a vector made from a brace list.
+    auto filled = [](const Bytes& start, std::size_t length) {
+        Bytes bytes(length, 0x01);
+        std::copy(start.begin(), start.end(), bytes.begin());
         return bytes;
     };
-    Bytes afterOnlyZero = {0x61, 0x62};
-    afterOnlyZero.resize(k - 3, 0x01);
+    auto block = [&](const Bytes& start) { return filled(start, k); };
+    const Bytes afterOnlyZero = filled({0x61, 0x62}, k - 3);
     const struct {
         Bytes plainBlock;
         Bytes kept;
