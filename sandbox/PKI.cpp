@@ -153,9 +153,10 @@ IssuedCertificate makeCertificate(const Profile& profile, EVP_PKEY* key, X509* i
 
 PKI PKI::generate() {
     PKI pki;
-    // The two RSA keys take most of the time: make them side by side.
+    // The RSA keys take most of the time: make them side by side.
     auto serverKey = std::async(std::launch::async, generateRSAKey);
     auto unrelatedKeyPending = std::async(std::launch::async, generateRSAKey);
+    auto walletEncryptionKey = std::async(std::launch::async, generateRSAKey);
     const ossl::KeyPtr rootKey = generateCAKey();
     const ossl::KeyPtr intermediateKey = generateCAKey();
 
@@ -174,6 +175,8 @@ PKI PKI::generate() {
     pki.server_ = pki.issue(
         CertificateRequest{.commonName = "localhost", .dnsNames = {"localhost"}, .ipAddresses = {"127.0.0.1"}},
         serverKey.get().get());
+    pki.walletEncryption_ = pki.issue(CertificateRequest{.commonName = "TRQ Sandbox Wallet Encryption", .serverAuth = false},
+                                      walletEncryptionKey.get().get());
     const ossl::KeyPtr unrelatedKey = unrelatedKeyPending.get();
     // No key usage: OpenSSL only counts a self-signed certificate as its own
     // issuer when it may sign certificates or says nothing about it.

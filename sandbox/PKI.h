@@ -1,7 +1,9 @@
 // A throw-away public-key infrastructure made in memory for loopback TLS:
 // a root CA, an intermediate CA signed by it, a server certificate for
-// "localhost" and 127.0.0.1 signed by the intermediate, and an unrelated
-// self-signed certificate that no pin or trust anchor of the others matches.
+// "localhost" and 127.0.0.1 signed by the intermediate, the wallet's
+// encryption certificate (also signed by the intermediate, for key
+// encipherment only), and an unrelated self-signed certificate that no pin or
+// trust anchor of the others matches.
 //
 // Leaf and unrelated keys are RSA 2048, the CAs' keys EC P-256. Generating
 // takes a few hundred milliseconds, so make one PKI per process and share it. A PKI holds only PEM/DER bytes:
@@ -50,6 +52,9 @@ public:
     const IssuedCertificate& intermediateCA() const { return intermediate_; }
     const IssuedCertificate& server() const { return server_; }
     const IssuedCertificate& unrelated() const { return unrelated_; }
+    // The certificate whose public key wraps the keys of sealed request
+    // bodies; its private key opens them.
+    const IssuedCertificate& walletEncryption() const { return walletEncryption_; }
 
     // The leaf followed by the intermediate, as a server sends them.
     std::string serverChainPEM() const;
@@ -80,6 +85,7 @@ private:
     IssuedCertificate intermediate_;
     IssuedCertificate server_;
     IssuedCertificate unrelated_;
+    IssuedCertificate walletEncryption_;
 };
 
 }  // namespace sandbox

@@ -4,8 +4,8 @@
 #include "TRQMerchant/RPD/Constants/TRQRPDServiceConstants.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDUtils.h"
 #include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
+#include "TRQMerchant/ServiceInfrastructure/TRQServiceRequestEncrypter.h"
 #include "TRQMerchant/SupportingComponents/Utility/TRQConstants.h"
-#include "TRQMerchant/SupportingComponents/Utility/TRQUtils.h"
 #include "platform/foundation/Text.h"
 
 namespace {
@@ -29,12 +29,9 @@ std::map<std::string, std::string> TRQServiceRequest::requestHeaders() const {
     return headers;
 }
 
-nlohmann::json TRQServiceRequest::encryptPayload(const nlohmann::json& /*body*/,
+nlohmann::json TRQServiceRequest::encryptPayload(const nlohmann::json& body,
                                                  std::optional<platform::Error>& error) const {
-    // No envelope can be made until the envelope encrypter is in place; the
-    // body is then refused rather than sent in the clear.
-    error = TRQUtils::errorForEntry(TRQErrors::kEnvelopeEncryptionFailed);
-    return nullptr;
+    return TRQServiceRequestEncrypter().encryptRequestPayload(body, error);
 }
 
 nlohmann::json TRQServiceRequest::secureRequestData(const nlohmann::json& body) const {

@@ -30,6 +30,18 @@ inline constexpr const char* kRPDRegisterPinRelativePath =
     "convergedmobile/mobileclientapi/walletapi/public/v6/3/0/rpd/registerpin";
 inline constexpr const char* kRPDAddCardRelativePath =
     "convergedmobile/mobileclientapi/walletapi/public/v6/3/0/rpd/addcard";
+inline constexpr const char* kRPDWalletCertificateChainRelativePath =
+    "convergedmobile/mobileclientapi/walletapi/public/v6/2/0/rpd/getcertificate";
+
+// Keys of the envelope a sealed request body travels in.
+inline constexpr const char* kTRQRPDEnvelopEncryptedPayloadField = "payload";
+inline constexpr const char* kTRQRPDEnvelopEncodedIVField = "dataEncryptionIV";
+inline constexpr const char* kTRQRPDEnvelopEncryptedKeyField = "dataEncryptionKey";
+inline constexpr const char* kTRQRPDEnvelopWalletIdField = "walletId";
+
+// The Library sub-folder that holds the wallet encryption certificate, one
+// folder per environment.
+inline constexpr const char* kZBK = "zbk";
 
 // The initialize-pairing look-up: path, then "checkoutId=<id>&userId=<id>".
 inline constexpr const char* kRPDInitPairingRelativePath = "dataprov-apis/public/initializepairing?";

@@ -48,7 +48,8 @@ TEST_F(TRQServiceRequestTest, DefaultsOfAWalletRequest) {
 
 TEST_F(TRQServiceRequestTest, TheBodyIsTheEnvelopeOrNothingNeverThePlainJSON) {
     BodyRequest request;
-    // No envelope can be made: nothing is sent rather than the plain body.
+    // No wallet certificate is stored, so no envelope can be made: nothing
+    // is sent rather than the plain body.
     EXPECT_TRUE(request.requestBody().is_null());
 
     request.envelope = {{"payload", "sealed"}};

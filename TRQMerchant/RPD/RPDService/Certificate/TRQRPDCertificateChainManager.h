@@ -1,0 +1,40 @@
+// The wallet encryption certificate the device keeps: the DER bytes of the
+// wallet's certificate in Library/zbk/<environment>/<certificate name>, both
+// names from the bundle configuration, lower-cased. Sealed requests read the
+// file at every call; start-up replaces it when it is missing or no longer
+// trusted.
+//
+// Holds no state of its own: every user makes a new instance, on any thread.
+// The file is replaced atomically, so a reader sees the old or the new
+// certificate, never a part of one.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Bytes.h"
+
+class TRQRPDCertificateChainManager {
+public:
+    // The stored certificate's bytes; nothing when there is no file, or no
+    // environment or certificate name is configured.
+    std::optional<platform::Bytes> getCertificate() const;
+    // Library/<folderName>/<environment>/<fileName>, making the folder with
+    // its parents when missing (a failure is ignored: the file then cannot
+    // be read or written). Nothing without a configured environment.
+    std::optional<std::string> certificateLocation(const std::string& folderName, const std::string& fileName) const;
+    // Yes when the file cannot be read or its bytes fail isValidCertificate.
+    bool isWalletCertificateNeedsToBeUpdated() const;
+    // Yes only when the bytes are one DER certificate that evaluates as
+    // trusted under the basic X.509 policy against the system's anchors.
+    static bool isValidCertificate(const platform::Bytes& certificate);
+    // Writes `certificate` in place of the stored one (atomically, excluded
+    // from backup) only when it passes isValidCertificate; otherwise, or
+    // when the write fails, answers no and the stored file stays as it was.
+    bool saveCertificate(const platform::Bytes& certificate) const;
+
+private:
+    // The file's path from the bundle configuration; nothing when either
+    // name is missing.
+    std::optional<std::string> storedCertificatePath() const;
+};

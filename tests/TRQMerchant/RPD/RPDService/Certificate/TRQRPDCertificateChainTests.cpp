@@ -1,0 +1,102 @@
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "TRQMerchant/RPD/RPDService/Certificate/TRQRPDCertificateChainManager.h"
+#include "TRQMerchant/RPD/RPDService/Certificate/TRQRPDWalletCertificateChainRequest.h"
+#include "platform/foundation/FileUtils.h"
+#include "tests/TRQMerchant/ServiceInfrastructure/WalletCertificateFixture.h"
+
+namespace {
+
+using nlohmann::json;
+
+class TRQRPDCertificateChainTest : public trqtest::WalletCertificateFixture {};
+
+TEST_F(TRQRPDCertificateChainTest, TheRequestIsAPlainPostWithOnlyTheWalletId) {
+    TRQRPDWalletCertificateChainRequest request;
+    EXPECT_EQ(request.relativeURL(), "convergedmobile/mobileclientapi/walletapi/public/v6/2/0/rpd/getcertificate");
+    EXPECT_EQ(request.getCRUDOption(), TRVCRUDOption::Post);
+    EXPECT_FALSE(request.isSecure());
+    EXPECT_FALSE(request.shouldShowIndicator());
+    EXPECT_TRUE(request.logInfo().is_null());
+    EXPECT_EQ(request.requestHeaders(),
+              (std::map<std::string, std::string>{{"Content-Type", "application/json"}}));
+    EXPECT_EQ(request.getArraysOfKeys(), std::vector<std::string>{"walletId"});
+    EXPECT_EQ(request.requestBody(), json({{"walletId", nullptr}}));
+
+    request.walletId = "101";
+    // Plain JSON: no envelope, even with a certificate stored.
+    storeCertificateFile(walletCertificate().der);
+    EXPECT_EQ(request.requestBody(), json({{"walletId", "101"}}));
+    EXPECT_EQ(TRQRPDWalletCertificateChainRequest::initWithDictionary({{"walletId", "101"}})->walletId, "101");
+    EXPECT_EQ(TRQRPDWalletCertificateChainRequest::initWithDictionary({{"walletId", nullptr}})->walletId,
+              std::nullopt);
+}
+
+TEST_F(TRQRPDCertificateChainTest, TheFileLivesUnderLibraryInLowerCase) {
+    TRQRPDCertificateChainManager manager;
+    // The bundle names the environment "Sandbox".
+    const auto location = manager.certificateLocation("zbk", "zbk-sandbox.cer");
+    ASSERT_TRUE(location);
+    EXPECT_EQ(std::filesystem::path(*location), storedCertificatePath());
+    EXPECT_TRUE(std::filesystem::is_directory(storedCertificatePath().parent_path()));
+
+    EXPECT_FALSE(manager.getCertificate());
+    storeCertificateFile(walletCertificate().der);
+    EXPECT_EQ(manager.getCertificate(), walletCertificate().der);
+}
+
+TEST_F(TRQRPDCertificateChainTest, OnlyAStoredTrustedCertificateNeedsNoUpdate) {
+    const auto& pki = testsupport::testPKI();
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        bool needsUpdate;
+    } cases[] = {
+        {"no file", [] {}, true},
+        {"trusted", [] { storeCertificateFile(walletCertificate().der); }, false},
+        {"not a certificate", [] { storeCertificateFile(platform::toBytes("garbage")); }, true},
+        {"self-signed, not anchored", [&] { storeCertificateFile(pki.unrelated().der); }, true},
+        {"expired",
+         [&] {
+             storeCertificateFile(pki.issue({.commonName = "expired wallet",
+                                             .serverAuth = false,
+                                             .validFrom = std::chrono::hours(-48),
+                                             .validUntil = std::chrono::hours(-24)})
+                                      .der);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(storedCertificatePath());
+        c.arrange();
+        EXPECT_EQ(TRQRPDCertificateChainManager().isWalletCertificateNeedsToBeUpdated(), c.needsUpdate);
+    }
+    // Without its anchor the wallet certificate is no longer trusted.
+    platform::ServerTrust::setAdditionalSystemAnchors({});
+    storeCertificateFile(walletCertificate().der);
+    EXPECT_TRUE(TRQRPDCertificateChainManager().isWalletCertificateNeedsToBeUpdated());
+}
+
+TEST_F(TRQRPDCertificateChainTest, ACertificateThatFailsItsCheckLeavesTheStoredOneInPlace) {
+    const auto& pki = testsupport::testPKI();
+    TRQRPDCertificateChainManager manager;
+    ASSERT_TRUE(manager.saveCertificate(walletCertificate().der));
+    EXPECT_EQ(platform::readFile(storedCertificatePath()), walletCertificate().der);
+    EXPECT_TRUE(platform::isExcludedFromBackup(storedCertificatePath()));
+
+    for (const platform::Bytes& refused : {platform::toBytes("garbage"), pki.unrelated().der, platform::Bytes{}}) {
+        EXPECT_FALSE(manager.saveCertificate(refused));
+        EXPECT_EQ(platform::readFile(storedCertificatePath()), walletCertificate().der);
+    }
+    // A trusted certificate replaces it.
+    const auto next = pki.issue({.commonName = "next wallet", .serverAuth = false});
+    EXPECT_TRUE(manager.saveCertificate(next.der));
+    EXPECT_EQ(manager.getCertificate(), next.der);
+}
+
+}  // namespace
