@@ -6,6 +6,8 @@
 
 #include "TRQMerchant/RPD/RPDService/Certificate/TRQRPDCertificateChainManager.h"
 #include "TRQMerchant/RPD/RPDService/Certificate/TRQRPDWalletCertificateChainRequest.h"
+#include "TRQMerchant/RPD/RPDService/Certificate/TRQRPDWalletCertificateChainResponse.h"
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/FileUtils.h"
 #include "tests/TRQMerchant/ServiceInfrastructure/WalletCertificateFixture.h"
 
@@ -97,6 +99,36 @@ TEST_F(TRQRPDCertificateChainTest, ACertificateThatFailsItsCheckLeavesTheStoredO
     const auto next = pki.issue({.commonName = "next wallet", .serverAuth = false});
     EXPECT_TRUE(manager.saveCertificate(next.der));
     EXPECT_EQ(manager.getCertificate(), next.der);
+}
+
+TEST_F(TRQRPDCertificateChainTest, TheReplyKeepsTheEntriesOfItsChainThatDecode) {
+    const std::string der = platform::base64Encode(walletCertificate().der);
+    const std::string other = platform::base64Encode(testsupport::testPKI().server().der);
+    const struct {
+        const char* name;
+        json chain;
+        std::vector<platform::Bytes> expected;
+    } cases[] = {
+        {"two entries", json::array({der, other}), {walletCertificate().der, testsupport::testPKI().server().der}},
+        {"a first entry with a line break is skipped", json::array({der.substr(0, 64) + "\n" + der.substr(64), other}),
+         {testsupport::testPKI().server().der}},
+        {"not base64 and not text", json::array({"%%%", 7, nullptr}), {}},
+        {"an empty list", json::array(), {}},
+        {"null", nullptr, {}},
+        {"not a list", der, {}},
+    };
+    for (const auto& c : cases) {
+        const auto reply = TRQRPDWalletCertificateChainResponse::initWithDictionary(
+            {{"kty", "RSA"}, {"use", "enc"}, {"kid", nullptr}, {"x5c", c.chain}});
+        EXPECT_EQ(reply->x5c, c.expected) << c.name;
+        EXPECT_EQ(reply->kty, "RSA");
+        EXPECT_EQ(reply->use, "enc");
+        EXPECT_TRUE(reply->kid.is_null());
+        EXPECT_TRUE(reply->alg.is_null());
+    }
+    EXPECT_TRUE(TRQRPDWalletCertificateChainResponse::initWithDictionary({})->x5c.empty());
+    EXPECT_EQ(TRQRPDWalletCertificateChainResponse().logInfoForRequest("getcertificate"),
+              json({{"status", "Succeed"}, {"feature", "getcertificate"}}));
 }
 
 }  // namespace
