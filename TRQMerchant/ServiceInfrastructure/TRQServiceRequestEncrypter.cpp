@@ -6,12 +6,27 @@
 #include "TRQMerchant/SupportingComponents/Utility/TRQConstants.h"
 #include "TRQMerchant/SupportingComponents/Utility/TRQUtils.h"
 #include "platform/foundation/Base64.h"
+#include "platform/foundation/Guarded.h"
 #include "platform/foundation/JSON.h"
 
 namespace {
 
 constexpr std::int32_t kAESKeySizeInBits = 256;
 constexpr std::int32_t kIVLength = 16;
+
+// The public key of the certificate bytes last sealed with. Taking a key out
+// of a certificate costs many times the RSA operation, so bytes read again
+// unchanged reuse it; other bytes are parsed anew. Only the public key is
+// kept.
+struct CertificateKey {
+    platform::Bytes certificate;
+    platform::PublicKeyPtr publicKey;
+};
+
+platform::Guarded<CertificateKey>& lastCertificateKey() {
+    static auto* key = new platform::Guarded<CertificateKey>();
+    return *key;
+}
 
 }  // namespace
 
@@ -45,8 +60,17 @@ std::optional<platform::Bytes> TRQServiceRequestEncrypter::encryptKey(const std:
     }
     // The certificate is read anew for every request; start-up may have
     // replaced it since the last one.
-    const auto certificate = TRQRPDCertificateChainManager().getCertificate();
-    const auto publicKey = cryptoAPI_->rsaPublicKeyFromX509Certificate(certificate.value_or(platform::Bytes{}), &error);
+    const auto certificate = TRQRPDCertificateChainManager().getCertificate().value_or(platform::Bytes{});
+    CertificateKey last = lastCertificateKey().get();
+    platform::PublicKeyPtr publicKey;
+    if (!certificate.empty() && last.certificate == certificate) {
+        publicKey = last.publicKey;
+    } else {
+        publicKey = cryptoAPI_->rsaPublicKeyFromX509Certificate(certificate, &error);
+        if (publicKey) {
+            lastCertificateKey().set({certificate, publicKey});
+        }
+    }
     return cryptoAPI_->rsaEncrypt(*key, publicKey, kTRQRPDCryptoRSAPaddingPKCS1, &error);
 }
 

@@ -146,6 +146,19 @@ TEST_F(TRQServiceRequestEncrypterTest, EveryEnvelopeHasItsOwnKeyAndIVAndNamesThe
     EXPECT_THROW(sandbox::openEnvelope(first, testsupport::testPKI().unrelated().privateKeyPEM), std::runtime_error);
 }
 
+TEST_F(TRQServiceRequestEncrypterTest, EachSealUsesTheCertificateStoredAtThatMoment) {
+    const json body = {{"pin", "1234"}};
+    std::optional<platform::Error> error;
+    EXPECT_EQ(open(TRQServiceRequestEncrypter().encryptRequestPayload(body, error)), body);
+
+    const auto next = testsupport::testPKI().issue({.commonName = "next wallet", .serverAuth = false});
+    storeCertificateFile(next.der);
+    const json sealed = TRQServiceRequestEncrypter().encryptRequestPayload(body, error);
+    ASSERT_FALSE(error);
+    EXPECT_EQ(sandbox::openEnvelope(sealed, next.privateKeyPEM), body);
+    EXPECT_THROW(open(sealed), std::runtime_error);
+}
+
 TEST_F(TRQServiceRequestEncrypterTest, ThePayloadIsTheBodyPaddedToWholeBlocks) {
     const struct {
         json body;
