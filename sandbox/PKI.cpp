@@ -175,8 +175,9 @@ PKI PKI::generate() {
     pki.server_ = pki.issue(
         CertificateRequest{.commonName = "localhost", .dnsNames = {"localhost"}, .ipAddresses = {"127.0.0.1"}},
         serverKey.get().get());
-    pki.walletEncryption_ = pki.issue(CertificateRequest{.commonName = "TRQ Sandbox Wallet Encryption", .serverAuth = false},
-                                      walletEncryptionKey.get().get());
+    pki.walletEncryption_ =
+        pki.issue(CertificateRequest{.commonName = "TRQ Sandbox Wallet Encryption", .serverAuth = false},
+                  walletEncryptionKey.get().get());
     const ossl::KeyPtr unrelatedKey = unrelatedKeyPending.get();
     // No key usage: OpenSSL only counts a self-signed certificate as its own
     // issuer when it may sign certificates or says nothing about it.

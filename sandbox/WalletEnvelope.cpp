@@ -39,8 +39,8 @@ Bytes decodedMember(const nlohmann::json& envelope, const char* key) {
         refuse(std::string("\"") + key + "\" is not base64");
     }
     Bytes out(text.size() / 4 * 3);
-    const int written = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                                        static_cast<int>(text.size()));
+    const int written =
+        EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     if (written < 0) {
         refuse(std::string("\"") + key + "\" is not base64");
     }
@@ -73,8 +73,7 @@ std::string openPayload(const Bytes& payload, const Bytes& key, const Bytes& iv)
     std::string out(payload.size() + kIVLength, '\0');
     int written = 0;
     int last = 0;
-    if (!context ||
-        EVP_DecryptInit_ex2(context.get(), EVP_aes_256_cbc(), key.data(), iv.data(), nullptr) != 1 ||
+    if (!context || EVP_DecryptInit_ex2(context.get(), EVP_aes_256_cbc(), key.data(), iv.data(), nullptr) != 1 ||
         EVP_DecryptUpdate(context.get(), reinterpret_cast<unsigned char*>(out.data()), &written, payload.data(),
                           static_cast<int>(payload.size())) != 1 ||
         EVP_DecryptFinal_ex(context.get(), reinterpret_cast<unsigned char*>(out.data()) + written, &last) != 1) {

@@ -21,8 +21,8 @@ using testsupport::testPKI;
 
 std::string base64(const Bytes& bytes) {
     std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(),
-                                        static_cast<int>(bytes.size()));
+    const int written =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(), static_cast<int>(bytes.size()));
     out.resize(static_cast<std::size_t>(written));
     return out;
 }
@@ -47,7 +47,9 @@ json seal(const std::string& plain, const Bytes& key, const Bytes& iv) {
     Bytes payload(plain.size() + 16);
     int written = 0;
     int last = 0;
-    EXPECT_EQ(EVP_EncryptInit_ex2(aes.get(), key.size() == 16 ? EVP_aes_128_cbc() : EVP_aes_256_cbc(), key.data(), iv.data(), nullptr), 1);
+    EXPECT_EQ(EVP_EncryptInit_ex2(aes.get(), key.size() == 16 ? EVP_aes_128_cbc() : EVP_aes_256_cbc(), key.data(),
+                                  iv.data(), nullptr),
+              1);
     EXPECT_EQ(EVP_EncryptUpdate(aes.get(), payload.data(), &written,
                                 reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size())),
               1);
@@ -97,8 +99,7 @@ TEST(WalletEnvelopeTest, RefusesMalformedEnvelopes) {
         {"payload not JSON", seal("not json", kKey, kIV)},
     };
     for (const auto& c : cases) {
-        EXPECT_THROW(sandbox::openEnvelope(c.envelope, testPKI().walletEncryption().privateKeyPEM),
-                     std::runtime_error)
+        EXPECT_THROW(sandbox::openEnvelope(c.envelope, testPKI().walletEncryption().privateKeyPEM), std::runtime_error)
             << c.name;
     }
 }

@@ -35,9 +35,7 @@ protected:
         std::filesystem::create_directories(storedCertificatePath().parent_path());
         ASSERT_TRUE(platform::writeFileAtomically(storedCertificatePath(), bytes));
     }
-    static const sandbox::IssuedCertificate& walletCertificate() {
-        return testsupport::testPKI().walletEncryption();
-    }
+    static const sandbox::IssuedCertificate& walletCertificate() { return testsupport::testPKI().walletEncryption(); }
 };
 
 }  // namespace trqtest

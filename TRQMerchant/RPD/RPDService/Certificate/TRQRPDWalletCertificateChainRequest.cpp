@@ -11,9 +11,7 @@ const TRQRPDKeyTable<Request>& TRQRPDWalletCertificateChainRequest::keyTable() {
     return table;
 }
 
-std::string TRQRPDWalletCertificateChainRequest::relativeURL() const {
-    return kRPDWalletCertificateChainRelativePath;
-}
+std::string TRQRPDWalletCertificateChainRequest::relativeURL() const { return kRPDWalletCertificateChainRelativePath; }
 
 std::map<std::string, std::string> TRQRPDWalletCertificateChainRequest::requestHeaders() const {
     return {{kTRQRPDServiceContentTypeKey, kTRQRPDServiceApplicationJsonKey}};

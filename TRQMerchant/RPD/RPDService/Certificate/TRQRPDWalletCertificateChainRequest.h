@@ -18,8 +18,7 @@ class TRQRPDWalletCertificateChainRequest : public TRQServiceRequest {
 public:
     TRQRPDWalletCertificateChainRequest() = default;
 
-    static std::shared_ptr<TRQRPDWalletCertificateChainRequest> initWithDictionary(
-        const nlohmann::json& dictionary) {
+    static std::shared_ptr<TRQRPDWalletCertificateChainRequest> initWithDictionary(const nlohmann::json& dictionary) {
         return trqrpdmodel::filled<TRQRPDWalletCertificateChainRequest>(dictionary);
     }
     static const TRQRPDKeyTable<TRQRPDWalletCertificateChainRequest>& keyTable();

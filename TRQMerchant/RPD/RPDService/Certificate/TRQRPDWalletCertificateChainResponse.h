@@ -18,8 +18,7 @@ class TRQRPDWalletCertificateChainResponse : public TRQServiceResponse {
 public:
     TRQRPDWalletCertificateChainResponse() = default;
 
-    static std::shared_ptr<TRQRPDWalletCertificateChainResponse> initWithDictionary(
-        const nlohmann::json& dictionary);
+    static std::shared_ptr<TRQRPDWalletCertificateChainResponse> initWithDictionary(const nlohmann::json& dictionary);
 
     // {"status": "Succeed", "feature": feature}.
     nlohmann::json logInfoForRequest(const std::optional<std::string>& feature) const override {

@@ -24,8 +24,7 @@ TEST_F(TRQRPDCertificateChainTest, TheRequestIsAPlainPostWithOnlyTheWalletId) {
     EXPECT_FALSE(request.isSecure());
     EXPECT_FALSE(request.shouldShowIndicator());
     EXPECT_TRUE(request.logInfo().is_null());
-    EXPECT_EQ(request.requestHeaders(),
-              (std::map<std::string, std::string>{{"Content-Type", "application/json"}}));
+    EXPECT_EQ(request.requestHeaders(), (std::map<std::string, std::string>{{"Content-Type", "application/json"}}));
     EXPECT_EQ(request.getArraysOfKeys(), std::vector<std::string>{"walletId"});
     EXPECT_EQ(request.requestBody(), json({{"walletId", nullptr}}));
 
@@ -34,8 +33,7 @@ TEST_F(TRQRPDCertificateChainTest, TheRequestIsAPlainPostWithOnlyTheWalletId) {
     storeCertificateFile(walletCertificate().der);
     EXPECT_EQ(request.requestBody(), json({{"walletId", "101"}}));
     EXPECT_EQ(TRQRPDWalletCertificateChainRequest::initWithDictionary({{"walletId", "101"}})->walletId, "101");
-    EXPECT_EQ(TRQRPDWalletCertificateChainRequest::initWithDictionary({{"walletId", nullptr}})->walletId,
-              std::nullopt);
+    EXPECT_EQ(TRQRPDWalletCertificateChainRequest::initWithDictionary({{"walletId", nullptr}})->walletId, std::nullopt);
 }
 
 TEST_F(TRQRPDCertificateChainTest, TheFileLivesUnderLibraryInLowerCase) {
@@ -110,7 +108,8 @@ TEST_F(TRQRPDCertificateChainTest, TheReplyKeepsTheEntriesOfItsChainThatDecode) 
         std::vector<platform::Bytes> expected;
     } cases[] = {
         {"two entries", json::array({der, other}), {walletCertificate().der, testsupport::testPKI().server().der}},
-        {"a first entry with a line break is skipped", json::array({der.substr(0, 64) + "\n" + der.substr(64), other}),
+        {"a first entry with a line break is skipped",
+         json::array({der.substr(0, 64) + "\n" + der.substr(64), other}),
          {testsupport::testPKI().server().der}},
         {"not base64 and not text", json::array({"%%%", 7, nullptr}), {}},
         {"an empty list", json::array(), {}},
