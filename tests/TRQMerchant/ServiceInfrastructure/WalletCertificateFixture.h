@@ -11,6 +11,7 @@
 #include "platform/foundation/Sandbox.h"
 #include "platform/security/Certificate.h"
 #include "platform/security/ServerTrust.h"
+#include "platform/security/testing/TrustAnchorsForTesting.h"
 #include "tests/TRQMerchant/TRQTextsFixture.h"
 #include "tests/support/TestPKI.h"
 
@@ -22,10 +23,10 @@ class WalletCertificateFixture : public TRQTextsFixture {
 protected:
     WalletCertificateFixture()
         : TRQTextsFixture({{"sdk_err_internal_failure", kInternalFailureText}}, nlohmann::json::object()) {
-        platform::ServerTrust::setAdditionalSystemAnchors(
+        platform::TrustAnchorsForTesting::setAdditionalSystemAnchors(
             {platform::Certificate::fromDER(testsupport::testPKI().intermediateCA().der)});
     }
-    ~WalletCertificateFixture() override { platform::ServerTrust::setAdditionalSystemAnchors({}); }
+    ~WalletCertificateFixture() override { platform::TrustAnchorsForTesting::setAdditionalSystemAnchors({}); }
 
     // Where the device keeps the certificate under this configuration.
     static std::filesystem::path storedCertificatePath() {

@@ -77,7 +77,7 @@ TEST_F(TRQRPDCertificateChainTest, OnlyAStoredTrustedCertificateNeedsNoUpdate) {
         EXPECT_EQ(TRQRPDCertificateChainManager().isWalletCertificateNeedsToBeUpdated(), c.needsUpdate);
     }
     // Without its anchor the wallet certificate is no longer trusted.
-    platform::ServerTrust::setAdditionalSystemAnchors({});
+    platform::TrustAnchorsForTesting::setAdditionalSystemAnchors({});
     storeCertificateFile(walletCertificate().der);
     EXPECT_TRUE(TRQRPDCertificateChainManager().isWalletCertificateNeedsToBeUpdated());
 }
