@@ -10,6 +10,41 @@ inline constexpr const char* kTRQRPDServiceApplicationJsonKey = "application/jso
 inline constexpr const char* kLogFeature = "feature";
 inline constexpr const char* kLogStatus = "status";
 inline constexpr const char* kLogStatusSucceed = "Succeed";
+// Keys of the failure event of a wallet call.
+inline constexpr const char* kLogErrorCode = "errorCode";
+inline constexpr const char* kLogErrorMessage = "errorMessage";
+
+// Reason codes of the wallet's error replies, compared with a service
+// error's code. The first three also name the account notifications; the
+// internal failure is the code of the client's own error for a reply it
+// cannot read.
+inline constexpr const char* kTRQRPDServiceAccountLocked = "AUTH_ACCOUNT_LOCKED";
+inline constexpr const char* kTRQRPDServiceAccountSuspended = "AUTH_CONSUMER_SUSPENDED";
+inline constexpr const char* kRPDWalletNotFoundErrorReasonCode = "WALLET_NOT_FOUND";
+inline constexpr const char* kTRQRPDServiceInternalError = "INTERNAL_FALIURE";
+inline constexpr const char* kTRQRPDServiceWalletNotFound = "WALLET_NOT_FOUND";
+inline constexpr const char* kTRQRPDServiceAccountLockedByPin = "ACCOUNT_LOCKED_BY_PIN";
+inline constexpr const char* kTRQRPDServiceIncorrectPin = "INCORRECT_PIN";
+inline constexpr const char* kTRQRPDServiceAuthcodeRetryCountExpired = "RPD_AUTHCODE_RETRY_COUNT_EXCEEDED";
+inline constexpr const char* kTRQRPDServiceInvalidAuthcode = "INVALID_AUTHCODE_LOGIN_2FA";
+inline constexpr const char* kTRQRPDServiceLongLivedTokenAlreadyExpired = "LONG_LIVE_TOKEN_ALREADY_EXPIRED";
+inline constexpr const char* kTRQRPDServiceTokenExpired = "SECURE_TOKEN_USAGE_EXCEED";
+inline constexpr const char* kTRQRPDServiceTokenInvalid = "INVALID_SECURE_TOKEN";
+inline constexpr const char* kRPDCardDeletedErrorReasonCode = "CARD_DELETED";
+inline constexpr const char* kRPDCardExpiredErrorReasonCode = "CARD_EXPIRED";
+inline constexpr const char* kEmailAlreadyExist = "INVALID_EMAIL";
+inline constexpr const char* kMobileAlreadyExist = "INVALID_MOBILE";
+
+// Keys of an error reply: {"errors": [{"reasonCode", "description",
+// "additionalData"}, ...]}; only the first entry is read.
+inline constexpr const char* kTRQRPDServiceErrorKey = "errors";
+inline constexpr const char* kTRQRPDServiceReasonCodeKey = "reasonCode";
+inline constexpr const char* kTRQRPDServiceDescriptionKey = "description";
+inline constexpr const char* kTRQRPDServiceAdditionalDataKey = "additionalData";
+
+// The account notifications are named by their reason code (the first
+// three above), sent by no object, with the error's message under this key.
+inline constexpr const char* kTRQRPDAccountNotificationMessageKey = "message";
 
 // Relative paths of the operations on the wallet host.
 inline constexpr const char* kRPDSignInRelativePath =
