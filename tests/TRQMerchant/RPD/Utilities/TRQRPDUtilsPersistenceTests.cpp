@@ -40,36 +40,6 @@ protected:
         TRQMerchantSDKContext::context().setPaymentCards(std::nullopt);
     }
 
-    static void selectWallet(const std::string& id) {
-        auto wallet = std::make_shared<TRQRPDWallet>();
-        wallet->setWalletId(id);
-        TRQRPDServiceContext::context().setWallet(wallet);
-    }
-
-    // Remembers wallet `id` with one card, a settings record and a token.
-    static void rememberEverything(const std::string& id) {
-        selectWallet(id);
-        TRQRPDUtils::storeWalletDetails();
-        TRQRPDUtils::storePaymentCards(std::vector{card("c1")});
-        TRQRPDUtils::persistMerchantInstanceId(std::string("instance"));
-        std::promise<void> saved;
-        TRQRPDTokenManager("TOKEN==", "1", "30", std::nullopt, std::nullopt).save([&](auto) { saved.set_value(); });
-        saved.get_future().wait();
-        TRQMerchantSDKContext::context().setPaymentCards(TRQMerchantSDKContext::PaymentCards{card("c1")});
-        ASSERT_TRUE(TRQRPDTokenManager::retriveStoredToken());
-    }
-
-    // The token delete completes in the background.
-    static bool tokenGone() {
-        for (int i = 0; i < 200; ++i) {
-            if (!TRQRPDTokenManager::retriveStoredToken()) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-
     static void expectWiped(const std::string& id) {
         EXPECT_FALSE(TRQWalletPreferenceStore::store().getWalletForId(id));
         EXPECT_FALSE(TRQPaymentCardStore::store().getAllCardsForWallet(id));
