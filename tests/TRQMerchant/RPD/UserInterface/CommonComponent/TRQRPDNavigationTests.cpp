@@ -15,8 +15,10 @@
 #include "TRQMerchant/RPD/Model/TRQRPDServiceContext.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInFeatureVM.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDFeatureFlags.h"
+#include "TRQMerchant/RPD/Utilities/TRQRPDUtilitiesConstants.h"
 #include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
 #include "platform/foundation/URLComponents.h"
+#include "platform/image/FontRegistry.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/SafariViewController.h"
 #include "tests/TRQMerchant/Checkout/CheckoutFixture.h"
@@ -225,11 +227,18 @@ TEST_F(TRQRPDNavigationUITest, TheSystemBrowserOpensAURLAndIgnoresAnythingElse) 
     EXPECT_TRUE(navigation->requestedScreens().empty());
 }
 
-TEST_F(TRQRPDNavigationUITest, TheWindowIsKeptWithoutBeingOwned) {
+TEST_F(TRQRPDNavigationUITest, TheWindowIsKeptWithoutBeingOwnedAfterTheFontsAreRegistered) {
+    auto& fonts = platform::FontRegistry::shared();
+    for (const char* name : {kTRQRPDFontMedium, kTRQRPDFontBold, kTRQRPDFontLight}) {
+        fonts.unregisterFont(name);
+    }
     const auto navigation = newNavigation();
     auto first = TRQWindow::create(platform::ui::Rect{});
     auto second = TRQWindow::create(platform::ui::Rect{});
     navigation->setUpWindow(first);
+    for (const char* name : {kTRQRPDFontMedium, kTRQRPDFontBold, kTRQRPDFontLight}) {
+        EXPECT_TRUE(fonts.isRegistered(name)) << name;
+    }
     navigation->setUpWindow(second);
     EXPECT_EQ(navigation->rpdWindow(), second);
     second.reset();
