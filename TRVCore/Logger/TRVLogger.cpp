@@ -21,12 +21,8 @@ void TRVLogger::setupFileRemoteChannelWithLogPrefix(std::string prefix,
     Logger::sharedManager()->setChannels({channel});
 }
 
-std::shared_ptr<KLGFileRemoteChannel> TRVLogger::fileRemoteChannel() const {
-    std::lock_guard lock(mutex_);
-    return fileRemoteChannel_;
-}
+std::shared_ptr<KLGFileRemoteChannel> TRVLogger::fileRemoteChannel() const { return fileRemoteChannel_.get(); }
 
 void TRVLogger::setFileRemoteChannel(std::shared_ptr<KLGFileRemoteChannel> channel) {
-    std::lock_guard lock(mutex_);
-    fileRemoteChannel_ = std::move(channel);
+    fileRemoteChannel_.set(std::move(channel));
 }

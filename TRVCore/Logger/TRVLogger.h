@@ -7,11 +7,11 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "TRVCore/Logger/KLGLogger/KLGRemoteChannelDelegate.h"
 #include "TRVCore/Logger/KLGLoggerImpl/KLGFileRemoteChannel.h"
+#include "platform/foundation/Guarded.h"
 
 inline constexpr const char* kTRVRemoteLogFileName = "RemoteLogs";
 inline constexpr std::int64_t kTRVRemoteLogMaxSizeKB = 3;
@@ -35,6 +35,5 @@ public:
     void setFileRemoteChannel(std::shared_ptr<KLGFileRemoteChannel> channel);
 
 private:
-    mutable std::mutex mutex_;
-    std::shared_ptr<KLGFileRemoteChannel> fileRemoteChannel_;
+    platform::Guarded<std::shared_ptr<KLGFileRemoteChannel>> fileRemoteChannel_;
 };

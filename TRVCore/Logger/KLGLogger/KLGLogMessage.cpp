@@ -31,62 +31,26 @@ std::shared_ptr<KLGLogMessage> KLGLogMessage::copy() const {
     return message;
 }
 
-std::string KLGLogMessage::logMessage() const {
-    std::lock_guard lock(mutex_);
-    return logMessage_;
-}
+std::string KLGLogMessage::logMessage() const { return read(logMessage_); }
 
-void KLGLogMessage::setLogMessage(std::string text) {
-    std::lock_guard lock(mutex_);
-    logMessage_ = std::move(text);
-}
+void KLGLogMessage::setLogMessage(std::string text) { write(logMessage_, std::move(text)); }
 
-KLGLogLevel KLGLogMessage::logLevel() const {
-    std::lock_guard lock(mutex_);
-    return logLevel_;
-}
+KLGLogLevel KLGLogMessage::logLevel() const { return read(logLevel_); }
 
-void KLGLogMessage::setLogLevel(KLGLogLevel level) {
-    std::lock_guard lock(mutex_);
-    logLevel_ = level;
-}
+void KLGLogMessage::setLogLevel(KLGLogLevel level) { write(logLevel_, level); }
 
-std::optional<std::string> KLGLogMessage::logContext() const {
-    std::lock_guard lock(mutex_);
-    return logContext_;
-}
+std::optional<std::string> KLGLogMessage::logContext() const { return read(logContext_); }
 
-void KLGLogMessage::setLogContext(std::optional<std::string> context) {
-    std::lock_guard lock(mutex_);
-    logContext_ = std::move(context);
-}
+void KLGLogMessage::setLogContext(std::optional<std::string> context) { write(logContext_, std::move(context)); }
 
-std::optional<platform::Date> KLGLogMessage::timeStamp() const {
-    std::lock_guard lock(mutex_);
-    return timeStamp_;
-}
+std::optional<platform::Date> KLGLogMessage::timeStamp() const { return read(timeStamp_); }
 
-void KLGLogMessage::setTimeStamp(std::optional<platform::Date> timeStamp) {
-    std::lock_guard lock(mutex_);
-    timeStamp_ = timeStamp;
-}
+void KLGLogMessage::setTimeStamp(std::optional<platform::Date> timeStamp) { write(timeStamp_, timeStamp); }
 
-std::optional<std::string> KLGLogMessage::tagName() const {
-    std::lock_guard lock(mutex_);
-    return tagName_;
-}
+std::optional<std::string> KLGLogMessage::tagName() const { return read(tagName_); }
 
-void KLGLogMessage::setTagName(std::optional<std::string> tag) {
-    std::lock_guard lock(mutex_);
-    tagName_ = std::move(tag);
-}
+void KLGLogMessage::setTagName(std::optional<std::string> tag) { write(tagName_, std::move(tag)); }
 
-nlohmann::json KLGLogMessage::additionalData() const {
-    std::lock_guard lock(mutex_);
-    return additionalData_;
-}
+nlohmann::json KLGLogMessage::additionalData() const { return read(additionalData_); }
 
-void KLGLogMessage::setAdditionalData(nlohmann::json data) {
-    std::lock_guard lock(mutex_);
-    additionalData_ = std::move(data);
-}
+void KLGLogMessage::setAdditionalData(nlohmann::json data) { write(additionalData_, std::move(data)); }

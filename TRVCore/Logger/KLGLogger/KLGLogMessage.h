@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -57,6 +58,20 @@ public:
     void setAdditionalData(nlohmann::json data);
 
 private:
+    // A copy of `field`, and its replacement, under the message's lock (the
+    // one lock() hands out, so a holder of lock() sees no change between
+    // reads). A replaced value is released after the lock.
+    template <typename T>
+    T read(const T& field) const {
+        std::lock_guard lock(mutex_);
+        return field;
+    }
+    template <typename T>
+    void write(T& field, T value) {
+        std::lock_guard lock(mutex_);
+        std::swap(field, value);
+    }
+
     mutable std::recursive_mutex mutex_;
     const char* const fileName_;
     const char* const functionName_;

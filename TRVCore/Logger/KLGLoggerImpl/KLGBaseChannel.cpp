@@ -2,9 +2,17 @@
 
 #include <utility>
 
-KLGBaseChannel::KLGBaseChannel() : channelQueue_(std::make_shared<platform::OperationQueue>("KLGChannelQueue")) {
-    channelQueue_->setMaxConcurrentOperationCount(1);
+namespace {
+
+std::shared_ptr<platform::OperationQueue> makeChannelQueue() {
+    auto queue = std::make_shared<platform::OperationQueue>("KLGChannelQueue");
+    queue->setMaxConcurrentOperationCount(1);
+    return queue;
 }
+
+}  // namespace
+
+KLGBaseChannel::KLGBaseChannel() : channelQueue_(makeChannelQueue()) {}
 
 void KLGBaseChannel::publish(const std::shared_ptr<KLGLogMessage>& message) { (void)message; }
 
@@ -30,32 +38,20 @@ std::shared_ptr<KLGLogMessage> KLGBaseChannel::applyMessageDecoration(
     return current;
 }
 
-std::vector<std::shared_ptr<KLGLogDecorator>> KLGBaseChannel::decorators() const {
-    std::lock_guard lock(mutex_);
-    return decorators_;
-}
+std::vector<std::shared_ptr<KLGLogDecorator>> KLGBaseChannel::decorators() const { return decorators_.get(); }
 
 void KLGBaseChannel::setDecorators(std::vector<std::shared_ptr<KLGLogDecorator>> decorators) {
-    std::lock_guard lock(mutex_);
-    decorators_ = std::move(decorators);
+    decorators_.set(std::move(decorators));
 }
 
-std::shared_ptr<KLGLogChannel> KLGBaseChannel::targetChannel() const {
-    std::lock_guard lock(mutex_);
-    return targetChannel_;
-}
+std::shared_ptr<KLGLogChannel> KLGBaseChannel::targetChannel() const { return targetChannel_.get(); }
 
 void KLGBaseChannel::setTargetChannel(std::shared_ptr<KLGLogChannel> channel) {
-    std::lock_guard lock(mutex_);
-    targetChannel_ = std::move(channel);
+    targetChannel_.set(std::move(channel));
 }
 
-std::shared_ptr<platform::OperationQueue> KLGBaseChannel::channelQueue() const {
-    std::lock_guard lock(mutex_);
-    return channelQueue_;
-}
+std::shared_ptr<platform::OperationQueue> KLGBaseChannel::channelQueue() const { return channelQueue_.get(); }
 
 void KLGBaseChannel::setChannelQueue(std::shared_ptr<platform::OperationQueue> queue) {
-    std::lock_guard lock(mutex_);
-    channelQueue_ = std::move(queue);
+    channelQueue_.set(std::move(queue));
 }

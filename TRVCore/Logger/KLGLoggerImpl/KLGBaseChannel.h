@@ -7,10 +7,10 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "TRVCore/Logger/KLGLogger/KLGLogChannel.h"
+#include "platform/foundation/Guarded.h"
 
 class KLGBaseChannel : public KLGLogChannel {
 public:
@@ -36,8 +36,7 @@ public:
     void setChannelQueue(std::shared_ptr<platform::OperationQueue> queue) override;
 
 private:
-    mutable std::mutex mutex_;
-    std::shared_ptr<KLGLogChannel> targetChannel_;
-    std::shared_ptr<platform::OperationQueue> channelQueue_;
-    std::vector<std::shared_ptr<KLGLogDecorator>> decorators_;
+    platform::Guarded<std::shared_ptr<KLGLogChannel>> targetChannel_;
+    platform::Guarded<std::shared_ptr<platform::OperationQueue>> channelQueue_;
+    platform::Guarded<std::vector<std::shared_ptr<KLGLogDecorator>>> decorators_;
 };

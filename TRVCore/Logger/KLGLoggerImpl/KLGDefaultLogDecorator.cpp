@@ -13,6 +13,36 @@ namespace {
 // Seconds from 1970 to the platform's reference date, 2001-01-01 UTC.
 constexpr double kReferenceDateOffset = 978307200.0;
 
+// The calendar set, else the current calendar of the local time zone.
+platform::Calendar calendarOr(const std::optional<platform::Calendar>& calendar) {
+    return calendar.value_or(platform::Calendar(platform::TimeZone::local()));
+}
+
+// The date's text as prettyStringFromDate() gives it, in `calendar`.
+std::optional<std::string> prettyString(platform::Date date, const std::optional<std::string>& format,
+                                        const platform::Calendar& calendar) {
+    if (format && !format->empty()) {
+        platform::DateFormatter formatter;
+        formatter.setDateFormat(*format);
+        formatter.setTimeZone(calendar.timeZone());
+        return formatter.string(date);
+    }
+    const auto parts = calendar.components(date);
+    const double sinceReference = date.timeIntervalSince1970() - kReferenceDateOffset;
+    const int milliseconds = static_cast<int>((sinceReference - std::floor(sinceReference)) * 1000.0);
+    // 23 characters at most: a year of more than four digits is cut short.
+    char buffer[24];
+    const int written = std::snprintf(
+        buffer, sizeof buffer, "%04ld-%02ld-%02ld %02ld:%02ld:%02ld:%03d", static_cast<long>(parts.year.value_or(0)),
+        static_cast<long>(parts.month.value_or(0)), static_cast<long>(parts.day.value_or(0)),
+        static_cast<long>(parts.hour.value_or(0)), static_cast<long>(parts.minute.value_or(0)),
+        static_cast<long>(parts.second.value_or(0)), milliseconds);
+    if (written <= 0) {
+        return std::nullopt;
+    }
+    return std::string(buffer);
+}
+
 }  // namespace
 
 std::shared_ptr<KLGLogMessage> KLGDefaultLogDecorator::decorateMessage(const std::shared_ptr<KLGLogMessage>& message,
@@ -27,8 +57,11 @@ std::shared_ptr<KLGLogMessage> KLGDefaultLogDecorator::decorateMessage(const std
 
 std::string KLGDefaultLogDecorator::formatMessage(const KLGLogMessage& message) const {
     std::lock_guard messageLock(message.lock());
-    const auto format = dateFormat();
-    std::string line = pattern().value_or(kKLGDefaultLogPattern);
+    const Settings settings = settings_.get();
+    std::string line = settings.pattern.value_or(kKLGDefaultLogPattern);
+    const auto stamp = message.timeStamp();
+    const std::string dateText =
+        stamp ? prettyString(*stamp, settings.dateFormat, calendarOr(settings.calendar)).value_or("") : std::string();
 
     std::string fileText;
     if (message.fileName() != nullptr) {
@@ -36,7 +69,7 @@ std::string KLGDefaultLogDecorator::formatMessage(const KLGLogMessage& message) 
     }
     const std::pair<const char*, std::string> tokens[] = {
         {"%logLevel", stringValueOfLogLevel(static_cast<std::int64_t>(message.logLevel())).value_or("")},
-        {"%date", prettyStringFromDate(message.timeStamp(), format).value_or("")},
+        {"%date", dateText},
         {"%file", fileText},
         {"%line", message.lineNumber() != 0 ? std::to_string(message.lineNumber()) : std::string()},
         {"%caller", message.functionName() != nullptr ? std::string(message.functionName()) : std::string()},
@@ -55,27 +88,7 @@ std::optional<std::string> KLGDefaultLogDecorator::prettyStringFromDate(std::opt
     if (!date) {
         return std::nullopt;
     }
-    const platform::Calendar cal = calendar();
-    if (format && !format->empty()) {
-        platform::DateFormatter formatter;
-        formatter.setDateFormat(*format);
-        formatter.setTimeZone(cal.timeZone());
-        return formatter.string(*date);
-    }
-    const auto parts = cal.components(*date);
-    const double sinceReference = date->timeIntervalSince1970() - kReferenceDateOffset;
-    const int milliseconds = static_cast<int>((sinceReference - std::floor(sinceReference)) * 1000.0);
-    // 23 characters at most: a year of more than four digits is cut short.
-    char buffer[24];
-    const int written = std::snprintf(buffer, sizeof buffer, "%04ld-%02ld-%02ld %02ld:%02ld:%02ld:%03d",
-                                      static_cast<long>(parts.year.value_or(0)), static_cast<long>(parts.month.value_or(0)),
-                                      static_cast<long>(parts.day.value_or(0)), static_cast<long>(parts.hour.value_or(0)),
-                                      static_cast<long>(parts.minute.value_or(0)),
-                                      static_cast<long>(parts.second.value_or(0)), milliseconds);
-    if (written <= 0) {
-        return std::nullopt;
-    }
-    return std::string(buffer);
+    return prettyString(*date, format, calendar());
 }
 
 std::optional<std::string> KLGDefaultLogDecorator::stringValueOfLogLevel(std::int64_t level) {
@@ -95,32 +108,20 @@ std::optional<std::string> KLGDefaultLogDecorator::stringValueOfLogLevel(std::in
     }
 }
 
-platform::Calendar KLGDefaultLogDecorator::calendar() const {
-    std::lock_guard lock(mutex_);
-    return calendar_.value_or(platform::Calendar(platform::TimeZone::local()));
-}
+platform::Calendar KLGDefaultLogDecorator::calendar() const { return calendarOr(settings_.get(&Settings::calendar)); }
 
 void KLGDefaultLogDecorator::setCalendar(std::optional<platform::Calendar> calendar) {
-    std::lock_guard lock(mutex_);
-    calendar_ = std::move(calendar);
+    settings_.set(&Settings::calendar, std::move(calendar));
 }
 
-std::optional<std::string> KLGDefaultLogDecorator::pattern() const {
-    std::lock_guard lock(mutex_);
-    return pattern_;
-}
+std::optional<std::string> KLGDefaultLogDecorator::pattern() const { return settings_.get(&Settings::pattern); }
 
 void KLGDefaultLogDecorator::setPattern(std::optional<std::string> pattern) {
-    std::lock_guard lock(mutex_);
-    pattern_ = std::move(pattern);
+    settings_.set(&Settings::pattern, std::move(pattern));
 }
 
-std::optional<std::string> KLGDefaultLogDecorator::dateFormat() const {
-    std::lock_guard lock(mutex_);
-    return dateFormat_;
-}
+std::optional<std::string> KLGDefaultLogDecorator::dateFormat() const { return settings_.get(&Settings::dateFormat); }
 
 void KLGDefaultLogDecorator::setDateFormat(std::optional<std::string> format) {
-    std::lock_guard lock(mutex_);
-    dateFormat_ = std::move(format);
+    settings_.set(&Settings::dateFormat, std::move(format));
 }

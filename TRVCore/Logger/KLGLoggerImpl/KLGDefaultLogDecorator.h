@@ -8,13 +8,13 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "TRVCore/Logger/KLGLoggerImpl/KLGBaseLogDecorator.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DateCalendar.h"
+#include "platform/foundation/Guarded.h"
 
 inline constexpr const char* kKLGDefaultLogPattern = "%line %caller %file %logLevel %date %context %tag  - %message";
 
@@ -55,8 +55,12 @@ public:
     void setDateFormat(std::optional<std::string> format);
 
 private:
-    mutable std::mutex mutex_;
-    std::optional<platform::Calendar> calendar_;
-    std::optional<std::string> pattern_;
-    std::optional<std::string> dateFormat_;
+    // What a line is made with; one line reads them together.
+    struct Settings {
+        std::optional<platform::Calendar> calendar;
+        std::optional<std::string> pattern;
+        std::optional<std::string> dateFormat;
+    };
+
+    platform::Guarded<Settings> settings_;
 };

@@ -47,6 +47,11 @@ std::filesystem::path ensureFolder(const std::filesystem::path& folder, const st
     return fallback;
 }
 
+// `name` in `folder`, with ".log" added unless it holds ".log" already.
+std::filesystem::path fileIn(const std::filesystem::path& folder, const std::string& name) {
+    return folder / (platform::text::contains(name, ".log") ? name : name + ".log");
+}
+
 bool writeAll(int fd, std::string_view text) {
     const char* data = text.data();
     std::size_t left = text.size();
@@ -93,8 +98,8 @@ KLGFileRemoteChannel::KLGFileRemoteChannel(ConstructorTag) {}
 KLGFileRemoteChannel::~KLGFileRemoteChannel() {
     flushLogRecords();
     closeHandle();
-    if (urlSession_) {
-        urlSession_->finishTasksAndInvalidate();
+    if (const auto session = urlSession_.get()) {
+        session->finishTasksAndInvalidate();
     }
 }
 
@@ -130,10 +135,10 @@ void KLGFileRemoteChannel::publish(const std::shared_ptr<KLGLogMessage>& message
     if (message) {
         try {
             const auto decorated = applyMessageDecoration(message);
-            const std::string prefix = logPrefix();
+            const auto settings = writeSettings();
             const std::string text = decorated->logMessage();
-            remember(prefix, text);
-            writeEntry(prefix, text, maxfilesize(), delegate(), std::chrono::system_clock::now());
+            remember(settings.prefix, text);
+            writeEntry(settings.prefix, text, settings.cap, settings.owner, std::chrono::system_clock::now());
         } catch (const std::exception&) {
             // A message that cannot be written is dropped; later ones go on.
         }
@@ -150,9 +155,7 @@ void KLGFileRemoteChannel::publishBatch(const KLGLogBatch& batch) {
     }
     // The settings and the clock are read once for the batch, whose messages
     // arrive together; each text goes from the batch to the held-back entries.
-    const std::string prefix = logPrefix();
-    const std::int64_t cap = maxfilesize();
-    const auto owner = delegate();
+    const auto [prefix, cap, owner] = writeSettings();
     const auto now = std::chrono::system_clock::now();
     std::string readyText;
     for (std::size_t index = 0; index < batch.size(); ++index) {
@@ -176,9 +179,10 @@ void KLGFileRemoteChannel::publishBatch(const KLGLogBatch& batch) {
 }
 
 void KLGFileRemoteChannel::remember(std::string_view prefix, std::string_view text) {
-    std::lock_guard lock(mutex_);
-    logmsgsize_ = static_cast<std::int64_t>(prefix.size() + text.size());
-    strLogmessege_.assign(prefix).append(text);
+    lastMessage_.with([prefix, text](LastMessage& last) {
+        last.size = static_cast<std::int64_t>(prefix.size() + text.size());
+        last.text.assign(prefix).append(text);
+    });
 }
 
 void KLGFileRemoteChannel::writeEntry(std::string_view prefix, std::string_view text, std::int64_t cap,
@@ -323,7 +327,10 @@ void KLGFileRemoteChannel::appendEntry(std::string_view prefix, std::string_view
     }
 }
 
-bool KLGFileRemoteChannel::shouldSyncLogs() { return shouldSync(delegate(), maxfilesize()); }
+bool KLGFileRemoteChannel::shouldSyncLogs() {
+    const auto settings = writeSettings();
+    return shouldSync(settings.owner, settings.cap);
+}
 
 bool KLGFileRemoteChannel::shouldSync(const std::shared_ptr<KLGRemoteChannelDelegate>& owner, std::int64_t cap) {
     std::optional<std::int64_t> size;
@@ -476,8 +483,17 @@ std::optional<std::string> KLGFileRemoteChannel::getAvailableFile() const {
 }
 
 std::filesystem::path KLGFileRemoteChannel::filepathForFileName(const std::string& name) const {
-    const std::string file = platform::text::contains(name, ".log") ? name : name + ".log";
-    return parentdirpath() / file;
+    return fileIn(parentdirpath(), name);
+}
+
+std::filesystem::path KLGFileRemoteChannel::logFilePath() const {
+    const auto [folder, name] = fileLocation();
+    return fileIn(folder, name);
+}
+
+std::filesystem::path KLGFileRemoteChannel::syncFilePath() const {
+    const auto [folder, name] = fileLocation();
+    return fileIn(folder, name + "_Sync");
 }
 
 bool KLGFileRemoteChannel::createNewFileWithFileName(const std::string& name) {
@@ -564,94 +580,69 @@ void KLGFileRemoteChannel::deleteLogFile() {
 }
 
 std::shared_ptr<platform::URLSession> KLGFileRemoteChannel::session() {
-    std::lock_guard lock(mutex_);
-    if (!urlSession_) {
-        urlSession_ = platform::URLSession::sessionWithConfiguration(
-            platform::URLSessionConfiguration::defaultSessionConfiguration(),
-            std::make_shared<SessionDelegateProxy>(weak_from_this()), nullptr);
-    }
-    return urlSession_;
+    return urlSession_.with([this](std::shared_ptr<platform::URLSession>& current) {
+        if (!current) {
+            current = platform::URLSession::sessionWithConfiguration(
+                platform::URLSessionConfiguration::defaultSessionConfiguration(),
+                std::make_shared<SessionDelegateProxy>(weak_from_this()), nullptr);
+        }
+        return current;
+    });
 }
 
 void KLGFileRemoteChannel::didBecomeInvalidWithError(platform::URLSession& session, platform::ErrorPtr error) {
     (void)error;
-    std::lock_guard lock(mutex_);
-    if (urlSession_.get() == &session) {
-        urlSession_ = nullptr;
-    }
+    // The dropped session is released here, outside the lock.
+    const auto dropped = urlSession_.with([&session](std::shared_ptr<platform::URLSession>& current) {
+        return current.get() == &session ? std::exchange(current, nullptr) : nullptr;
+    });
 }
 
-std::string KLGFileRemoteChannel::logPrefix() const {
-    std::lock_guard lock(mutex_);
-    return logPrefix_;
+KLGFileRemoteChannel::WriteSettings KLGFileRemoteChannel::writeSettings() const {
+    return settings_.with([](const Settings& settings) {
+        return WriteSettings{settings.logPrefix, settings.maxfilesize, settings.delegate.lock()};
+    });
 }
 
-void KLGFileRemoteChannel::setLogPrefix(std::string prefix) {
-    std::lock_guard lock(mutex_);
-    logPrefix_ = std::move(prefix);
+std::pair<std::filesystem::path, std::string> KLGFileRemoteChannel::fileLocation() const {
+    return settings_.with(
+        [](const Settings& settings) { return std::pair(settings.parentdirpath, settings.filename); });
 }
+
+std::string KLGFileRemoteChannel::logPrefix() const { return settings_.get(&Settings::logPrefix); }
+
+void KLGFileRemoteChannel::setLogPrefix(std::string prefix) { settings_.set(&Settings::logPrefix, std::move(prefix)); }
 
 std::shared_ptr<KLGRemoteChannelDelegate> KLGFileRemoteChannel::delegate() const {
-    std::lock_guard lock(mutex_);
-    return delegate_.lock();
+    return settings_.get(&Settings::delegate).lock();
 }
 
 void KLGFileRemoteChannel::setDelegate(const std::shared_ptr<KLGRemoteChannelDelegate>& delegate) {
-    std::lock_guard lock(mutex_);
-    delegate_ = delegate;
+    settings_.set(&Settings::delegate, delegate);
 }
 
-std::shared_ptr<platform::URLSession> KLGFileRemoteChannel::urlSession() const {
-    std::lock_guard lock(mutex_);
-    return urlSession_;
-}
+std::shared_ptr<platform::URLSession> KLGFileRemoteChannel::urlSession() const { return urlSession_.get(); }
 
 void KLGFileRemoteChannel::setUrlSession(std::shared_ptr<platform::URLSession> session) {
-    std::lock_guard lock(mutex_);
-    urlSession_ = std::move(session);
+    urlSession_.set(std::move(session));
 }
 
-std::filesystem::path KLGFileRemoteChannel::parentdirpath() const {
-    std::lock_guard lock(mutex_);
-    return parentdirpath_;
-}
+std::filesystem::path KLGFileRemoteChannel::parentdirpath() const { return settings_.get(&Settings::parentdirpath); }
 
 void KLGFileRemoteChannel::setParentdirpath(std::filesystem::path path) {
-    std::lock_guard lock(mutex_);
-    parentdirpath_ = std::move(path);
+    settings_.set(&Settings::parentdirpath, std::move(path));
 }
 
-std::string KLGFileRemoteChannel::filename() const {
-    std::lock_guard lock(mutex_);
-    return filename_;
-}
+std::string KLGFileRemoteChannel::filename() const { return settings_.get(&Settings::filename); }
 
-void KLGFileRemoteChannel::setFilename(std::string name) {
-    std::lock_guard lock(mutex_);
-    filename_ = std::move(name);
-}
+void KLGFileRemoteChannel::setFilename(std::string name) { settings_.set(&Settings::filename, std::move(name)); }
 
-std::int64_t KLGFileRemoteChannel::maxfilesize() const {
-    std::lock_guard lock(mutex_);
-    return maxfilesize_;
-}
+std::int64_t KLGFileRemoteChannel::maxfilesize() const { return settings_.get(&Settings::maxfilesize); }
 
-void KLGFileRemoteChannel::setMaxfilesize(std::int64_t bytes) {
-    std::lock_guard lock(mutex_);
-    maxfilesize_ = bytes;
-}
+void KLGFileRemoteChannel::setMaxfilesize(std::int64_t bytes) { settings_.set(&Settings::maxfilesize, bytes); }
 
-std::string KLGFileRemoteChannel::strLogmessege() const {
-    std::lock_guard lock(mutex_);
-    return strLogmessege_;
-}
+std::string KLGFileRemoteChannel::strLogmessege() const { return lastMessage_.get(&LastMessage::text); }
 
-void KLGFileRemoteChannel::setStrLogmessege(std::string text) {
-    std::lock_guard lock(mutex_);
-    strLogmessege_ = std::move(text);
-}
+void KLGFileRemoteChannel::setStrLogmessege(std::string text) { lastMessage_.set(&LastMessage::text, std::move(text)); }
 
-std::int64_t KLGFileRemoteChannel::logmsgsize() const {
-    std::lock_guard lock(mutex_);
-    return logmsgsize_;
-}
+std::int64_t KLGFileRemoteChannel::logmsgsize() const { return lastMessage_.get(&LastMessage::size); }

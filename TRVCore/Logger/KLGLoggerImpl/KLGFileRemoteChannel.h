@@ -44,14 +44,15 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "TRVCore/Logger/KLGLogger/KLGRemoteChannelDelegate.h"
 #include "TRVCore/Logger/KLGLoggerImpl/KLGBaseChannel.h"
+#include "platform/foundation/Guarded.h"
 #include "platform/net/URLSession.h"
 #include "platform/net/URLSessionDelegate.h"
 
@@ -137,8 +138,8 @@ public:
     std::optional<std::string> getAvailableFile() const;
     // `name` in the folder, with ".log" added unless it holds ".log" already.
     std::filesystem::path filepathForFileName(const std::string& name) const;
-    std::filesystem::path logFilePath() const { return filepathForFileName(filename()); }
-    std::filesystem::path syncFilePath() const { return filepathForFileName(filename() + "_Sync"); }
+    std::filesystem::path logFilePath() const;
+    std::filesystem::path syncFilePath() const;
     // Creates the empty file for `name` and opens the writing handle on it.
     bool createNewFileWithFileName(const std::string& name);
     // The text of the file for `fileName`; empty when it cannot be read.
@@ -172,6 +173,29 @@ public:
     std::int64_t logmsgsize() const;
 
 private:
+    // What the channel is set up with.
+    struct Settings {
+        std::string logPrefix = kDefaultLogPrefix;
+        std::weak_ptr<KLGRemoteChannelDelegate> delegate;
+        std::filesystem::path parentdirpath;
+        std::string filename = defaultFileName;
+        std::int64_t maxfilesize = kDefaultMaxFileSize;
+    };
+    // The settings a write goes by, read together.
+    struct WriteSettings {
+        std::string prefix;
+        std::int64_t cap = 0;
+        std::shared_ptr<KLGRemoteChannelDelegate> owner;
+    };
+    // The last message written, prefix included, and its size.
+    struct LastMessage {
+        std::string text;
+        std::int64_t size = 0;
+    };
+
+    WriteSettings writeSettings() const;
+    // The folder and name of the log file, read together.
+    std::pair<std::filesystem::path, std::string> fileLocation() const;
     // REQUIRES: on the channel's queue. Opens the log file for appending when
     // the handle is not open on it; creates it when missing.
     bool openLogFile();
@@ -194,16 +218,10 @@ private:
     void closeHandle();
     void finishUpload(bool dropSyncFile);
 
-    mutable std::mutex mutex_;
-    std::string logPrefix_ = kDefaultLogPrefix;
-    std::weak_ptr<KLGRemoteChannelDelegate> delegate_;
+    platform::Guarded<Settings> settings_;
+    platform::Guarded<LastMessage> lastMessage_;
+    platform::Guarded<std::shared_ptr<platform::URLSession>> urlSession_;
     std::atomic<bool> isSyncing_{false};
-    std::shared_ptr<platform::URLSession> urlSession_;
-    std::filesystem::path parentdirpath_;
-    std::string filename_ = defaultFileName;
-    std::int64_t maxfilesize_ = kDefaultMaxFileSize;
-    std::string strLogmessege_;
-    std::int64_t logmsgsize_ = 0;
 
     // Channel queue only.
     int fd_ = -1;

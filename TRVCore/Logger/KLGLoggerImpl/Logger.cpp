@@ -248,13 +248,7 @@ std::shared_ptr<Logger::Mailbox> Logger::mailboxFor(const std::shared_ptr<KLGLog
 
 void Logger::log(const std::shared_ptr<const KLGLogBatch>& batch, const std::shared_ptr<Logger>& logger) {
     if (logger) {
-        std::vector<std::shared_ptr<KLGLogChannel>> channels;
-        std::uint64_t generation = 0;
-        {
-            std::lock_guard lock(logger->mutex_);
-            channels = logger->channels_;
-            generation = logger->channelsGeneration_;
-        }
+        const auto [channels, generation] = logger->channels_.get();
         for (const auto& channel : channels) {
             const auto queue = channel ? channel->channelQueue() : nullptr;
             if (!queue) {
@@ -306,15 +300,14 @@ void Logger::setLevel(KLGLogLevel level) { setLogLevel(level); }
 void Logger::setLogObfuscator(std::shared_ptr<LogObfuscator> obfuscator) { setObfuscator(std::move(obfuscator)); }
 
 void Logger::setChannels(std::vector<std::shared_ptr<KLGLogChannel>> channels) {
-    std::lock_guard lock(mutex_);
-    channels_ = std::move(channels);
-    ++channelsGeneration_;
+    // The list replaced is released here, outside the lock.
+    const auto replaced = channels_.with([&channels](ChannelList& list) {
+        ++list.generation;
+        return std::exchange(list.channels, std::move(channels));
+    });
 }
 
-std::vector<std::shared_ptr<KLGLogChannel>> Logger::channels() const {
-    std::lock_guard lock(mutex_);
-    return channels_;
-}
+std::vector<std::shared_ptr<KLGLogChannel>> Logger::channels() const { return channels_.get(&ChannelList::channels); }
 
 bool Logger::isEnabled() const { return isEnabled_.load(); }
 
@@ -324,13 +317,13 @@ KLGLogLevel Logger::logLevel() const { return static_cast<KLGLogLevel>(logLevel_
 
 void Logger::setLogLevel(KLGLogLevel level) { logLevel_.store(static_cast<std::uint64_t>(level)); }
 
-std::shared_ptr<LogObfuscator> Logger::obfuscator() const {
-    std::lock_guard lock(mutex_);
-    return obfuscator_;
-}
+std::shared_ptr<LogObfuscator> Logger::obfuscator() const { return obfuscator_.get(); }
 
 void Logger::setObfuscator(std::shared_ptr<LogObfuscator> obfuscator) {
-    std::lock_guard lock(mutex_);
-    hasObfuscator_.store(obfuscator != nullptr, std::memory_order_release);
-    obfuscator_ = std::move(obfuscator);
+    // The flag changes with the value, so racing setters leave both alike;
+    // the obfuscator replaced is released outside the lock.
+    const auto replaced = obfuscator_.with([&obfuscator, this](std::shared_ptr<LogObfuscator>& current) {
+        hasObfuscator_.store(obfuscator != nullptr, std::memory_order_release);
+        return std::exchange(current, std::move(obfuscator));
+    });
 }

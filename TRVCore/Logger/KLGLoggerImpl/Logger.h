@@ -39,6 +39,7 @@
 #include "TRVCore/Logger/KLGLogger/LogObfuscator.h"
 #include "TRVCore/Logger/KLGLogger/LoggerProtocol.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Guarded.h"
 
 class Logger : public LoggerProtocol, public std::enable_shared_from_this<Logger> {
 public:
@@ -125,6 +126,11 @@ public:
     void setObfuscator(std::shared_ptr<LogObfuscator> obfuscator);
 
 private:
+    // The channels, and how often the list was replaced.
+    struct ChannelList {
+        std::vector<std::shared_ptr<KLGLogChannel>> channels;
+        std::uint64_t generation = 0;
+    };
     // Batches waiting for one channel, and whether the operation that
     // publishes them is queued.
     struct Mailbox {
@@ -166,12 +172,10 @@ private:
                                         std::uint64_t generation);
 
     std::atomic<bool> isEnabled_{true};
-    std::atomic<bool> hasObfuscator_{false};  // whether obfuscator_ is set; read without the lock
+    std::atomic<bool> hasObfuscator_{false};  // whether obfuscator_ is set; read without its lock
     std::atomic<std::uint64_t> logLevel_{0};
-    mutable std::mutex mutex_;
-    std::vector<std::shared_ptr<KLGLogChannel>> channels_;
-    std::shared_ptr<LogObfuscator> obfuscator_;
-    std::uint64_t channelsGeneration_ = 0;  // guarded by mutex_
+    platform::Guarded<ChannelList> channels_;
+    platform::Guarded<std::shared_ptr<LogObfuscator>> obfuscator_;
     const std::shared_ptr<HandOver> handOver_ = std::make_shared<HandOver>();
 
     // Logging queue only.
