@@ -1,5 +1,7 @@
 #include "TRVBiometrics/TRVBiometricsManager.h"
 
+#include <utility>
+
 #include "platform/foundation/DispatchQueue.h"
 
 using platform::LAErrorCode;
@@ -75,11 +77,11 @@ void TRVBiometricsManager::authenticateWithBiometricsWithFallBackTitle(std::opti
     auto context = platform::LAContext::create();
     context->setLocalizedFallbackTitle(std::move(fallbackTitle));
     context->setLocalizedCancelTitle(std::move(cancelTitle));
-    {
-        std::lock_guard lock(mutex_);
-        authenticationContext_ = context;
-        lastError_.reset();
-    }
+    // The context replaced is released here, outside the lock.
+    const auto replaced = state_.with([&context](State& state) {
+        state.lastError.reset();
+        return std::exchange(state.authenticationContext, context);
+    });
     context->evaluatePolicy(
         LAPolicy::deviceOwnerAuthenticationWithBiometrics, std::move(message),
         [this, context, callback = std::move(callback)](bool success, std::optional<platform::Error> error) {
@@ -96,27 +98,17 @@ void TRVBiometricsManager::authenticateWithBiometricsWithFallBackTitle(std::opti
 }
 
 void TRVBiometricsManager::clearTouchIdContext() {
-    platform::LAContextPtr context;
-    {
-        std::lock_guard lock(mutex_);
-        context = authenticationContext_;
-    }
-    if (context) {
+    if (const auto context = authenticationContext()) {
         context->invalidate();
     }
 }
 
-std::optional<platform::Error> TRVBiometricsManager::lastError() const {
-    std::lock_guard lock(mutex_);
-    return lastError_;
-}
+std::optional<platform::Error> TRVBiometricsManager::lastError() const { return state_.get(&State::lastError); }
 
 platform::LAContextPtr TRVBiometricsManager::authenticationContext() const {
-    std::lock_guard lock(mutex_);
-    return authenticationContext_;
+    return state_.get(&State::authenticationContext);
 }
 
 void TRVBiometricsManager::setLastError(std::optional<platform::Error> error) {
-    std::lock_guard lock(mutex_);
-    lastError_ = std::move(error);
+    state_.set(&State::lastError, std::move(error));
 }

@@ -14,12 +14,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "platform/auth/LAContext.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Guarded.h"
 
 enum class TRQBiometryType : std::int64_t {
     None = 0,
@@ -82,7 +82,11 @@ public:
 private:
     void setLastError(std::optional<platform::Error> error);
 
-    mutable std::mutex mutex_;
-    std::optional<platform::Error> lastError_;
-    platform::LAContextPtr authenticationContext_;
+    // A new prompt replaces both at once.
+    struct State {
+        std::optional<platform::Error> lastError;
+        platform::LAContextPtr authenticationContext;
+    };
+
+    platform::Guarded<State> state_;
 };

@@ -402,12 +402,8 @@ void TRVCoreDataWrapper::setBundleIdentifier(std::optional<std::string> bundleId
     bundleIdentifier_ = std::move(bundleIdentifier);
 }
 
-std::shared_ptr<platform::Bundle> TRVCoreDataWrapper::providedBundle() const {
-    std::lock_guard lock(mutex_);
-    return providedBundle_;
-}
+std::shared_ptr<platform::Bundle> TRVCoreDataWrapper::providedBundle() const { return providedBundle_.get(); }
 
 void TRVCoreDataWrapper::setProvidedBundle(std::shared_ptr<platform::Bundle> bundle) {
-    std::lock_guard lock(mutex_);
-    providedBundle_ = std::move(bundle);
+    providedBundle_.set(std::move(bundle));
 }

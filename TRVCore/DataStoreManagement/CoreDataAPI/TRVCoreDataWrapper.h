@@ -42,6 +42,7 @@
 #include "platform/data/ManagedObjectModel.h"
 #include "platform/data/PersistentStoreCoordinator.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Guarded.h"
 
 namespace platform {
 class Bundle;
@@ -167,15 +168,19 @@ private:
     std::filesystem::path storeURLLocked();
     bool migrationNeededLocked();
 
+    // Guards the fields up to unlogged_. The creation of the stack holds it
+    // throughout, so the kind, model name and bundle identifier it reads
+    // cannot change under it.
     mutable std::mutex mutex_;
     std::int32_t store_;
     std::string modelName_;
     std::optional<std::string> bundleIdentifier_;
-    std::shared_ptr<platform::Bundle> providedBundle_;
     std::shared_ptr<const platform::data::ManagedObjectModel> model_;
     std::shared_ptr<platform::data::PersistentStoreCoordinator> coordinator_;
     std::shared_ptr<platform::data::ManagedObjectContext> context_;
     platform::ErrorPtr storeError_;
     bool modelErrorLogged_ = false;
     std::vector<platform::ErrorPtr> unlogged_;
+    // Kept for the caller; the stack does not read it.
+    platform::Guarded<std::shared_ptr<platform::Bundle>> providedBundle_;
 };
