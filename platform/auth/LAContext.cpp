@@ -1,6 +1,7 @@
 #include "platform/auth/LAContext.h"
 
 #include <atomic>
+#include <utility>
 
 namespace platform {
 
@@ -61,10 +62,10 @@ std::optional<LAErrorCode> LAContext::checkLocked(LAPolicy policy, const Authent
 
 bool LAContext::canEvaluatePolicy(LAPolicy policy, std::optional<Error>* error) {
     const AuthenticationState state = AuthenticationProvider::current()->state();
+    biometryType_.set(state.biometryType);
     std::optional<LAErrorCode> failure;
     {
         std::lock_guard lock(mutex_);
-        biometryType_ = state.biometryType;
         failure = checkLocked(policy, state);
     }
     if (error != nullptr) {
@@ -73,17 +74,13 @@ bool LAContext::canEvaluatePolicy(LAPolicy policy, std::optional<Error>* error) 
     return !failure;
 }
 
-LABiometryType LAContext::biometryType() const {
-    std::lock_guard lock(mutex_);
-    return biometryType_;
-}
+LABiometryType LAContext::biometryType() const { return biometryType_.get(); }
 
 void LAContext::evaluatePolicy(LAPolicy policy, std::string reason, Reply reply) {
     auto provider = AuthenticationProvider::current();
     const AuthenticationState state = provider->state();
     auto pending = std::make_shared<Pending>();
     pending->reply = std::move(reply);
-    AuthenticationRequest request;
     {
         std::lock_guard lock(mutex_);
         if (auto failure = checkLocked(policy, state)) {
@@ -94,33 +91,27 @@ void LAContext::evaluatePolicy(LAPolicy policy, std::string reason, Reply reply)
         // prompts showing.
         std::erase_if(pending_, [](const auto& entry) { return entry->answered.load(); });
         pending_.push_back(pending);
-        request.policy = policy;
-        request.reason = std::move(reason);
-        request.fallbackTitle = fallbackTitle_;
-        request.cancelTitle = cancelTitle_;
     }
+    Titles titles = titles_.get();
+    AuthenticationRequest request;
+    request.policy = policy;
+    request.reason = std::move(reason);
+    request.fallbackTitle = std::move(titles.fallback);
+    request.cancelTitle = std::move(titles.cancel);
     provider->evaluate(request, [pending](std::optional<LAErrorCode> failure) { finish(pending, failure); });
 }
 
 void LAContext::setLocalizedFallbackTitle(std::optional<std::string> title) {
-    std::lock_guard lock(mutex_);
-    fallbackTitle_ = std::move(title);
+    titles_.set(&Titles::fallback, std::move(title));
 }
 
-std::optional<std::string> LAContext::localizedFallbackTitle() const {
-    std::lock_guard lock(mutex_);
-    return fallbackTitle_;
-}
+std::optional<std::string> LAContext::localizedFallbackTitle() const { return titles_.get(&Titles::fallback); }
 
 void LAContext::setLocalizedCancelTitle(std::optional<std::string> title) {
-    std::lock_guard lock(mutex_);
-    cancelTitle_ = std::move(title);
+    titles_.set(&Titles::cancel, std::move(title));
 }
 
-std::optional<std::string> LAContext::localizedCancelTitle() const {
-    std::lock_guard lock(mutex_);
-    return cancelTitle_;
-}
+std::optional<std::string> LAContext::localizedCancelTitle() const { return titles_.get(&Titles::cancel); }
 
 void LAContext::invalidate() {
     std::vector<std::shared_ptr<Pending>> pending;

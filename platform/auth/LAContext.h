@@ -23,6 +23,7 @@
 #include "platform/auth/LAError.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Guarded.h"
 
 namespace platform {
 
@@ -75,15 +76,21 @@ public:
 
 private:
     struct Pending;
+    // A prompt shows both.
+    struct Titles {
+        std::optional<std::string> fallback;
+        std::optional<std::string> cancel;
+    };
     // Queues the reply of `pending` unless it was answered already.
     static void finish(const std::shared_ptr<Pending>& pending, std::optional<LAErrorCode> failure);
     // REQUIRES: mutex_ held. The failure of `policy` under `state`, if any.
     std::optional<LAErrorCode> checkLocked(LAPolicy policy, const AuthenticationState& state) const;
 
+    Guarded<Titles> titles_;
+    Guarded<LABiometryType> biometryType_{LABiometryType::none};
+    // Guards the two below: a prompt is listed only while the context is
+    // not invalidated, so invalidate() answers every prompt it lets show.
     mutable std::mutex mutex_;
-    std::optional<std::string> fallbackTitle_;
-    std::optional<std::string> cancelTitle_;
-    LABiometryType biometryType_ = LABiometryType::none;
     bool invalidated_ = false;
     std::vector<std::shared_ptr<Pending>> pending_;
 };

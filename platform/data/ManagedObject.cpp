@@ -1,6 +1,7 @@
 #include "platform/data/ManagedObject.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/data/ManagedObjectContext.h"
 #include "platform/data/ObjectStoreError.h"
@@ -12,10 +13,8 @@ ManagedObject::ManagedObject(std::shared_ptr<const EntityDescription> entity,
                              std::weak_ptr<ManagedObjectContext> context, std::optional<std::int64_t> primaryKey,
                              std::vector<AttributeValue> values)
     : entity_(std::move(entity)),
-      context_(std::move(context)),
-      primaryKey_(primaryKey),
-      values_(std::move(values)),
-      saved_(values_) {}
+      state_(State{
+          .context = std::move(context), .primaryKey = primaryKey, .values = values, .saved = std::move(values)}) {}
 
 std::size_t ManagedObject::indexOf(std::string_view key) const {
     const int index = entity_->attributeIndex(key);
@@ -28,8 +27,7 @@ std::size_t ManagedObject::indexOf(std::string_view key) const {
 
 AttributeValue ManagedObject::value(std::string_view key) const {
     const auto index = indexOf(key);
-    std::lock_guard lock(mutex_);
-    return values_[index];
+    return state_.with([index](const State& state) { return state.values[index]; });
 }
 
 void ManagedObject::setValue(std::string_view key, const AttributeValue& value) {
@@ -58,15 +56,15 @@ void ManagedObject::setValue(std::string_view key, AttributeValue&& value) {
 }
 
 void ManagedObject::store(std::size_t index, AttributeValue value) {
-    std::shared_ptr<ManagedObjectContext> context;
-    {
-        std::lock_guard lock(mutex_);
-        values_[index] = std::move(value);
-        if (!inserted_ && !changed_ && primaryKey_) {
-            changed_ = true;
-            context = context_.lock();
+    // The value replaced ends in `value`, released outside the lock.
+    const auto context = state_.with([index, &value](State& state) -> std::shared_ptr<ManagedObjectContext> {
+        std::swap(state.values[index], value);
+        if (!state.inserted && !state.changed && state.primaryKey) {
+            state.changed = true;
+            return state.context.lock();
         }
-    }
+        return nullptr;
+    });
     // Told outside the object's lock: the context takes its own lock first
     // and then objects' locks.
     if (context) {
@@ -91,8 +89,7 @@ AttributeValue ManagedObject::typedValue(std::string_view key, std::initializer_
                                                                      "\" is of type " +
                                                                      std::string(attributeTypeName(attribute.type)));
     }
-    std::lock_guard lock(mutex_);
-    return values_[index];
+    return state_.with([index](const State& state) { return state.values[index]; });
 }
 
 std::optional<std::string> ManagedObject::stringValue(std::string_view key) const {
@@ -144,73 +141,62 @@ std::optional<Bytes> ManagedObject::dataValue(std::string_view key) const {
 }
 
 nlohmann::json ManagedObject::dictionaryRepresentation() const {
-    std::lock_guard lock(mutex_);
-    nlohmann::json result = nlohmann::json::object();
-    for (std::size_t i = 0; i < values_.size(); ++i) {
-        if (!isNull(values_[i])) {
-            result[entity_->attributes()[i].name] = attributeValueToJSON(values_[i]);
+    return state_.with([this](const State& state) {
+        nlohmann::json result = nlohmann::json::object();
+        for (std::size_t i = 0; i < state.values.size(); ++i) {
+            if (!isNull(state.values[i])) {
+                result[entity_->attributes()[i].name] = attributeValueToJSON(state.values[i]);
+            }
         }
-    }
-    return result;
+        return result;
+    });
 }
 
-std::optional<std::int64_t> ManagedObject::primaryKey() const {
-    std::lock_guard lock(mutex_);
-    return primaryKey_;
+std::optional<std::int64_t> ManagedObject::primaryKey() const { return state_.get(&State::primaryKey); }
+
+bool ManagedObject::isInserted() const { return state_.get(&State::inserted); }
+
+bool ManagedObject::isDeleted() const { return state_.get(&State::deleted); }
+
+bool ManagedObject::isUpdated() const { return state_.get(&State::changed); }
+
+bool ManagedObject::belongsTo(const ManagedObjectContext* context) const {
+    return state_.with([context](const State& state) { return state.context.lock().get() == context; });
 }
 
-bool ManagedObject::isInserted() const {
-    std::lock_guard lock(mutex_);
-    return inserted_;
-}
+std::vector<AttributeValue> ManagedObject::values() const { return state_.get(&State::values); }
 
-bool ManagedObject::isDeleted() const {
-    std::lock_guard lock(mutex_);
-    return deleted_;
-}
+void ManagedObject::setInserted(bool inserted) { state_.set(&State::inserted, inserted); }
 
-bool ManagedObject::isUpdated() const {
-    std::lock_guard lock(mutex_);
-    return changed_;
-}
-
-std::vector<AttributeValue> ManagedObject::values() const {
-    std::lock_guard lock(mutex_);
-    return values_;
-}
-
-void ManagedObject::setInserted(bool inserted) {
-    std::lock_guard lock(mutex_);
-    inserted_ = inserted;
-}
-
-void ManagedObject::setDeleted(bool deleted) {
-    std::lock_guard lock(mutex_);
-    deleted_ = deleted;
-}
+void ManagedObject::setDeleted(bool deleted) { state_.set(&State::deleted, deleted); }
 
 bool ManagedObject::didSave(std::optional<std::int64_t> primaryKey, std::vector<AttributeValue> saved) {
-    std::lock_guard lock(mutex_);
-    if (primaryKey) {
-        primaryKey_ = primaryKey;
-    }
-    inserted_ = false;
-    saved_ = std::move(saved);
-    changed_ = values_ != saved_;
-    return changed_;
+    // The saved values replaced end in `saved`, released outside the lock.
+    return state_.with([&primaryKey, &saved](State& state) {
+        if (primaryKey) {
+            state.primaryKey = primaryKey;
+        }
+        state.inserted = false;
+        std::swap(state.saved, saved);
+        state.changed = state.values != state.saved;
+        return state.changed;
+    });
 }
 
 void ManagedObject::revert() {
-    std::lock_guard lock(mutex_);
-    values_ = saved_;
-    changed_ = false;
+    // The values reverted are released outside the lock.
+    const auto reverted = state_.with([](State& state) {
+        state.changed = false;
+        return std::exchange(state.values, state.saved);
+    });
 }
 
 void ManagedObject::detach() {
-    std::lock_guard lock(mutex_);
-    context_.reset();
-    inserted_ = false;
-    changed_ = false;
+    state_.with([](State& state) {
+        state.context.reset();
+        state.inserted = false;
+        state.changed = false;
+    });
 }
 
 }  // namespace platform::data

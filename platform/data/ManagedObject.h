@@ -16,7 +16,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +25,7 @@
 
 #include "platform/data/AttributeValue.h"
 #include "platform/data/EntityDescription.h"
+#include "platform/foundation/Guarded.h"
 
 namespace platform::data {
 
@@ -80,6 +80,7 @@ private:
     AttributeValue typedValue(std::string_view key, std::initializer_list<AttributeType> types) const;
 
     // For the context; each takes the object's lock.
+    bool belongsTo(const ManagedObjectContext* context) const;
     std::vector<AttributeValue> values() const;
     void setInserted(bool inserted);
     void setDeleted(bool deleted);
@@ -89,16 +90,20 @@ private:
     void revert();  // back to the saved values
     void detach();  // belongs to no context any more
 
-    const std::shared_ptr<const EntityDescription> entity_;
+    // The object's values and its standing in its context, which change
+    // together.
+    struct State {
+        std::weak_ptr<ManagedObjectContext> context;
+        std::optional<std::int64_t> primaryKey;
+        std::vector<AttributeValue> values;
+        std::vector<AttributeValue> saved;
+        bool inserted = false;
+        bool deleted = false;
+        bool changed = false;
+    };
 
-    mutable std::mutex mutex_;
-    std::weak_ptr<ManagedObjectContext> context_;
-    std::optional<std::int64_t> primaryKey_;
-    std::vector<AttributeValue> values_;
-    std::vector<AttributeValue> saved_;
-    bool inserted_ = false;
-    bool deleted_ = false;
-    bool changed_ = false;
+    const std::shared_ptr<const EntityDescription> entity_;
+    Guarded<State> state_;
 };
 
 }  // namespace platform::data

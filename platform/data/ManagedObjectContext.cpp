@@ -111,11 +111,8 @@ void ManagedObjectContext::deleteObject(const std::shared_ptr<ManagedObject>& ob
         return;
     }
     queue_->sync([&] {
-        {
-            std::lock_guard objectLock(object->mutex_);
-            if (object->context_.lock().get() != this) {
-                return;
-            }
+        if (!object->belongsTo(this)) {
+            return;
         }
         std::lock_guard lock(mutex_);
         if (object->isInserted()) {

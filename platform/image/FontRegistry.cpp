@@ -35,53 +35,60 @@ std::optional<Error> FontRegistry::registerFont(const std::string& name, Bytes d
     if (data.empty()) {
         return registryError(FontRegistryErrorCode::FileUnreadable, "The font \"" + name + "\" has no data.");
     }
-    std::lock_guard lock(mutex_);
-    if (fonts_.count(name) != 0) {
+    const bool added = fonts_.with([&name, &data, &file](Fonts& fonts) {
+        if (fonts.byName.count(name) != 0) {
+            return false;
+        }
+        fonts.byName.emplace(name, Font{std::move(data), std::move(file)});
+        fonts.order.push_back(name);
+        return true;
+    });
+    if (!added) {
         return registryError(FontRegistryErrorCode::AlreadyRegistered,
                              "The font \"" + name + "\" is already registered.");
     }
-    fonts_.emplace(name, Font{std::move(data), std::move(file)});
-    order_.push_back(name);
     return std::nullopt;
 }
 
 bool FontRegistry::unregisterFont(std::string_view name) {
-    std::lock_guard lock(mutex_);
-    auto it = fonts_.find(name);
-    if (it == fonts_.end()) {
-        return false;
-    }
-    fonts_.erase(it);
-    order_.erase(std::remove(order_.begin(), order_.end(), name), order_.end());
-    return true;
+    // The font removed is released outside the lock.
+    std::optional<Font> removed = fonts_.with([name](Fonts& fonts) -> std::optional<Font> {
+        auto it = fonts.byName.find(name);
+        if (it == fonts.byName.end()) {
+            return std::nullopt;
+        }
+        Font font = std::move(it->second);
+        fonts.byName.erase(it);
+        fonts.order.erase(std::remove(fonts.order.begin(), fonts.order.end(), name), fonts.order.end());
+        return font;
+    });
+    return removed.has_value();
 }
 
 bool FontRegistry::isRegistered(std::string_view name) const {
-    std::lock_guard lock(mutex_);
-    return fonts_.find(name) != fonts_.end();
+    return fonts_.with([name](const Fonts& fonts) { return fonts.byName.find(name) != fonts.byName.end(); });
 }
 
 std::optional<std::filesystem::path> FontRegistry::fileForFont(std::string_view name) const {
-    std::lock_guard lock(mutex_);
-    auto it = fonts_.find(name);
-    if (it == fonts_.end() || it->second.file.empty()) {
-        return std::nullopt;
-    }
-    return it->second.file;
+    return fonts_.with([name](const Fonts& fonts) -> std::optional<std::filesystem::path> {
+        auto it = fonts.byName.find(name);
+        if (it == fonts.byName.end() || it->second.file.empty()) {
+            return std::nullopt;
+        }
+        return it->second.file;
+    });
 }
 
 std::optional<Bytes> FontRegistry::dataForFont(std::string_view name) const {
-    std::lock_guard lock(mutex_);
-    auto it = fonts_.find(name);
-    if (it == fonts_.end()) {
-        return std::nullopt;
-    }
-    return it->second.data;
+    return fonts_.with([name](const Fonts& fonts) -> std::optional<Bytes> {
+        auto it = fonts.byName.find(name);
+        if (it == fonts.byName.end()) {
+            return std::nullopt;
+        }
+        return it->second.data;
+    });
 }
 
-std::vector<std::string> FontRegistry::registeredFontNames() const {
-    std::lock_guard lock(mutex_);
-    return order_;
-}
+std::vector<std::string> FontRegistry::registeredFontNames() const { return fonts_.get(&Fonts::order); }
 
 }  // namespace platform

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +21,7 @@
 
 #include "platform/foundation/Bytes.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Guarded.h"
 
 namespace platform {
 
@@ -71,9 +71,13 @@ private:
         std::filesystem::path file;
     };
 
-    mutable std::mutex mutex_;
-    std::map<std::string, Font, std::less<>> fonts_;
-    std::vector<std::string> order_;
+    // The fonts by name, and their names in registration order.
+    struct Fonts {
+        std::map<std::string, Font, std::less<>> byName;
+        std::vector<std::string> order;
+    };
+
+    Guarded<Fonts> fonts_;
 };
 
 }  // namespace platform
