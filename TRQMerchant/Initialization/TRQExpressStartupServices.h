@@ -1,8 +1,9 @@
 // The express services start-up reaches into: the account-state listener,
 // the wallet encryption certificate, the legal-content versions and the
-// stored user settings and biometric token. The defaults do nothing, so
-// start-up runs complete without the express layer; the express layer
-// installs its own with TRQMerchantInitializer::setExpressStartupServices.
+// stored user settings and biometric token. The base's operations do
+// nothing; start-up uses the express layer's services
+// (TRQRPDExpressStartupServices) unless others are installed with
+// TRQMerchantInitializer::setExpressStartupServices.
 //
 // Thread safety: start-up calls them from the main queue (the listener, the
 // prefetches) and from the thread that applied the feature flags (the

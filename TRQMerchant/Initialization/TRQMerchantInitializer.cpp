@@ -10,6 +10,7 @@
 #include "TRQMerchant/Initialization/TRQConfigJSONValidator.h"
 #include "TRQMerchant/Initialization/TRQConfiguration.h"
 #include "TRQMerchant/Initialization/TRQExpressStartupServices.h"
+#include "TRQMerchant/RPD/RPDService/TRQRPDExpressStartupServices.h"
 #include "TRQMerchant/RPD/Utilities/DeviceUtils.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDExceptionManager.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDFeatureFlags.h"
@@ -66,7 +67,7 @@ void TRQMerchantInitializer::setExpressStartupServices(std::shared_ptr<TRQExpres
 std::shared_ptr<TRQExpressStartupServices> TRQMerchantInitializer::expressStartupServices() {
     std::lock_guard lock(servicesMutex());
     if (!installedServices()) {
-        installedServices() = std::make_shared<TRQExpressStartupServices>();
+        installedServices() = std::make_shared<TRQRPDExpressStartupServices>();
     }
     return installedServices();
 }

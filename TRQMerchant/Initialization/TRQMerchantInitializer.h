@@ -87,7 +87,8 @@ public:
     // stops crash capture.
     static void handleSDKNotInitializedError(const std::shared_ptr<TRQMerchantDelegate>& delegate);
 
-    // The express services start-up calls; null puts the defaults back.
+    // The express services start-up calls; null puts the express layer's
+    // own back (TRQRPDExpressStartupServices).
     static void setExpressStartupServices(std::shared_ptr<TRQExpressStartupServices> services);
     static std::shared_ptr<TRQExpressStartupServices> expressStartupServices();
 

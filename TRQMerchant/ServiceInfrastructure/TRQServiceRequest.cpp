@@ -7,6 +7,7 @@
 #include "TRQMerchant/ServiceInfrastructure/TRQServiceRequestEncrypter.h"
 #include "TRQMerchant/SupportingComponents/Utility/TRQConstants.h"
 #include "platform/foundation/Text.h"
+#include "platform/foundation/URLEncoding.h"
 
 namespace {
 
@@ -41,6 +42,14 @@ nlohmann::json TRQServiceRequest::secureRequestData(const nlohmann::json& body) 
         return nullptr;
     }
     return envelope;
+}
+
+std::map<std::string, std::string> TRQServiceRequest::contentTypeOnlyHeaders() {
+    return {{kTRQRPDServiceContentTypeKey, kTRQRPDServiceApplicationJsonKey}};
+}
+
+std::string TRQServiceRequest::pathComponent(std::string_view text) {
+    return platform::percentEncode(text, platform::URLCharacterSet::user);
 }
 
 std::optional<std::string> TRQServiceRequest::lastPathComponent(std::string_view path) {

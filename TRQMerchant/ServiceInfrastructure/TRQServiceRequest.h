@@ -55,6 +55,12 @@ public:
 protected:
     TRQServiceRequest() = default;
 
+    // {"Content-Type": "application/json"} alone, for the requests that send
+    // no "locale".
+    static std::map<std::string, std::string> contentTypeOnlyHeaders();
+    // `text` escaped as one path component: "/", "?", "#" and "%" cannot
+    // leave it.
+    static std::string pathComponent(std::string_view text);
     // The last component of a path ("a/b/signin" gives "signin"); nothing
     // for a path without one.
     static std::optional<std::string> lastPathComponent(std::string_view path);

@@ -67,6 +67,19 @@ inline constexpr const char* kRPDAddCardRelativePath =
     "convergedmobile/mobileclientapi/walletapi/public/v6/3/0/rpd/addcard";
 inline constexpr const char* kRPDWalletCertificateChainRelativePath =
     "convergedmobile/mobileclientapi/walletapi/public/v6/2/0/rpd/getcertificate";
+inline constexpr const char* kRPDUpdateTnCRelativePath =
+    "convergedmobile/mobileclientapi/walletapi/public/v6/2/0/rpd/updatetnc";
+
+// The legal-content look-ups: the version path is followed by "fd", the
+// locale, "fd-reg" and the category code; the address path by the country,
+// the language and the document name.
+inline constexpr const char* kRPDLegalContentRelativePath = "dm/content/consentmanagement/legalcontent";
+inline constexpr const char* kRPDLegalContentProvider = "fd";
+inline constexpr const char* kRPDLegalContentRegistration = "fd-reg";
+inline constexpr const char* kRPDLegalContentURLRelativePath =
+    "convergedmobile/clientapi/walletapi/public/v6/fendrel/legalnotice";
+// The log value of a legal-content version the wallet did not give.
+inline constexpr const char* kRPDLegalContentVersionNotFound = "NotFound";
 
 // Keys of the envelope a sealed request body travels in.
 inline constexpr const char* kTRQRPDEnvelopEncryptedPayloadField = "payload";

@@ -68,6 +68,11 @@ inline bool hasValue(const std::optional<std::string>& value) {
     return value && !value->empty();
 }
 
+// The value when it has one; nothing for an absent or empty string.
+inline std::optional<std::string> nonEmpty(const std::optional<std::string>& value) {
+    return hasValue(value) ? value : std::nullopt;
+}
+
 // A string field's value: a string as it is, a number or a flag as its JSON
 // text; nothing for null, lists and objects.
 inline std::optional<std::string> stringValue(const nlohmann::json* value) {

@@ -9,13 +9,38 @@
 // certificate, never a part of one.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "TRVCore/ServiceInfrastructure/Models/TRVServiceError.h"
 #include "platform/foundation/Bytes.h"
+
+class TRQRPDServicesProtocol;
 
 class TRQRPDCertificateChainManager {
 public:
+    // Nothing on success or when nothing was needed; else why no trusted
+    // certificate was stored.
+    using DownloadCompletion = std::function<void(std::optional<TRVServiceError> error)>;
+
+    // Downloads through a new wallet service client for every download.
+    TRQRPDCertificateChainManager() = default;
+    // Downloads through `client` (tests put a fake here); null: as above.
+    explicit TRQRPDCertificateChainManager(std::shared_ptr<TRQRPDServicesProtocol> client);
+
+    // Makes sure a trusted certificate is stored. When the stored one is
+    // trusted, `completion` runs at once on the caller's thread with
+    // nothing. Otherwise the wallet is asked (wallet id "101") and, on the
+    // client's callback queue, the reply's first certificate is saved
+    // through saveCertificate(): the completion gets nothing once it is
+    // stored; the service error when the call failed; the client's parsing
+    // error ("INTERNAL_FALIURE", type 3) when the reply holds no decodable
+    // certificate or the one received is not trusted or cannot be written,
+    // the stored file staying as it was.
+    void downloadWalletCertificateChainWithCompltiion(DownloadCompletion completion) const;
+
     // The stored certificate's bytes; nothing when there is no file, or no
     // environment or certificate name is configured.
     std::optional<platform::Bytes> getCertificate() const;
@@ -37,4 +62,6 @@ private:
     // The file's path from the bundle configuration; nothing when either
     // name is missing.
     std::optional<std::string> storedCertificatePath() const;
+
+    std::shared_ptr<TRQRPDServicesProtocol> client_;
 };

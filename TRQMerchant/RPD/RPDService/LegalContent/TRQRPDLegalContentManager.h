@@ -20,10 +20,10 @@
 #include <string>
 #include <string_view>
 
+#include "TRVCore/ServiceInfrastructure/Models/TRVServiceError.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Guarded.h"
 #include "platform/foundation/Locale.h"
-#include "TRVCore/ServiceInfrastructure/Models/TRVServiceError.h"
 
 class TRQRPDServicesProtocol;
 class TRQRPDLegalContentResponse;
@@ -89,10 +89,14 @@ public:
     void setTermsOfUseVersion(std::optional<std::string> version);
     std::optional<std::string> privacyPolicyVersion() const;
     void setPrivacyPolicyVersion(std::optional<std::string> version);
+    // The locale of the last completed fetch.
     std::optional<platform::Locale> legalContentLocale() const;
+    // Also names the locale the cached versions belong to: a fetch for
+    // another one empties the cache, and replies in flight for an earlier
+    // locale are dropped.
     void setLegalContentLocale(std::optional<platform::Locale> locale);
     std::shared_ptr<TRQRPDServicesProtocol> serviceCoordinator() const;
-    // Tests put a fake client here.
+    // Tests put a fake client here; null puts a new TRQRPDServices back.
     void setServiceCoordinator(std::shared_ptr<TRQRPDServicesProtocol> coordinator);
 
 private:
@@ -102,10 +106,22 @@ private:
         std::optional<std::string> termsOfUseVersion;
         std::optional<std::string> privacyPolicyVersion;
         std::optional<platform::Locale> legalContentLocale;
-        // Counts fetches that changed the locale, so late replies of an
-        // earlier fetch are recognised and dropped.
+        // The locale the versions belong to: that of the latest fetch begun
+        // (legalContentLocale follows when it completes).
+        std::optional<platform::Locale> versionsLocale;
+        // Counts changes of versionsLocale, so late replies of an earlier
+        // fetch are recognised and dropped.
         std::uint64_t generation = 0;
     };
+    struct FetchRound;
+
+    // Stores a look-up's version when the cache still belongs to the
+    // round's locale; a failed look-up (nothing) stores nothing.
+    void recordVersion(const FetchRound& round, TRQRPDLegalContentCategory category,
+                       std::optional<std::string> version);
+    // On the main queue, once per fetch: the round's outcome.
+    void finishFetch(const FetchRound& round);
+
     platform::Guarded<Cache> cache_;
     platform::Guarded<std::shared_ptr<TRQRPDServicesProtocol>> serviceCoordinator_;
 };

@@ -1,6 +1,8 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,8 @@
 #include "TRQMerchant/RPD/RPDService/Certificate/TRQRPDWalletCertificateChainResponse.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/FileUtils.h"
+#include "platform/foundation/RunLoop.h"
+#include "tests/TRQMerchant/RPD/RPDService/FakeRPDServices.h"
 #include "tests/TRQMerchant/ServiceInfrastructure/WalletCertificateFixture.h"
 
 namespace {
@@ -16,6 +20,123 @@ namespace {
 using nlohmann::json;
 
 class TRQRPDCertificateChainTest : public trqtest::WalletCertificateFixture {};
+
+// A certificate of the test PKI whose validity ended yesterday.
+const sandbox::IssuedCertificate& expiredCertificate() {
+    static const auto expired = testsupport::testPKI().issue({.commonName = "expired wallet",
+                                                              .serverAuth = false,
+                                                              .validFrom = std::chrono::hours(-48),
+                                                              .validUntil = std::chrono::hours(-24)});
+    return expired;
+}
+
+using trqtest::FakeRPDServices;
+
+// What one download's completion received, and where.
+struct DownloadOutcome {
+    std::mutex mutex;
+    int calls = 0;
+    std::optional<TRVServiceError> error;
+    bool onCallerThread = false;
+};
+
+class TRQRPDCertificateDownloadTest : public trqtest::WalletCertificateFixture {
+protected:
+    ~TRQRPDCertificateDownloadTest() override { EXPECT_TRUE(fake_->waitUntilAnswered()); }
+
+    // Downloads through the fake and waits for the completion.
+    std::shared_ptr<DownloadOutcome> download() {
+        auto outcome = std::make_shared<DownloadOutcome>();
+        const auto caller = std::this_thread::get_id();
+        TRQRPDCertificateChainManager(fake_).downloadWalletCertificateChainWithCompltiion(
+            [outcome, caller](std::optional<TRVServiceError> error) {
+                std::lock_guard lock(outcome->mutex);
+                ++outcome->calls;
+                outcome->error = std::move(error);
+                outcome->onCallerThread = std::this_thread::get_id() == caller;
+            });
+        EXPECT_TRUE(fake_->waitUntilAnswered());
+        std::lock_guard lock(outcome->mutex);
+        EXPECT_EQ(outcome->calls, 1);
+        return outcome;
+    }
+    void answerChain(json chain) {
+        fake_->answer<TRQRPDWalletCertificateChainRequest>(json{{"kty", "RSA"}, {"x5c", chain}});
+    }
+
+    std::shared_ptr<FakeRPDServices> fake_ = std::make_shared<FakeRPDServices>();
+};
+
+TEST_F(TRQRPDCertificateDownloadTest, ATrustedStoredCertificateNeedsNoRequest) {
+    storeCertificateFile(walletCertificate().der);
+    const auto outcome = download();
+    EXPECT_FALSE(outcome->error);
+    EXPECT_TRUE(outcome->onCallerThread);
+    EXPECT_TRUE(fake_->operations().empty());
+}
+
+TEST_F(TRQRPDCertificateDownloadTest, AMissingOrUntrustedCertificateIsDownloadedAndStored) {
+    const auto& pki = testsupport::testPKI();
+    const auto& expired = expiredCertificate();
+    const struct {
+        const char* name;
+        std::optional<platform::Bytes> stored;
+    } cases[] = {{"no file", std::nullopt}, {"self-signed", pki.unrelated().der}, {"expired", expired.der}};
+    // The first entry has a line break, which strict base64 refuses.
+    const std::string encoded = platform::base64Encode(walletCertificate().der);
+    answerChain(json::array({encoded.substr(0, 40) + "\n" + encoded.substr(40), encoded,
+                             platform::base64Encode(pki.intermediateCA().der)}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(storedCertificatePath());
+        if (c.stored) {
+            storeCertificateFile(*c.stored);
+        }
+        const std::size_t before = fake_->requests<TRQRPDWalletCertificateChainRequest>().size();
+        const auto outcome = download();
+        EXPECT_FALSE(outcome->error);
+        EXPECT_FALSE(outcome->onCallerThread) << "the answer arrives on the client's queue";
+        const auto requests = fake_->requests<TRQRPDWalletCertificateChainRequest>();
+        ASSERT_EQ(requests.size(), before + 1);
+        EXPECT_EQ(requests.back()->requestBody(), json({{"walletId", "101"}}));
+        EXPECT_EQ(platform::readFile(storedCertificatePath()), walletCertificate().der);
+    }
+}
+
+TEST_F(TRQRPDCertificateDownloadTest, AReceivedCertificateThatIsNotTrustedLeavesTheStoredFile) {
+    const auto& pki = testsupport::testPKI();
+    const auto& expired = expiredCertificate();
+    const struct {
+        const char* name;
+        json chain;
+    } cases[] = {
+        {"self-signed",
+         json::array({platform::base64Encode(pki.unrelated().der), platform::base64Encode(walletCertificate().der)})},
+        {"not a certificate", json::array({platform::base64Encode(platform::toBytes("garbage"))})},
+        {"no entry decodes", json::array({"%%%"})},
+        {"no chain", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeCertificateFile(expired.der);
+        answerChain(c.chain);
+        const auto outcome = download();
+        ASSERT_TRUE(outcome->error);
+        EXPECT_EQ(outcome->error->code, "INTERNAL_FALIURE");
+        EXPECT_EQ(outcome->error->type, TRVServiceErrorType::TRVServiceErrorTypeConnectivity);
+        EXPECT_EQ(platform::readFile(storedCertificatePath()), expired.der);
+    }
+}
+
+TEST_F(TRQRPDCertificateDownloadTest, AFailedDownloadPassesTheServiceErrorAndKeepsNoFile) {
+    for (const auto& error : {FakeRPDServices::transportError(), FakeRPDServices::serverError("WALLET_NOT_FOUND")}) {
+        SCOPED_TRACE(error.code.value_or(""));
+        fake_->answer<TRQRPDWalletCertificateChainRequest>(error);
+        const auto outcome = download();
+        EXPECT_EQ(outcome->error, error);
+        EXPECT_FALSE(std::filesystem::exists(storedCertificatePath()));
+    }
+}
 
 TEST_F(TRQRPDCertificateChainTest, TheRequestIsAPlainPostWithOnlyTheWalletId) {
     TRQRPDWalletCertificateChainRequest request;
@@ -60,15 +181,7 @@ TEST_F(TRQRPDCertificateChainTest, OnlyAStoredTrustedCertificateNeedsNoUpdate) {
         {"trusted", [] { storeCertificateFile(walletCertificate().der); }, false},
         {"not a certificate", [] { storeCertificateFile(platform::toBytes("garbage")); }, true},
         {"self-signed, not anchored", [&] { storeCertificateFile(pki.unrelated().der); }, true},
-        {"expired",
-         [&] {
-             storeCertificateFile(pki.issue({.commonName = "expired wallet",
-                                             .serverAuth = false,
-                                             .validFrom = std::chrono::hours(-48),
-                                             .validUntil = std::chrono::hours(-24)})
-                                      .der);
-         },
-         true},
+        {"expired", [] { storeCertificateFile(expiredCertificate().der); }, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
