@@ -55,7 +55,8 @@ public:
     // for again). The completion, when given, runs once on the main queue
     // with (true, nothing) when both versions are cached, else (false,
     // error 10015 "trq_rpd_error_something_wrong" in the legal-content
-    // domain).
+    // domain). A fetch overtaken by one for another locale keeps nothing,
+    // leaves legalContentLocale alone and completes with that error.
     static void fetchAEMVersionForLocale(const platform::Locale& locale, bool showIndicator,
                                          FetchCompletion completion);
     // One version look-up ("tu" or "pn" for `category`, `locale` as the
