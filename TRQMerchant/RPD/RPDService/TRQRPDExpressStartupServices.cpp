@@ -2,12 +2,15 @@
 
 #include <utility>
 
+#include "TRQMerchant/RPD/RPDService/AccountManagement/TRQRPDAccountManagement.h"
 #include "TRQMerchant/RPD/RPDService/Certificate/TRQRPDCertificateChainManager.h"
 #include "TRQMerchant/RPD/RPDService/LegalContent/TRQRPDLegalContentManager.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDUtils.h"
 
 TRQRPDExpressStartupServices::TRQRPDExpressStartupServices(std::shared_ptr<TRQRPDServicesProtocol> certificateClient)
     : certificateClient_(std::move(certificateClient)) {}
+
+void TRQRPDExpressStartupServices::startAccountStateListener() { TRQRPDAccountManagement::sharedInstance(); }
 
 void TRQRPDExpressStartupServices::downloadWalletCertificateChain() {
     TRQRPDCertificateChainManager(certificateClient_)

@@ -1,5 +1,6 @@
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,11 @@
 #include "TRQMerchant/RPD/RPDService/LegalContent/TRQRPDLegalContentRequest.h"
 #include "TRQMerchant/RPD/RPDService/TRQRPDExpressStartupServices.h"
 #include "TRQMerchant/TRQMerchant.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 #include "tests/TRQMerchant/Initialization/StartupFixture.h"
 #include "tests/TRQMerchant/RPD/RPDService/FakeRPDServices.h"
 #include "tests/support/RunLoopHelpers.h"
@@ -79,6 +85,37 @@ TEST_F(TRQRPDExpressStartupServicesTest, StartUpPrefetchesTheCertificateAndTheLe
     ASSERT_EQ(certificateRequests.size(), 1u);
     EXPECT_EQ(certificateRequests.front()->walletId, "101");
     EXPECT_EQ(recorder.states(), (std::vector<std::int64_t>{1, 2}));
+}
+
+// The account-state listener is made by start-up alone (each test runs in a
+// process of its own), so an account notification after a start-up shows
+// its alert over the key window.
+TEST_F(TRQRPDExpressStartupServicesTest, StartUpStartsTheAccountStateListener) {
+    platform::ui::Application::shared().resetForTesting();
+    auto root = platform::ui::ViewController::create();
+    auto window = platform::ui::Window::create();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+
+    TRQMerchantInitializer::setExpressStartupServices(
+        std::make_shared<TRQRPDExpressStartupServices>(certificateClient_));
+    trqtest::StatusRecorder recorder;
+    TRQMerchant::initializeSDKWithConfiguration(validConfiguration("en_US"), recorder.callback());
+    ASSERT_TRUE(recorder.waitForEnd());
+
+    std::thread([] {
+        platform::NotificationCenter::defaultCenter().post("AUTH_ACCOUNT_LOCKED", nullptr,
+                                                           json{{"message", "locked"}});
+    }).join();
+    testsupport::drainMain();
+    EXPECT_TRUE(std::dynamic_pointer_cast<platform::ui::AlertController>(root->presentedViewController()));
+
+    if (root->presentedViewController()) {
+        root->dismiss(false);
+    }
+    testsupport::drainMain();
+    window.reset();
+    platform::ui::Application::shared().resetForTesting();
 }
 
 }  // namespace
