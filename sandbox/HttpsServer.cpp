@@ -348,6 +348,10 @@ private:
     }
 
     void write(const Response& answer, bool head) {
+        if (answer.delivery == Response::Delivery::reset) {
+            reset();
+            return;
+        }
         auto message = std::make_shared<http::response<http::string_body>>();
         message->version(11);
         message->result(answer.status >= 100 && answer.status <= 999 ? static_cast<unsigned>(answer.status) : 500u);
@@ -364,6 +368,10 @@ private:
         }
         message->keep_alive(false);
         lowest().expires_after(kIOTimeout);
+        if (answer.delivery == Response::Delivery::truncated) {
+            writeTruncated(*message);
+            return;
+        }
         http::async_write(stream_, *message,
                           [self = this->shared_from_this(), message](const boost::system::error_code& error,
                                                                      std::size_t) {
@@ -374,6 +382,29 @@ private:
                                   self->finish();
                               }
                           });
+    }
+
+    // The message as it would go out, cut off halfway through its body, then
+    // the connection closed as if the server had gone away.
+    void writeTruncated(const http::response<http::string_body>& message) {
+        std::ostringstream serialized;
+        serialized << message;
+        auto wire = std::make_shared<std::string>(serialized.str());
+        const std::size_t bodySize = message.body().size();
+        wire->resize(wire->size() - bodySize + bodySize / 2);
+        asio::async_write(stream_, asio::buffer(*wire),
+                          [self = this->shared_from_this(), wire](const boost::system::error_code&, std::size_t) {
+                              self->answering_ = false;
+                              self->close();
+                          });
+    }
+
+    // A zero linger time makes closing send RST instead of FIN.
+    void reset() {
+        boost::system::error_code ignored;
+        lowest().socket().set_option(asio::socket_base::linger(true, 0), ignored);
+        answering_ = false;
+        close();
     }
 
     // Ends TLS with close_notify, so clients reading to the end see a clean

@@ -74,7 +74,8 @@ public:
     // several match. Unrouted requests get 404. HEAD requests go to the GET
     // routes and their bodies are dropped (Content-Length still gives the
     // size). A response the handler leaves alone is 200 with no body; a
-    // handler that throws answers 500. Throws std::regex_error when `pattern`
+    // handler that throws answers 500. The response's `delivery` can cut the
+    // answer off or reset the connection instead. Throws std::regex_error when `pattern`
     // is not a valid ECMAScript regular expression.
     void route(const std::string& method, const std::string& pattern, Handler handler);
     void get(const std::string& pattern, Handler handler) { route("GET", pattern, std::move(handler)); }

@@ -12,6 +12,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -221,6 +222,7 @@ public:
         while (bytes.find(end) == std::string::npos) {
             const ssize_t count = ::recv(socket_, buffer, sizeof buffer, 0);
             if (count <= 0) {
+                lastError_ = count < 0 ? errno : 0;
                 break;
             }
             bytes.append(buffer, static_cast<std::size_t>(count));
@@ -228,9 +230,13 @@ public:
         return bytes;
     }
 
+    // The errno of the receive that ended receiveUntil, 0 for an orderly close.
+    int lastError() const { return lastError_; }
+
 private:
     int socket_;
     bool connected_ = false;
+    int lastError_ = 0;
 };
 
 TEST(HttpsServerTest, AClientThatWaitsForContinueGetsItBeforeSendingTheBody) {
@@ -247,6 +253,43 @@ TEST(HttpsServerTest, AClientThatWaitsForContinueGetsItBeforeSendingTheBody) {
     const std::string answer = connection.receiveUntil("4000");
     EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer;
     EXPECT_NE(answer.find("\r\n\r\n4000"), std::string::npos) << answer;
+}
+
+TEST(HttpsServerTest, AnAnswerCanBeCutOffOrTheConnectionReset) {
+    sandbox::HttpsServer plain{sandbox::HttpsServer::PlainHttp{}};
+    HttpsSandbox secure;
+    for (sandbox::HttpsServer* server : std::vector<sandbox::HttpsServer*>{&plain, &secure}) {
+        server->get("/cut", [](const auto&, auto& response) {
+            response.set_content("0123456789", "text/plain");
+            response.delivery = sandbox::Response::Delivery::truncated;
+        });
+        server->get("/reset", [](const auto&, auto& response) {
+            response.set_content("never sent", "text/plain");
+            response.delivery = sandbox::Response::Delivery::reset;
+        });
+    }
+
+    RawConnection cut(plain.port());
+    ASSERT_TRUE(cut.connected());
+    cut.send("GET /cut HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    const std::string received = cut.receiveUntil("never");
+    EXPECT_NE(received.find("Content-Length: 10\r\n"), std::string::npos) << received;
+    EXPECT_EQ(received.substr(received.find("\r\n\r\n") + 4), "01234");
+
+    RawConnection reset(plain.port());
+    ASSERT_TRUE(reset.connected());
+    reset.send("GET /reset HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(reset.receiveUntil("never"), "");
+    EXPECT_EQ(reset.lastError(), ECONNRESET);
+
+    // A client that reads to the end of the body fails either way, over TLS too.
+    for (const char* path : {"/cut", "/reset"}) {
+        const auto result = secure.client()->get(path);
+        EXPECT_FALSE(result) << path;
+        EXPECT_EQ(result.failure, sandbox::LoopbackClient::Failure::exchange) << path;
+    }
+    EXPECT_EQ(secure.requests().size(), 2u);
+    EXPECT_EQ(secure.client()->get("/elsewhere")->status, 404);
 }
 
 TEST(HttpsServerTest, StopDropsConnectionsThatSentNoRequestAndLetsRunningHandlersAnswer) {
