@@ -1,6 +1,7 @@
 #include "sandbox/ContentHost.h"
 
-#include <openssl/evp.h>
+#include "sandbox/OpenSSLHandles.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -91,15 +92,6 @@ std::string itemValue(const QueryItems& items, std::string_view name) {
     return found != items.end() ? found->second : std::string();
 }
 
-std::string base64(const std::string& bytes) {
-    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int length =
-        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    out.resize(static_cast<std::size_t>(length));
-    return out;
-}
-
 // `returnURL` with `items` added after its own query, if it has one.
 std::string withQueryItems(const std::string& returnURL, const QueryItems& items) {
     std::string url = returnURL;
@@ -175,7 +167,7 @@ void ContentHost::answerWebCheckoutPage(const Request& request, Response& respon
             break;
         case WebCheckoutOutcome::error:
             result.emplace_back("error",
-                                base64(nlohmann::json{{"errormessage", kWebCheckoutErrorMessage}}.dump()));
+                                ossl::base64(nlohmann::json{{"errormessage", kWebCheckoutErrorMessage}}.dump()));
             break;
     }
     visit.status = 302;

@@ -47,4 +47,33 @@ X509Ptr readCertificate(BIO* bio) {
     return cert;
 }
 
+std::string base64(std::string_view bytes) {
+    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    const int length =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    out.resize(static_cast<std::size_t>(length));
+    return out;
+}
+
+std::optional<std::string> base64Decoded(std::string_view text) {
+    if (text.empty() || text.size() % 4 != 0 ||
+        text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=") !=
+            std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::size_t padding = text.size() - text.find_last_not_of('=') - 1;
+    if (padding > 2 || text.find('=') < text.size() - padding) {
+        return std::nullopt;
+    }
+    std::string out(text.size() / 4 * 3, '\0');
+    const int written = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    if (written < 0) {
+        return std::nullopt;
+    }
+    out.resize(static_cast<std::size_t>(written) - padding);
+    return out;
+}
+
 }  // namespace sandbox::ossl

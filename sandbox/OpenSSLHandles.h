@@ -9,6 +9,7 @@
 #include <openssl/x509v3.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -43,5 +44,11 @@ std::string drain(BIO* bio);
 
 // The next PEM certificate read from `bio`, or null when there is none left.
 X509Ptr readCertificate(BIO* bio);
+
+// Standard base64 with "=" padding and no line breaks.
+std::string base64(std::string_view bytes);
+// The bytes of strict standard base64 (padding only at the end, no line
+// breaks or other characters, not empty), or nothing.
+std::optional<std::string> base64Decoded(std::string_view text);
 
 }  // namespace sandbox::ossl

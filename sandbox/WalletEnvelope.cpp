@@ -6,6 +6,7 @@
 #include <openssl/rsa.h>
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,24 +29,11 @@ Bytes decodedMember(const nlohmann::json& envelope, const char* key) {
     if (member == envelope.end() || !member->is_string()) {
         refuse(std::string("no text \"") + key + "\"");
     }
-    const auto& text = member->get_ref<const std::string&>();
-    if (text.empty() || text.size() % 4 != 0 ||
-        text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=") !=
-            std::string::npos) {
+    const std::optional<std::string> bytes = ossl::base64Decoded(member->get_ref<const std::string&>());
+    if (!bytes) {
         refuse(std::string("\"") + key + "\" is not base64");
     }
-    const std::size_t padding = text.size() - text.find_last_not_of('=') - 1;
-    if (padding > 2 || text.find('=') < text.size() - padding) {
-        refuse(std::string("\"") + key + "\" is not base64");
-    }
-    Bytes out(text.size() / 4 * 3);
-    const int written =
-        EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-    if (written < 0) {
-        refuse(std::string("\"") + key + "\" is not base64");
-    }
-    out.resize(static_cast<std::size_t>(written) - padding);
-    return out;
+    return Bytes(bytes->begin(), bytes->end());
 }
 
 Bytes unwrapKey(const Bytes& wrapped, std::string_view privateKeyPEM) {

@@ -1,0 +1,291 @@
+// The wallet server on loopback HTTPS: the sixteen operations of the
+// library's express layer at their paths, with the wallet's own endpoints for
+// the one-time passcode and the pairing on the server itself (the sign-in and
+// registration replies hand them out as "https://127.0.0.1:<port>/..."), the
+// legal-content look-ups and the wallet encryption certificate as a JSON Web
+// Key. Sealed bodies are opened with the wallet encryption key; an envelope
+// that does not open gets an error reply, as the wallet's gateway answers.
+//
+// Replies are made from a small account: the cards of the wallet (cards
+// added or registered join them), the PIN registered last, the secure tokens
+// and long-lived tokens it issued, the passcode it sent last, the accepted
+// and current legal versions. Operations that carry a secure token are
+// refused when the token is not one the server issued; a PIN or a long-lived
+// token is checked the same way. A long-lived token goes back encrypted to
+// the public key the device sent, the way the device decrypts it: RSA
+// PKCS#1 v1.5 blocks of the token text, base64.
+//
+// A test decides the answer of each operation: a standing outcome
+// (setOutcome) and outcomes for the next requests only (enqueueOutcome):
+// the normal reply with changes, an error reply, or a misbehaviour (reset,
+// stall, cut-off body, a body that is no JSON, a 5xx error page, an error
+// list with status 200). Every request is recorded with its opened body.
+//
+// Thread safety: every member may be called from any thread at the same
+// time.
+#pragma once
+
+#include "sandbox/Credentials.h"
+#include "sandbox/Headers.h"
+#include "sandbox/HttpsServer.h"
+#include "sandbox/PKI.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sandbox {
+
+// In the order of the library's service interface.
+enum class WalletOperation {
+    verifyCard = 0,
+    addCard = 1,
+    registerWallet = 2,
+    signIn = 3,
+    verifyOTP = 4,
+    sendOTP = 5,
+    registerAndCheckout = 6,
+    checkoutWithToken = 7,
+    checkoutWithPassword = 8,
+    authorizePairing = 9,
+    walletCertificateChain = 10,
+    signInWithPin = 11,
+    registerPin = 12,
+    legalContentVersion = 13,
+    legalContentURL = 14,
+    updateTnC = 15,
+};
+
+inline constexpr std::size_t kWalletOperationCount = 16;
+
+// Reason codes the wallet answers with.
+namespace walletreason {
+inline constexpr const char* kAccountLocked = "AUTH_ACCOUNT_LOCKED";
+inline constexpr const char* kConsumerSuspended = "AUTH_CONSUMER_SUSPENDED";
+inline constexpr const char* kWalletNotFound = "WALLET_NOT_FOUND";
+inline constexpr const char* kAccountLockedByPin = "ACCOUNT_LOCKED_BY_PIN";
+inline constexpr const char* kIncorrectPin = "INCORRECT_PIN";
+inline constexpr const char* kAuthcodeRetryCountExceeded = "RPD_AUTHCODE_RETRY_COUNT_EXCEEDED";
+inline constexpr const char* kInvalidAuthcode = "INVALID_AUTHCODE_LOGIN_2FA";
+inline constexpr const char* kLongLivedTokenExpired = "LONG_LIVE_TOKEN_ALREADY_EXPIRED";
+inline constexpr const char* kSecureTokenUsageExceeded = "SECURE_TOKEN_USAGE_EXCEED";
+inline constexpr const char* kInvalidSecureToken = "INVALID_SECURE_TOKEN";
+inline constexpr const char* kCardDeleted = "CARD_DELETED";
+inline constexpr const char* kCardExpired = "CARD_EXPIRED";
+inline constexpr const char* kInvalidEmail = "INVALID_EMAIL";
+inline constexpr const char* kInvalidMobile = "INVALID_MOBILE";
+// The gateway's own: a sealed body that does not open, a plain body that is
+// no JSON object, a public key that is no RSA key.
+inline constexpr const char* kInvalidEncryptedPayload = "INVALID_ENCRYPTED_PAYLOAD";
+inline constexpr const char* kInvalidRequest = "INVALID_REQUEST";
+inline constexpr const char* kInvalidPublicKey = "INVALID_PUBLIC_KEY";
+}  // namespace walletreason
+
+// The first entry of an error reply {"errors": [{"reasonCode",
+// "description", "additionalData"}]}.
+struct WalletError {
+    std::string reasonCode;
+    std::optional<std::string> description;  // absent: sent as null
+    nlohmann::json additionalData = nullptr;
+};
+
+// How the server answers one request of an operation.
+struct WalletOutcome {
+    enum class Kind {
+        reply = 0,            // the operation's reply, with `changes` merged in
+        error = 1,            // `error` with the HTTP status `status`
+        resetConnection = 2,  // the connection is reset instead of answered
+        stall = 3,            // nothing for `stall` (or until the server stops), then the reply
+        truncatedBody = 4,    // the reply cut off halfway through its body
+        notJSON = 5,          // 200 with a plain-text body
+        serverErrorPage = 6,  // `status` (5xx) with an HTML page
+    };
+
+    Kind kind = Kind::reply;
+    // Merged into the reply as a JSON merge patch (RFC 7386): a member set to
+    // null is removed.
+    nlohmann::json changes = nlohmann::json::object();
+    // The reply asks for 3-D Secure: "stepupPending" true (on the checkout
+    // replies) and a "stepUpUrl" on this server.
+    bool stepUp = false;
+    WalletError error;
+    int status = 200;
+    std::chrono::milliseconds stallFor{0};
+
+    static WalletOutcome success(nlohmann::json changes = nlohmann::json::object());
+    static WalletOutcome withStepUp();
+    // Status 200 carries the error list inside a successful answer.
+    static WalletOutcome failure(std::string reasonCode, std::optional<std::string> description,
+                                 nlohmann::json additionalData = nullptr, int status = 400);
+    static WalletOutcome resetConnection();
+    static WalletOutcome stall(std::chrono::milliseconds duration);
+    static WalletOutcome truncatedBody();
+    static WalletOutcome notJSON();
+    static WalletOutcome serverErrorPage(int status = 503);
+};
+
+// One request the server received for an operation.
+struct WalletRequest {
+    WalletOperation operation;
+    std::string method;
+    std::string path;
+    std::string query;
+    Headers headers;      // names as sent, looked up without regard to case
+    std::string rawBody;  // as it arrived: the envelope of a sealed one
+    // The JSON the device sent: the opened envelope of a sealed operation;
+    // absent when there was none or it did not open.
+    std::optional<nlohmann::json> body;
+
+    // The first value of the header `name`.
+    std::optional<std::string> header(std::string_view name) const;
+};
+
+// A card of the wallet as the server keeps it.
+struct WalletCard {
+    std::string id;
+    std::string accountNumber;  // the replies mask it
+    std::string network;        // the brand code: "brevant", "tesmo", "orlanda", ...
+    bool expired = false;
+    bool preferred = false;
+};
+
+class WalletServer {
+public:
+    static constexpr std::string_view kWalletAPIPrefix = "/convergedmobile/mobileclientapi/walletapi/public/v6";
+    // The wallet's own endpoints on this server.
+    static constexpr std::string_view kSignInPath = "/wallet/signin";
+    static constexpr std::string_view kCheckoutPath = "/wallet/checkout";
+    static constexpr std::string_view kSendOtpPath = "/wallet/otp/send";
+    static constexpr std::string_view kVerifyOtpPath = "/wallet/otp/verify";
+    static constexpr std::string_view kForgotPasswordPath = "/wallet/forgot-password";
+    static constexpr std::string_view kExpressPairingPath = "/wallet/pairing/express";
+    static constexpr std::string_view kStepUpPath = "/wallet/3ds/stepup";
+    static constexpr std::string_view kLegalContentPrefix = "/dm/content/consentmanagement/legalcontent/fd/";
+    static constexpr std::string_view kLegalNoticePrefix =
+        "/convergedmobile/clientapi/walletapi/public/v6/fendrel/legalnotice/";
+    static constexpr std::string_view kWalletId = "101";
+
+    // Serves TLS with `credentials` and opens sealed bodies with the private
+    // key of `walletEncryption`, whose certificate the certificate operation
+    // hands out. Throws std::runtime_error when the server cannot start.
+    WalletServer(const Credentials& credentials, const IssuedCertificate& walletEncryption);
+    // Ends stalls, then stops serving.
+    ~WalletServer();
+
+    WalletServer(const WalletServer&) = delete;
+    WalletServer& operator=(const WalletServer&) = delete;
+
+    // The operation's method and path on this server (for the legal-content
+    // look-ups, with the "en-us" / "US", "en", "TermsAndConditions" example
+    // items), and whether its body is sealed.
+    static std::string method(WalletOperation operation);
+    std::string path(WalletOperation operation) const;
+    static bool isSealed(WalletOperation operation);
+    static std::string name(WalletOperation operation);
+
+    HttpsServer& server() { return server_; }
+    int port() const { return server_.port(); }
+    // "https://127.0.0.1:<port>".
+    std::string baseURL() const { return server_.baseURL(); }
+    // "127.0.0.1:<port>", as the bundle's "FENDRELWALLETHOST" names a host.
+    std::string hostAndPort() const;
+    // The "walletServerEndpoints" object the sign-in and registration replies
+    // carry: six absolute URLs on this server.
+    nlohmann::json walletServerEndpoints() const;
+    // The "legalDoc" list of the terms and privacy notice on this server.
+    nlohmann::json legalDocs() const;
+
+    // The answer of the following requests of `operation` (the normal reply
+    // unless changed).
+    void setOutcome(WalletOperation operation, WalletOutcome outcome);
+    // The answer of the next request of `operation` only; queued ones are
+    // used, oldest first, before the standing outcome.
+    void enqueueOutcome(WalletOperation operation, WalletOutcome outcome);
+
+    // The account. Default: three cards (a preferred "brevant" ending 1111,
+    // a "tesmo" ending 4444, an expired "orlanda" ending 0005) and no PIN.
+    void setCards(std::vector<WalletCard> cards);
+    std::vector<WalletCard> cards() const;
+    void setRegisteredPin(std::optional<std::string> pin);
+    std::optional<std::string> registeredPin() const;
+    // A secure token the later operations accept, as a sign-in would issue.
+    std::string issueSecureToken();
+    // The passcode the last send-passcode operation issued.
+    std::optional<std::string> lastPasscode() const;
+
+    // The versions the legal-content look-up answers for `locale` (as in the
+    // path, "en-us") and `category` ("tu" or "pn"); every locale answers
+    // "3.0" for the terms and "2.1" for the privacy notice unless set.
+    void setLegalContentVersions(const std::string& locale, const std::string& category, std::string currentVersion,
+                                 std::string reacceptedVersion);
+    // The versions the user accepted last, as the sign-in and checkout
+    // replies' agreement data report them ("3.0" and "2.1" unless set).
+    void setAcceptedLegalVersions(std::string termsOfUse, std::string privacyPolicy);
+    // The accepted versions the terms updates posted, oldest first:
+    // {"acceptedTermsOfUseVersion", "acceptedPrivacyPolicyVersion"} as sent.
+    std::vector<nlohmann::json> acceptedLegalUpdates() const;
+
+    // The requests received, oldest first; of one operation only.
+    std::vector<WalletRequest> requests() const;
+    std::vector<WalletRequest> requests(WalletOperation operation) const;
+    std::optional<WalletRequest> lastRequest(WalletOperation operation) const;
+    void clearRequests();
+
+    // Ends every stall at once and stops serving; see HttpsServer::stop().
+    void stop();
+
+private:
+    struct Answer;
+
+    void handle(WalletOperation operation, const Request& request, Response& response);
+    WalletOutcome takeOutcome(WalletOperation operation);
+    // The reply of `operation` to `body`, or the error the account gives.
+    Answer reply(WalletOperation operation, const Request& request, const nlohmann::json& body);
+    Answer signInReply(WalletOperation operation, const nlohmann::json& body);
+    Answer checkoutReply(WalletOperation operation, const nlohmann::json& body);
+    Answer registrationReply(WalletOperation operation, const nlohmann::json& body);
+    std::optional<nlohmann::json> checkoutExtras(const nlohmann::json& body);
+    std::optional<WalletCard> cardOf(const nlohmann::json& body);
+    std::string maskedRecipient(bool email) const;
+    nlohmann::json cardsJSON() const;
+    nlohmann::json agreementVersionData() const;
+    std::string issue(const char* prefix);
+    bool stalled(std::chrono::milliseconds duration);
+
+    nlohmann::json jsonWebKey_;
+    std::string walletPrivateKeyPEM_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable stopping_;
+    bool stopped_ = false;
+    std::map<WalletOperation, WalletOutcome> outcomes_;
+    std::map<WalletOperation, std::deque<WalletOutcome>> queued_;
+    std::vector<WalletRequest> requests_;
+    std::vector<WalletCard> cards_;
+    std::optional<std::string> pin_;
+    std::set<std::string> secureTokens_;
+    std::set<std::string> longLivedTokens_;
+    std::optional<std::string> passcode_;
+    // Who signed in or registered last: where the passcode goes.
+    std::string email_ = "jane.doe@example.com";
+    std::string phoneNumber_ = "5550101234";
+    std::map<std::pair<std::string, std::string>, std::pair<std::string, std::string>> legalVersions_;
+    std::string acceptedTermsOfUse_ = "3.0";
+    std::string acceptedPrivacyPolicy_ = "2.1";
+    std::vector<nlohmann::json> acceptedLegalUpdates_;
+    unsigned long long issued_ = 0;
+    // Last, so it stops before the state its handlers use goes away.
+    HttpsServer server_;
+};
+
+}  // namespace sandbox
