@@ -105,7 +105,7 @@ struct WalletOutcome {
         reply = 0,            // the operation's reply, with `changes` merged in
         error = 1,            // `error` with the HTTP status `status`
         resetConnection = 2,  // the connection is reset instead of answered
-        stall = 3,            // nothing for `stall` (or until the server stops), then the reply
+        stall = 3,            // nothing for `stallFor` (or until the server stops), then the reply
         truncatedBody = 4,    // the reply cut off halfway through its body
         notJSON = 5,          // 200 with a plain-text body
         serverErrorPage = 6,  // `status` (5xx) with an HTML page
@@ -206,7 +206,10 @@ public:
     nlohmann::json legalDocs() const;
 
     // The answer of the following requests of `operation` (the normal reply
-    // unless changed).
+    // unless changed). A body that does not open is refused before a reply
+    // or a scripted error is made; resets, error pages and bodies that are
+    // no JSON are answered whatever was sent; a stall or a cut-off body
+    // delays or breaks whatever the answer is.
     void setOutcome(WalletOperation operation, WalletOutcome outcome);
     // The answer of the next request of `operation` only; queued ones are
     // used, oldest first, before the standing outcome.
