@@ -1,5 +1,5 @@
 // The wallet service client against the sandbox wallet server on loopback:
-// each operation's host, path, headers and sealed or plain body as the
+// each of the sixteen operations' host, path, headers and sealed or plain body as the
 // server opens them, its reply parsed into its type, and the error replies
 // and broken answers ending as service errors.
 #include <atomic>
@@ -27,6 +27,12 @@
 #include "TRQMerchant/RPD/RPDService/Checkout/TRQRPDCheckoutWithPasswordResponse.h"
 #include "TRQMerchant/RPD/RPDService/Checkout/TRQRPDCheckoutWithTokenRequest.h"
 #include "TRQMerchant/RPD/RPDService/Checkout/TRQRPDCheckoutWithTokenResponse.h"
+#include "TRQMerchant/RPD/RPDService/LegalContent/TRQRPDLegalContentRequest.h"
+#include "TRQMerchant/RPD/RPDService/LegalContent/TRQRPDLegalContentResponse.h"
+#include "TRQMerchant/RPD/RPDService/LegalContent/TRQRPDLegalContentURLRequest.h"
+#include "TRQMerchant/RPD/RPDService/LegalContent/TRQRPDLegalContentURLResponse.h"
+#include "TRQMerchant/RPD/RPDService/LegalContent/TRQRPDUpdateTnCRequest.h"
+#include "TRQMerchant/RPD/RPDService/LegalContent/TRQRPDUpdateTnCResponse.h"
 #include "TRQMerchant/RPD/RPDService/OTP/TRQRPDSendOTPRequest.h"
 #include "TRQMerchant/RPD/RPDService/OTP/TRQRPDSendOTPResponse.h"
 #include "TRQMerchant/RPD/RPDService/OTP/TRQRPDVerifyOTPRequest.h"
@@ -126,19 +132,19 @@ protected:
         TRVEnvironmentConfiguration::sharedInstance().setFrameworkBundle(bundle);
     }
 
-    // Runs `operation` of a new client with the request `Request` filled
-    // from `fields`, and waits for its one callback.
+    // Runs `operation` of a new client with `request` and waits for its one
+    // callback.
     template <class Request, class Reply>
     CallResult<Reply> call(void (TRQRPDServices::*operation)(std::shared_ptr<Request>,
                                                              TRQRPDServicesProtocol::Success<Reply>,
                                                              TRQRPDServicesProtocol::Failure),
-                           const json& fields) {
+                           std::shared_ptr<Request> request) {
         auto result = std::make_shared<CallResult<Reply>>();
         auto mutex = std::make_shared<std::mutex>();
         auto calls = std::make_shared<std::atomic<int>>(0);
         TRQRPDServices services;
         (services.*operation)(
-            Request::initWithDictionary(fields),
+            std::move(request),
             [result, mutex, calls](std::shared_ptr<const Reply> reply) {
                 std::lock_guard lock(*mutex);
                 result->reply = std::move(reply);
@@ -154,6 +160,14 @@ protected:
         EXPECT_EQ(*calls, 1);
         std::lock_guard lock(*mutex);
         return *result;
+    }
+    // The same with the request `Request` filled from `fields`.
+    template <class Request, class Reply>
+    CallResult<Reply> call(void (TRQRPDServices::*operation)(std::shared_ptr<Request>,
+                                                             TRQRPDServicesProtocol::Success<Reply>,
+                                                             TRQRPDServicesProtocol::Failure),
+                           const json& fields) {
+        return call(operation, Request::initWithDictionary(fields));
     }
 
     // The request of `operation` reached the server's own path with the
@@ -299,6 +313,54 @@ TEST_F(TRQRPDServicesWalletServerTest,
     expectSent(WalletOperation::walletCertificateChain, {{"walletId", "101"}}, false);
     ASSERT_EQ(certificate.reply->x5c.size(), 1u);
     EXPECT_EQ(certificate.reply->x5c.front(), walletCertificate().der);
+}
+
+TEST_F(TRQRPDServicesWalletServerTest, TheLegalLookUpsAndTheTermsUpdateGoToTheServerAndTheirRepliesAreParsed) {
+    server_->setLegalContentVersions("en-us", "pn", "2.2", "2.1");
+    auto versionRequest = std::make_shared<TRQRPDLegalContentRequest>();
+    versionRequest->categoryCode = "pn";
+    versionRequest->locale = "en-us";
+    const auto version = call(&TRQRPDServices::legalContentVersion, versionRequest);
+    ASSERT_TRUE(version.reply);
+    EXPECT_EQ(version.reply->currentVersion, "2.2");
+    EXPECT_EQ(version.reply->reacceptedVersion, "2.1");
+    EXPECT_EQ(version.reply->locale, "en-us");
+
+    auto addressRequest = std::make_shared<TRQRPDLegalContentURLRequest>();
+    addressRequest->urlCategoryCode = "TermsAndConditions";
+    addressRequest->locale = platform::Locale("en_US");
+    const auto address = call(&TRQRPDServices::legalContentURL, addressRequest);
+    ASSERT_TRUE(address.reply);
+    EXPECT_EQ(address.reply->urlString, server_->baseURL() + "/wallet/legal/US/en/TermsAndConditions.html");
+    EXPECT_EQ(address.reply->documentName, "TermsAndConditions");
+
+    // Both look-ups are GETs without a body or a locale header.
+    const std::vector<std::pair<WalletOperation, std::string>> lookUps = {
+        {WalletOperation::legalContentVersion, std::string(WalletServer::kLegalContentPrefix) + "en-us/fd-reg/pn"},
+        {WalletOperation::legalContentURL, server_->path(WalletOperation::legalContentURL)}};
+    for (const auto& [operation, path] : lookUps) {
+        const auto sent = server_->lastRequest(operation);
+        ASSERT_TRUE(sent) << WalletServer::name(operation);
+        EXPECT_EQ(sent->method, "GET");
+        EXPECT_EQ(sent->path, path);
+        EXPECT_EQ(sent->header("Content-Type"), "application/json");
+        EXPECT_FALSE(sent->header("locale"));
+        EXPECT_EQ(sent->rawBody, "");
+    }
+
+    auto update = std::make_shared<TRQRPDUpdateTnCRequest>();
+    update->secureToken = server_->issueSecureToken();
+    update->merchantAppInstanceId = "instance-1";
+    update->termsOfUseVersion = "3.0";
+    update->privacyPolicyVersion = "2.1";
+    const auto updated = call(&TRQRPDServices::updateTnC, update);
+    ASSERT_TRUE(updated.reply);
+    expectSent(WalletOperation::updateTnC, {{"secureToken", *update->secureToken},
+                                            {"merchantAppInstanceId", "instance-1"},
+                                            {"acceptedTermsOfUseVersion", "3.0"},
+                                            {"acceptedPrivacyPolicyVersion", "2.1"}});
+    EXPECT_FALSE(updated.reply->message.value_or("").empty());
+    ASSERT_EQ(server_->acceptedLegalUpdates().size(), 1u);
 }
 
 TEST_F(TRQRPDServicesWalletServerTest, AnErrorReplyEndsAsTheServersErrorAndABrokenAnswerAsATransportOrParsingError) {
