@@ -348,16 +348,18 @@ std::optional<std::string> TRQRPDServices::determineServiceAPIEndPoint(std::int3
             if (operation == static_cast<std::int32_t>(Operation::sendOTP)) {
                 return endpoints->sendOtpHostUrl(error);
             }
-            return endpoints->expressPairingHostUrl(error);
+            // The pairing path comes from another URL than its host: a
+            // call without it would go to the host's root.
+            auto pairingHost = endpoints->expressPairingHostUrl(error);
+            return pairingHost && endpoints->expressPairingRelativePath(error) ? pairingHost : std::nullopt;
         }
         default:
             host = TRVEnvironmentConfiguration::sharedInstance().fendrelHost();
             break;
     }
-    if ((!host || host->empty()) && error != nullptr) {
-        *error = failWithParsingError();
-    }
-    return host && !host->empty() ? host : std::nullopt;
+    // A host that is not configured reads "https://" alone: refused like any
+    // base that is not an https URL with a host.
+    return TRQRPDWalletServerEndPoints::hostUrlFromURLString(host, error);
 }
 
 void TRQRPDServices::callRPDServiceWithRequest(std::shared_ptr<TRQServiceRequest> request, Operation operation,

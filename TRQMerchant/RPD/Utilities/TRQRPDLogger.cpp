@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 #include "TRQMerchant/RPD/Utilities/DeviceUtils.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDExceptionManager.h"
@@ -10,10 +11,16 @@
 #include "TRVCore/Logger/RemoteLog.h"
 #include "TRVCore/Logger/TRVLogger.h"
 #include "platform/foundation/Date.h"
+#include "platform/foundation/Guarded.h"
 #include "platform/foundation/JSON.h"
 #include "platform/foundation/Text.h"
 
 namespace {
+
+platform::Guarded<TRQRPDLogger::EventObserver>& eventObserver() {
+    static platform::Guarded<TRQRPDLogger::EventObserver> observer;
+    return observer;
+}
 
 std::string valueText(const nlohmann::json& value) {
     if (value.is_string()) {
@@ -37,6 +44,8 @@ std::shared_ptr<TRQRPDLogger> TRQRPDLogger::sharedLogger() {
 
 void TRQRPDLogger::configureLogger() { (void)sharedLogger(); }
 
+void TRQRPDLogger::setEventObserverForTesting(EventObserver observer) { eventObserver().set(std::move(observer)); }
+
 void TRQRPDLogger::logInformation(const nlohmann::json& information, TRQRPDLoggerEvent event) {
     if (!information.is_object()) {
         return;
@@ -47,6 +56,9 @@ void TRQRPDLogger::logInformation(const nlohmann::json& information, TRQRPDLogge
     const auto index = static_cast<std::size_t>(event);
     if (index >= TRQRPDLoggerEventValue.size()) {
         return;
+    }
+    if (auto observer = eventObserver().get()) {
+        observer(event, information);
     }
     // The channel must be in place before the first event is handed on.
     configureLogger();

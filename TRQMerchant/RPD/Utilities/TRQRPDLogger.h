@@ -19,6 +19,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -77,6 +78,12 @@ public:
     // so does a "SyncLog" variable in the environment. Nothing is reported.
     static void logInformation(const nlohmann::json& information, TRQRPDLoggerEvent event);
 
+    // Test seam: `observer` (nothing: none) receives every event that
+    // logInformation() writes, synchronously on the logging thread before
+    // the event is handed to the channel, so a test can see it in order
+    // with other work on that thread.
+    using EventObserver = std::function<void(TRQRPDLoggerEvent event, const nlohmann::json& information)>;
+    static void setEventObserverForTesting(EventObserver observer);
     // The JSON text of the event logInformation() would write now.
     static std::string eventTextForInformation(const nlohmann::json& information, TRQRPDLoggerEvent event);
     // Whether an event of that text fits the channel's cap once prefixed
