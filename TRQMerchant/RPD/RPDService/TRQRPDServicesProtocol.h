@@ -3,9 +3,9 @@
 // reply and a failure callback that receives a TRVServiceError (type 2: the
 // server reported it, its code the server's reason code; type 3: transport
 // failure or an unreadable reply). A call returns at once; exactly one of
-// its two callbacks runs later, once, on the HTTP client's queue, never on
-// the main queue: callers that touch the screens hop to the main queue
-// themselves.
+// its two callbacks runs later, once, on the HTTP client's queue (a call
+// that could not be sent at all: on the global queue), never on the main
+// queue: callers that touch the screens hop to the main queue themselves.
 //
 // Every express view model, the legal-content manager and the wallet
 // certificate download own their own client; tests put a fake in its place.

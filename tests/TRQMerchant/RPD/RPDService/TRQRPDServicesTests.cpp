@@ -174,6 +174,9 @@ TEST_F(TRQRPDServicesTest, EachOperationReachesItsPathWithItsVerbHeadersAndBody)
         EXPECT_EQ(sent->header("Content-Type"), "application/json");
         EXPECT_EQ(sent->header("locale"), c.locale ? std::optional<std::string>("en-US") : std::nullopt);
         EXPECT_EQ(sent->body.find(kPassword), std::string::npos) << "no credential leaves in plain text";
+        for (const auto& event : trace.events()) {
+            EXPECT_EQ(event.information.dump().find(kPassword), std::string::npos) << "no credential is logged";
+        }
         const json body = json::parse(sent->body, nullptr, false);
         if (c.sealed) {
             ASSERT_TRUE(body.is_object());
