@@ -104,6 +104,7 @@ struct OperationCase {
     bool locale;
     bool indicator;
     bool logged;  // request and response events
+    std::string method = "POST";
 };
 
 TEST_F(TRQRPDServicesTest, EachOperationReachesItsPathWithItsVerbHeadersAndBody) {
@@ -148,7 +149,7 @@ TEST_F(TRQRPDServicesTest, EachOperationReachesItsPathWithItsVerbHeadersAndBody)
         server.clearRequests();
         const std::size_t before = trace.entries().size();
         const int callbacksBefore = outcome().callbacks;
-        answer("POST", c.path.substr(1), 200, "{}");
+        answer(c.method, c.path.substr(1), 200, "{}");
         auto request = c.make();
         c.send(*this, services, request);
 
@@ -169,7 +170,7 @@ TEST_F(TRQRPDServicesTest, EachOperationReachesItsPathWithItsVerbHeadersAndBody)
         const auto sent = server.lastRequest();
         ASSERT_TRUE(sent);
         EXPECT_EQ(server.requests().size(), 1u);
-        EXPECT_EQ(sent->method, "POST");
+        EXPECT_EQ(sent->method, c.method);
         EXPECT_EQ(sent->path, c.path);
         EXPECT_EQ(sent->header("Content-Type"), "application/json");
         EXPECT_EQ(sent->header("locale"), c.locale ? std::optional<std::string>("en-US") : std::nullopt);
@@ -178,7 +179,9 @@ TEST_F(TRQRPDServicesTest, EachOperationReachesItsPathWithItsVerbHeadersAndBody)
             EXPECT_EQ(event.information.dump().find(kPassword), std::string::npos) << "no credential is logged";
         }
         const json body = json::parse(sent->body, nullptr, false);
-        if (c.sealed) {
+        if (c.method == "GET") {
+            EXPECT_EQ(sent->body, "");
+        } else if (c.sealed) {
             ASSERT_TRUE(body.is_object());
             EXPECT_EQ(body.size(), 4u);
             EXPECT_EQ(body.value(kTRQRPDEnvelopWalletIdField, ""), "101");
