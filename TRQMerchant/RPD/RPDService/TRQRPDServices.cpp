@@ -15,6 +15,12 @@
 #include "TRQMerchant/RPD/RPDService/Checkout/TRQRPDCheckoutWithPasswordResponse.h"
 #include "TRQMerchant/RPD/RPDService/Checkout/TRQRPDCheckoutWithTokenRequest.h"
 #include "TRQMerchant/RPD/RPDService/Checkout/TRQRPDCheckoutWithTokenResponse.h"
+#include "TRQMerchant/RPD/RPDService/LegalContent/TRQRPDLegalContentRequest.h"
+#include "TRQMerchant/RPD/RPDService/LegalContent/TRQRPDLegalContentResponse.h"
+#include "TRQMerchant/RPD/RPDService/LegalContent/TRQRPDLegalContentURLRequest.h"
+#include "TRQMerchant/RPD/RPDService/LegalContent/TRQRPDLegalContentURLResponse.h"
+#include "TRQMerchant/RPD/RPDService/LegalContent/TRQRPDUpdateTnCRequest.h"
+#include "TRQMerchant/RPD/RPDService/LegalContent/TRQRPDUpdateTnCResponse.h"
 #include "TRQMerchant/RPD/RPDService/OTP/TRQRPDSendOTPRequest.h"
 #include "TRQMerchant/RPD/RPDService/OTP/TRQRPDSendOTPResponse.h"
 #include "TRQMerchant/RPD/RPDService/OTP/TRQRPDVerifyOTPRequest.h"
@@ -49,15 +55,6 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 
-#if __has_include("TRQMerchant/RPD/RPDService/LegalContent/TRQRPDLegalContentRequest.h")
-#include "TRQMerchant/RPD/RPDService/LegalContent/TRQRPDLegalContentRequest.h"
-#include "TRQMerchant/RPD/RPDService/LegalContent/TRQRPDLegalContentResponse.h"
-#include "TRQMerchant/RPD/RPDService/LegalContent/TRQRPDLegalContentURLRequest.h"
-#include "TRQMerchant/RPD/RPDService/LegalContent/TRQRPDLegalContentURLResponse.h"
-#include "TRQMerchant/RPD/RPDService/LegalContent/TRQRPDUpdateTnCRequest.h"
-#include "TRQMerchant/RPD/RPDService/LegalContent/TRQRPDUpdateTnCResponse.h"
-#define TRQ_RPD_SERVICES_HAVE_LEGAL_CONTENT 1
-#endif
 
 namespace {
 
@@ -266,7 +263,6 @@ void TRQRPDServices::registerPin(std::shared_ptr<TRQRPDRegisterPinRequest> reque
                               std::move(onFailure));
 }
 
-#ifdef TRQ_RPD_SERVICES_HAVE_LEGAL_CONTENT
 void TRQRPDServices::legalContentVersion(std::shared_ptr<TRQRPDLegalContentRequest> request,
                                          Success<TRQRPDLegalContentResponse> onSuccess, Failure onFailure) {
     callRPDServiceWithRequest(std::move(request), Operation::legalContent, replyStep(std::move(onSuccess)),
@@ -284,34 +280,6 @@ void TRQRPDServices::updateTnC(std::shared_ptr<TRQRPDUpdateTnCRequest> request,
     callRPDServiceWithRequest(std::move(request), Operation::updateTnC, replyStep(std::move(onSuccess)),
                               std::move(onFailure));
 }
-#else
-// Until the legal-content requests are built these calls end as the
-// internal failure, off the caller's thread, sending nothing.
-namespace {
-void failUnsent(TRQRPDServicesProtocol::Failure onFailure) {
-    platform::DispatchQueue::global()->async([onFailure = std::move(onFailure)] {
-        if (onFailure) {
-            onFailure(TRQRPDServices::failWithParsingError());
-        }
-    });
-}
-}  // namespace
-
-void TRQRPDServices::legalContentVersion(std::shared_ptr<TRQRPDLegalContentRequest>,
-                                         Success<TRQRPDLegalContentResponse>, Failure onFailure) {
-    failUnsent(std::move(onFailure));
-}
-
-void TRQRPDServices::legalContentURL(std::shared_ptr<TRQRPDLegalContentURLRequest>,
-                                     Success<TRQRPDLegalContentURLResponse>, Failure onFailure) {
-    failUnsent(std::move(onFailure));
-}
-
-void TRQRPDServices::updateTnC(std::shared_ptr<TRQRPDUpdateTnCRequest>, Success<TRQRPDUpdateTnCResponse>,
-                               Failure onFailure) {
-    failUnsent(std::move(onFailure));
-}
-#endif
 
 // --- The road of one call
 

@@ -23,6 +23,12 @@
 #include "TRQMerchant/RPD/RPDService/Checkout/TRQRPDCheckoutWithPasswordResponse.h"
 #include "TRQMerchant/RPD/RPDService/Checkout/TRQRPDCheckoutWithTokenRequest.h"
 #include "TRQMerchant/RPD/RPDService/Checkout/TRQRPDCheckoutWithTokenResponse.h"
+#include "TRQMerchant/RPD/RPDService/LegalContent/TRQRPDLegalContentRequest.h"
+#include "TRQMerchant/RPD/RPDService/LegalContent/TRQRPDLegalContentResponse.h"
+#include "TRQMerchant/RPD/RPDService/LegalContent/TRQRPDLegalContentURLRequest.h"
+#include "TRQMerchant/RPD/RPDService/LegalContent/TRQRPDLegalContentURLResponse.h"
+#include "TRQMerchant/RPD/RPDService/LegalContent/TRQRPDUpdateTnCRequest.h"
+#include "TRQMerchant/RPD/RPDService/LegalContent/TRQRPDUpdateTnCResponse.h"
 #include "TRQMerchant/RPD/RPDService/OTP/TRQRPDSendOTPRequest.h"
 #include "TRQMerchant/RPD/RPDService/OTP/TRQRPDSendOTPResponse.h"
 #include "TRQMerchant/RPD/RPDService/OTP/TRQRPDVerifyOTPRequest.h"
@@ -95,6 +101,14 @@ std::function<std::shared_ptr<TRQServiceRequest>()> made(json dictionary) {
     return [dictionary] { return Request::initWithDictionary(dictionary); };
 }
 
+std::shared_ptr<TRQServiceRequest> versionLookUp(bool showIndicator) {
+    auto request = std::make_shared<TRQRPDLegalContentRequest>();
+    request->categoryCode = "tu";
+    request->locale = "en-us";
+    request->showIndicator = showIndicator;
+    return request;
+}
+
 struct OperationCase {
     const char* name;
     std::function<std::shared_ptr<TRQServiceRequest>()> make;
@@ -143,6 +157,27 @@ TEST_F(TRQRPDServicesTest, EachOperationReachesItsPathWithItsVerbHeadersAndBody)
          P + "/4/0/rpd/signinwithpin", true, true, true, true},
         {"registerPin", made<TRQRPDRegisterPinRequest>({}), sender(&TRQRPDServices::registerPin),
          P + "/3/0/rpd/registerpin", true, true, true, true},
+        {"updateTnC", [] {
+             auto request = std::make_shared<TRQRPDUpdateTnCRequest>();
+             request->termsOfUseVersion = "2.0";
+             return request;
+         },
+         sender(&TRQRPDServices::updateTnC), P + "/2/0/rpd/updatetnc", true, true, true, true},
+        {"legalContentVersion without indicator", [] { return versionLookUp(false); },
+         sender(&TRQRPDServices::legalContentVersion), "/dm/content/consentmanagement/legalcontent/fd/en-us/fd-reg/tu",
+         false, false, false, true, "GET"},
+        {"legalContentVersion with indicator", [] { return versionLookUp(true); },
+         sender(&TRQRPDServices::legalContentVersion), "/dm/content/consentmanagement/legalcontent/fd/en-us/fd-reg/tu",
+         false, false, true, true, "GET"},
+        {"legalContentURL", [] {
+             auto request = std::make_shared<TRQRPDLegalContentURLRequest>();
+             request->urlCategoryCode = "TermsAndConditions";
+             request->locale = platform::Locale("en_US");
+             return request;
+         },
+         sender(&TRQRPDServices::legalContentURL),
+         "/convergedmobile/clientapi/walletapi/public/v6/fendrel/legalnotice/US/en/TermsAndConditions", false, false,
+         true, true, "GET"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
