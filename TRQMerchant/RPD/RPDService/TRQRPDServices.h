@@ -85,8 +85,9 @@ public:
     // host of the context wallet's verify-passcode, send-passcode and
     // checkout URL; the content host for any other number. Nothing, with
     // `error` (when given) set to the internal failure, when that host is
-    // not configured or the wallet has no such https URL: such a call is
-    // not sent.
+    // not configured, the context has no wallet endpoints or the wallet has
+    // no such https URL (for authorizePairing also no https express-pairing
+    // URL to take the path from): such a call is not sent.
     static std::optional<std::string> determineServiceAPIEndPoint(std::int32_t operation,
                                                                   std::optional<TRVServiceError>* error = nullptr);
 
