@@ -41,11 +41,11 @@
 #include "TRQMerchant/RPD/RPDService/SignIn/TRQRPDSignInWithPinResponse.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDLogger.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDUtils.h"
+#include "TRQMerchant/ServiceInfrastructure/TRQServiceRequest.h"
 #include "TRQMerchant/SupportingComponents/ActivityIndicator/TRQActivityIndicator.h"
 #include "TRQMerchant/SupportingComponents/ActivityIndicator/TRQActivityIndicatorConstants.h"
 #include "TRQMerchant/SupportingComponents/Utility/TRQConstants.h"
 #include "TRQMerchant/SupportingComponents/Utility/TRQUtils.h"
-#include "TRQMerchant/ServiceInfrastructure/TRQServiceRequest.h"
 #include "TRVCore/EnvironmentConfigurations/TRVEnvironmentConfiguration.h"
 #include "TRVCore/NetworkCommunication/TRVSecurityPolicy.h"
 #include "TRVCore/ServiceInfrastructure/Managers/TRVServiceManager.h"
@@ -54,7 +54,6 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
-
 
 namespace {
 
@@ -94,9 +93,8 @@ std::shared_ptr<TRVServiceConfiguration> configurationForBaseURL(std::string bas
     configuration->baseURL = std::move(baseURL);
     configuration->retryAttempts = 0;
     auto resources = TRQRPDUtils::trqResourceBundle();
-    configuration->securityPolicy =
-        TRVSecurityPolicy::policyWithPinningMode(TRVSSLPinningMode::TRVSSLPinningModeCertificate,
-                                                 TRVSecurityPolicy::certificatesInBundle(resources));
+    configuration->securityPolicy = TRVSecurityPolicy::policyWithPinningMode(
+        TRVSSLPinningMode::TRVSSLPinningModeCertificate, TRVSecurityPolicy::certificatesInBundle(resources));
     if (resources) {
         if (auto path = resources->pathForResource(kX509CertificateName, kCertificateType)) {
             configuration->X509CertificatePath = path->string();
@@ -125,8 +123,7 @@ auto replyStep(TRQRPDServicesProtocol::Success<Reply> onSuccess, std::function<v
                 onSuccess(reply);
             }
             if (logsResponse) {
-                TRQRPDLogger::logInformation(reply->logInfoForRequest(feature),
-                                             TRQRPDLoggerEvent::serviceResponse);
+                TRQRPDLogger::logInformation(reply->logInfoForRequest(feature), TRQRPDLoggerEvent::serviceResponse);
             }
         };
     };
@@ -136,8 +133,7 @@ auto replyStep(TRQRPDServicesProtocol::Success<Reply> onSuccess, std::function<v
 // over: only while no legal documents wait for acceptance; the card paid
 // with (when it is not expired) marked preferred and first, the others in
 // the wallet's order.
-void storeCardsOfCheckout(TRQRPDCheckoutWithPasswordResponse& reply,
-                          const std::optional<std::string>& paidCardId) {
+void storeCardsOfCheckout(TRQRPDCheckoutWithPasswordResponse& reply, const std::optional<std::string>& paidCardId) {
     if (reply.legalDoc && !reply.legalDoc->empty()) {
         return;
     }
@@ -489,10 +485,6 @@ void TRQRPDServices::checkForAccountRelatedErrors(const TRVServiceError& error) 
     }
 }
 
-void TRQRPDServices::startActivityIndicator() {
-    postNetworkActivity(kTRQNetworkCommunicationStart);
-}
+void TRQRPDServices::startActivityIndicator() { postNetworkActivity(kTRQNetworkCommunicationStart); }
 
-void TRQRPDServices::stopActivityIndicator() {
-    postNetworkActivity(kTRQNetworkCommunicationStop);
-}
+void TRQRPDServices::stopActivityIndicator() { postNetworkActivity(kTRQNetworkCommunicationStop); }

@@ -124,8 +124,7 @@ private:
     // the internal failure), answering the step that hands it over (the
     // success callback, then the response event for `feature`).
     using Delivery = std::function<void()>;
-    using ReplyStep =
-        std::function<Delivery(const nlohmann::json& reply, const std::optional<std::string>& feature)>;
+    using ReplyStep = std::function<Delivery(const nlohmann::json& reply, const std::optional<std::string>& feature)>;
 
     // The road of one call; see the file comment.
     void callRPDServiceWithRequest(std::shared_ptr<TRQServiceRequest> request, TRQRPDServiceOperation operation,

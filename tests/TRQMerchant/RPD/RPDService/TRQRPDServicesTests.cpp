@@ -131,8 +131,8 @@ TEST_F(TRQRPDServicesTest, EachOperationReachesItsPathWithItsVerbHeadersAndBody)
                         {"expressPairingUrl", "https://elsewhere.example/pairing/authorize?x=1"}});
     const std::string P = "/convergedmobile/mobileclientapi/walletapi/public/v6";
     const std::vector<OperationCase> cases = {
-        {"verifyCard", made<TRQRPDVerifyCardRequest>({}), sender(&TRQRPDServices::verifyCard), P + "/2/0/rpd/verifycard",
-         true, true, true, true},
+        {"verifyCard", made<TRQRPDVerifyCardRequest>({}), sender(&TRQRPDServices::verifyCard),
+         P + "/2/0/rpd/verifycard", true, true, true, true},
         {"addCard", made<TRQRPDAddCardRequest>({}), sender(&TRQRPDServices::addCard), P + "/3/0/rpd/addcard", true,
          true, true, true},
         {"registerWallet", made<TRQRPDRegisterWalletRequest>({}), sender(&TRQRPDServices::registerWallet),
@@ -157,7 +157,8 @@ TEST_F(TRQRPDServicesTest, EachOperationReachesItsPathWithItsVerbHeadersAndBody)
          P + "/4/0/rpd/signinwithpin", true, true, true, true},
         {"registerPin", made<TRQRPDRegisterPinRequest>({}), sender(&TRQRPDServices::registerPin),
          P + "/3/0/rpd/registerpin", true, true, true, true},
-        {"updateTnC", [] {
+        {"updateTnC",
+         [] {
              auto request = std::make_shared<TRQRPDUpdateTnCRequest>();
              request->termsOfUseVersion = "2.0";
              return request;
@@ -169,7 +170,8 @@ TEST_F(TRQRPDServicesTest, EachOperationReachesItsPathWithItsVerbHeadersAndBody)
         {"legalContentVersion with indicator", [] { return versionLookUp(true); },
          sender(&TRQRPDServices::legalContentVersion), "/dm/content/consentmanagement/legalcontent/fd/en-us/fd-reg/tu",
          false, false, true, true, "GET"},
-        {"legalContentURL", [] {
+        {"legalContentURL",
+         [] {
              auto request = std::make_shared<TRQRPDLegalContentURLRequest>();
              request->urlCategoryCode = "TermsAndConditions";
              request->locale = platform::Locale("en_US");
@@ -189,11 +191,19 @@ TEST_F(TRQRPDServicesTest, EachOperationReachesItsPathWithItsVerbHeadersAndBody)
         c.send(*this, services, request);
 
         Entries expected;
-        if (c.indicator) expected.push_back("start");
-        if (c.logged) expected.push_back("request");
+        if (c.indicator) {
+            expected.push_back("start");
+        }
+        if (c.logged) {
+            expected.push_back("request");
+        }
         expected.push_back("success");
-        if (c.logged) expected.push_back("response");
-        if (c.indicator) expected.push_back("stop");
+        if (c.logged) {
+            expected.push_back("response");
+        }
+        if (c.indicator) {
+            expected.push_back("stop");
+        }
         trace.waitForEntries(before + expected.size());
         const auto entries = trace.entries();
         EXPECT_EQ(Entries(entries.begin() + static_cast<std::ptrdiff_t>(before), entries.end()), expected);
@@ -255,8 +265,8 @@ TEST_F(TRQRPDServicesTest, ACallWithNowhereToGoFailsOnceOffTheCallersThreadAndSe
         std::function<void(TRQRPDServicesTest&)> call;
     };
     auto verify = [](TRQRPDServicesTest& test) {
-        test.services.verifyOTP(TRQRPDVerifyOTPRequest::initWithDictionary({}),
-                                test.success<TRQRPDVerifyOTPResponse>(), test.failure());
+        test.services.verifyOTP(TRQRPDVerifyOTPRequest::initWithDictionary({}), test.success<TRQRPDVerifyOTPResponse>(),
+                                test.failure());
     };
     auto pair = [](TRQRPDServicesTest& test) {
         test.services.authorizePairing(TRQRPDAuthorizePairingRequest::initWithDictionary({}),
@@ -269,7 +279,9 @@ TEST_F(TRQRPDServicesTest, ACallWithNowhereToGoFailsOnceOffTheCallersThreadAndSe
         {"pairing without checkout URL", json{{"expressPairingUrl", server.baseURL() + "/p"}}, pair},
         {"pairing without its own URL", json{{"checkoutUrl", server.baseURL() + "/c"}}, pair},
     };
-    server.post(".*", [](const sandbox::Request&, sandbox::Response& response) { response.set_content("{}", "application/json"); });
+    server.post(".*", [](const sandbox::Request&, sandbox::Response& response) {
+        response.set_content("{}", "application/json");
+    });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.urls.is_null()) {
@@ -324,15 +336,14 @@ TEST_F(TRQRPDServicesTest, RepliesEndInTheirErrorOrReplyWithEventsAndNotificatio
     const auto internal = TRVServiceErrorType::TRVServiceErrorTypeConnectivity;
     const std::string noCode;  // marks a type 2 error without code
     const std::vector<ReplyCase> cases = {
-        {"wallet not found", 200,
-         errorReply({{"reasonCode", "WALLET_NOT_FOUND"}, {"description", "No wallet"}}).dump(), "application/json",
-         "WALLET_NOT_FOUND", server2, "No wallet", R"(account WALLET_NOT_FOUND {"message":"No wallet"})"},
+        {"wallet not found", 200, errorReply({{"reasonCode", "WALLET_NOT_FOUND"}, {"description", "No wallet"}}).dump(),
+         "application/json", "WALLET_NOT_FOUND", server2, "No wallet",
+         R"(account WALLET_NOT_FOUND {"message":"No wallet"})"},
         {"account locked, 403", 403,
          errorReply({{"reasonCode", "AUTH_ACCOUNT_LOCKED"}, {"description", "Locked"}}).dump(), "application/json",
          "AUTH_ACCOUNT_LOCKED", server2, "Locked", R"(account AUTH_ACCOUNT_LOCKED {"message":"Locked"})"},
         {"suspended without description", 400, errorReply({{"reasonCode", "AUTH_CONSUMER_SUSPENDED"}}).dump(),
-         "application/json", "AUTH_CONSUMER_SUSPENDED", server2, std::nullopt,
-         "account AUTH_CONSUMER_SUSPENDED {}"},
+         "application/json", "AUTH_CONSUMER_SUSPENDED", server2, std::nullopt, "account AUTH_CONSUMER_SUSPENDED {}"},
         {"null description", 400, errorReply({{"reasonCode", "CARD_EXPIRED"}, {"description", nullptr}}).dump(),
          "application/json", "CARD_EXPIRED", server2, kWalletInternalFailureText, std::nullopt},
         {"values of other types", 400, errorReply({{"reasonCode", 42}, {"description", {{"text", "x"}}}}).dump(),
@@ -340,8 +351,8 @@ TEST_F(TRQRPDServicesTest, RepliesEndInTheirErrorOrReplyWithEventsAndNotificatio
         {"errors not a list", 400, R"({"errors": {"reasonCode": "WALLET_NOT_FOUND"}})", "application/json", noCode,
          server2, std::nullopt, std::nullopt},
         {"errors empty", 400, R"({"errors": []})", "application/json", noCode, server2, std::nullopt, std::nullopt},
-        {"first error not an object", 400, R"({"errors": ["WALLET_NOT_FOUND"]})", "application/json", noCode,
-         server2, std::nullopt, std::nullopt},
+        {"first error not an object", 400, R"({"errors": ["WALLET_NOT_FOUND"]})", "application/json", noCode, server2,
+         std::nullopt, std::nullopt},
         {"not JSON", 200, "abc WALLET_NOT_FOUND", "text/plain", kTRQRPDServiceInternalError, internal,
          kWalletInternalFailureText, std::nullopt},
         {"truncated", 200, R"({"walletId": "1)", "application/json", kTRQRPDServiceInternalError, internal,
@@ -352,8 +363,8 @@ TEST_F(TRQRPDServicesTest, RepliesEndInTheirErrorOrReplyWithEventsAndNotificatio
          kWalletInternalFailureText, std::nullopt},
         {"HTML error page", 503, "<html><body>Service Unavailable</body></html>", "text/html",
          kTRQRPDServiceInternalError, internal, kWalletInternalFailureText, std::nullopt},
-        {"500 with a reply object", 500, R"({"walletId": "W1", "secureToken": "t"})", "application/json",
-         std::nullopt, server2, std::nullopt, std::nullopt},
+        {"500 with a reply object", 500, R"({"walletId": "W1", "secureToken": "t"})", "application/json", std::nullopt,
+         server2, std::nullopt, std::nullopt},
         {"null errors", 200, R"({"walletId": "W1", "errors": null})", "application/json", std::nullopt, server2,
          std::nullopt, std::nullopt},
     };
@@ -366,7 +377,9 @@ TEST_F(TRQRPDServicesTest, RepliesEndInTheirErrorOrReplyWithEventsAndNotificatio
 
         const bool succeeds = !c.code;
         Entries expected{"start", "request"};
-        if (c.notification) expected.push_back(*c.notification);
+        if (c.notification) {
+            expected.push_back(*c.notification);
+        }
         expected.push_back(succeeds ? "success" : "failure");
         expected.push_back(succeeds ? "response" : "failure event");
         expected.push_back("stop");
@@ -392,17 +405,21 @@ TEST_F(TRQRPDServicesTest, RepliesEndInTheirErrorOrReplyWithEventsAndNotificatio
         EXPECT_EQ(result.error->domain, TRQRPDServiceErrorDomain);
         // The failure event: code, message and feature, nothing else.
         json failureEvent{{"feature", "signin"}};
-        if (result.error->code) failureEvent["errorCode"] = *result.error->code;
-        if (result.error->message) failureEvent["errorMessage"] = *result.error->message;
+        if (result.error->code) {
+            failureEvent["errorCode"] = *result.error->code;
+        }
+        if (result.error->message) {
+            failureEvent["errorMessage"] = *result.error->message;
+        }
         EXPECT_EQ(last, failureEvent);
     }
 }
 
 TEST_F(TRQRPDServicesTest, AServerErrorKeepsItsAdditionalData) {
     const json additional = {{"retriesLeft", 2}, {"hint", nullptr}};
-    signInAnswered(400, errorReply({{"reasonCode", "INCORRECT_PIN"}, {"description", "Wrong"},
-                                    {"additionalData", additional}})
-                            .dump());
+    signInAnswered(
+        400,
+        errorReply({{"reasonCode", "INCORRECT_PIN"}, {"description", "Wrong"}, {"additionalData", additional}}).dump());
     trace.waitForEntries(5);
     ASSERT_TRUE(outcome().error);
     EXPECT_EQ(outcome().error->additionalData, additional);
@@ -428,7 +445,9 @@ public:
         thread_ = std::thread([this] {
             while (!stopping_) {
                 const int connection = testsupport::acceptWithin(listener_, 50);
-                if (connection < 0) continue;
+                if (connection < 0) {
+                    continue;
+                }
                 linger reset{1, 0};
                 ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
                 ::close(connection);
@@ -516,9 +535,7 @@ protected:
         }
         return list;
     }
-    static std::vector<std::string> stored() {
-        return ids(TRQPaymentCardStore::store().getAllCardsForWallet("W1"));
-    }
+    static std::vector<std::string> stored() { return ids(TRQPaymentCardStore::store().getAllCardsForWallet("W1")); }
     static std::vector<std::string> replied(const trqtest::WalletCallOutcome& result) {
         auto reply = std::dynamic_pointer_cast<const TRQRPDCheckoutWithPasswordResponse>(result.reply);
         return reply ? ids(reply->paymentCardsDetails) : std::vector<std::string>{"no reply"};
@@ -526,8 +543,9 @@ protected:
 };
 
 TEST_F(TRQRPDServicesCardsTest, TheCardPaidWithIsStoredFirstAndPreferred) {
-    checkoutPaidWith("c2", 200, {{"paymentCardsDetails", cards({{"c1", false}, {"c2", false}, {"c3", false}})},
-                                 {"legalDoc", json::array()}});
+    checkoutPaidWith(
+        "c2", 200,
+        {{"paymentCardsDetails", cards({{"c1", false}, {"c2", false}, {"c3", false}})}, {"legalDoc", json::array()}});
     EXPECT_EQ(stored(), (std::vector<std::string>{"c2*", "c1", "c3"}));
     EXPECT_EQ(replied(outcome()), (std::vector<std::string>{"c1", "c2*", "c3"})) << "the reply keeps the order";
 }
@@ -541,8 +559,9 @@ TEST_F(TRQRPDServicesCardsTest, AnExpiredOrUnknownPaidCardLeavesTheServersOrder)
 
 TEST_F(TRQRPDServicesCardsTest, NothingIsStoredWhileLegalDocumentsWaitOrWhenTheCallFails) {
     TRQRPDUtils::storePaymentCards(std::vector{card("old")});
-    checkoutPaidWith("c1", 200, {{"paymentCardsDetails", cards({{"c1", false}})},
-                                 {"legalDoc", json::array({{{"type", "TERMS_CONDITIONS"}}})}});
+    checkoutPaidWith(
+        "c1", 200,
+        {{"paymentCardsDetails", cards({{"c1", false}})}, {"legalDoc", json::array({{{"type", "TERMS_CONDITIONS"}}})}});
     ASSERT_NE(outcome().reply, nullptr);
     EXPECT_EQ(stored(), std::vector<std::string>{"old"});
 

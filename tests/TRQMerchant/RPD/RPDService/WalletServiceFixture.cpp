@@ -145,12 +145,12 @@ void WalletServiceFixture::setWalletEndpoints(const nlohmann::json& urls) {
 
 void WalletServiceFixture::answer(const std::string& method, const std::string& path, int status, std::string body,
                                   std::string type) {
-    server.route(method, "/" + path,
-                 [status, body = std::move(body), type = std::move(type)](const sandbox::Request&,
-                                                                          sandbox::Response& response) {
-                     response.status = status;
-                     response.set_content(body, type);
-                 });
+    server.route(
+        method, "/" + path,
+        [status, body = std::move(body), type = std::move(type)](const sandbox::Request&, sandbox::Response& response) {
+            response.status = status;
+            response.set_content(body, type);
+        });
 }
 
 void WalletServiceFixture::record(const char* entry, std::shared_ptr<const TRQServiceResponse> reply,
