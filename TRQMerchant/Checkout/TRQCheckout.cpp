@@ -6,6 +6,8 @@
 #include "TRQMerchant/Analytics/TRQOmnitureManager.h"
 #include "TRQMerchant/Checkout/Models/TRQCheckoutRequest.h"
 #include "TRQMerchant/Checkout/Models/TRQCheckoutResponse.h"
+#include "TRQMerchant/Checkout/ExpressHandOver/TRQFendrelCheckout.h"
+#include "TRQMerchant/Checkout/RPDCheckout/TRQRPDCheckout.h"
 #include "TRQMerchant/Checkout/TRQCheckoutDelegate.h"
 #include "TRQMerchant/Checkout/TRQCheckoutResponseHandler.h"
 #include "TRQMerchant/Checkout/TRQMerchantDelegate.h"
@@ -40,6 +42,8 @@ bool cartIdDiffers(const nlohmann::json& resultCartId, const std::shared_ptr<TRQ
 std::shared_ptr<TRQCheckout> TRQCheckout::initWithCheckoutType(std::shared_ptr<TRQCheckoutDelegate> strategy) {
     return std::make_shared<TRQCheckout>(std::move(strategy));
 }
+
+TRQCheckout::TRQCheckout() : checkoutStrategy_(std::make_shared<TRQFendrelCheckout>()) {}
 
 void TRQCheckout::handleCheckoutRequest() {
     const auto delegate = checkoutStrategy_ ? checkoutStrategy_->merchantDelegate() : nullptr;
@@ -175,4 +179,13 @@ void TRQCheckout::resetCheckout() {
     checkoutStrategy_ = nullptr;
     TRQWindowManager::sharedManager().resignMerchantSDKKeyWindow();
     TRQRPDExceptionManager::sharedManager()->stopExceptionHandling();
+}
+
+void TRQCheckout::refreshCheckout() {
+    auto express = std::make_shared<TRQRPDCheckout>();
+    express->setMerchantDelegate(checkoutStrategy_ ? checkoutStrategy_->merchantDelegate() : nullptr);
+    if (const auto current = TRQMerchantSDKContext::context().checkout()) {
+        current->setCheckoutStrategy(std::move(express));
+    }
+    TRQWindowManager::sharedManager().resignMerchantSDKKeyWindow();
 }

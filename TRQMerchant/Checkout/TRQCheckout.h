@@ -34,6 +34,8 @@ public:
     // A controller owning `strategy`.
     static std::shared_ptr<TRQCheckout> initWithCheckoutType(std::shared_ptr<TRQCheckoutDelegate> strategy);
     explicit TRQCheckout(std::shared_ptr<TRQCheckoutDelegate> strategy) : checkoutStrategy_(std::move(strategy)) {}
+    // A controller owning a new wallet-button strategy.
+    TRQCheckout();
 
     // Sends didGetCheckoutRequest to the strategy's merchant delegate with a
     // callback that keeps this controller alive. Each call of the callback
@@ -68,6 +70,12 @@ public:
     // didReceiveCheckoutError to the strategy's merchant delegate.
     void callTransactionFailureDelegate(const platform::Error& error);
     void resetCheckout();
+    // The shopper left the express screens: the SDK context's current
+    // controller gets a new express strategy with this controller's
+    // merchant delegate and no request, and the SDK window resigns. The old
+    // strategy is not reset, crash capture goes on and the merchant hears
+    // nothing.
+    void refreshCheckout();
 
     const std::shared_ptr<TRQCheckoutDelegate>& checkoutStrategy() const { return checkoutStrategy_; }
     void setCheckoutStrategy(std::shared_ptr<TRQCheckoutDelegate> strategy) { checkoutStrategy_ = std::move(strategy); }

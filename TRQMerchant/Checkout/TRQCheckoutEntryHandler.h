@@ -3,8 +3,8 @@
 // button, the stored payment method's checkout and the express
 // add-payment-method flow. Pairing and the wallet's return URL the context
 // runs itself.
-// The context keeps one handler for the process; while none is installed an
-// entry that needs one reports the feature as unavailable.
+// The context keeps one handler for the process: the library's own
+// (TRQExpressCheckoutEntryHandler) unless another one is installed.
 //
 // Thread safety: the context calls it on the main queue.
 #pragma once

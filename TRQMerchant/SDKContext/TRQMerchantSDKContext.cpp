@@ -9,6 +9,7 @@
 #include "TRQMerchant/Checkout/Models/TRQPaymentMethod.h"
 #include "TRQMerchant/Checkout/TRQCheckout.h"
 #include "TRQMerchant/Checkout/TRQCheckoutEntryHandler.h"
+#include "TRQMerchant/Checkout/TRQExpressCheckoutEntryHandler.h"
 #include "TRQMerchant/Checkout/WebCheckout/TRQWebCheckout.h"
 #include "TRQMerchant/Checkout/TRQCheckoutResponseHandler.h"
 #include "TRQMerchant/Checkout/TRQMerchantDelegate.h"
@@ -268,7 +269,12 @@ void TRQMerchantSDKContext::setAddPaymentMethodHandler(AddPaymentMethodHandler h
 }
 
 std::shared_ptr<TRQCheckoutEntryHandler> TRQMerchantSDKContext::checkoutEntryHandler() const {
-    return checkoutEntryHandler_.get();
+    return checkoutEntryHandler_.with([](std::shared_ptr<TRQCheckoutEntryHandler>& handler) {
+        if (!handler) {
+            handler = std::make_shared<TRQExpressCheckoutEntryHandler>();
+        }
+        return handler;
+    });
 }
 
 void TRQMerchantSDKContext::setCheckoutEntryHandler(std::shared_ptr<TRQCheckoutEntryHandler> handler) {
@@ -327,8 +333,7 @@ std::shared_ptr<TRQFendrelButton> TRQMerchantSDKContext::getFendrelButton(
         TRQMerchantInitializer::handleSDKNotInitializedError(delegate);
         return nullptr;
     }
-    const auto handler = checkoutEntryHandler();
-    return handler ? handler->makeFendrelButton(std::move(delegate)) : nullptr;
+    return checkoutEntryHandler()->makeFendrelButton(std::move(delegate));
 }
 
 void TRQMerchantSDKContext::paymentMethodCheckout(std::shared_ptr<TRQMerchantDelegate> delegate) {
@@ -337,14 +342,15 @@ void TRQMerchantSDKContext::paymentMethodCheckout(std::shared_ptr<TRQMerchantDel
         TRQMerchantInitializer::handleSDKNotInitializedError(delegate);
         return;
     }
-    const auto handler = checkoutEntryHandler();
-    if (!handler) {
-        reportToDelegate(delegate, TRQErrors::kFeatureToggleOff,
-                         TRQUtils::localizedStringForKey(TRQErrors::kFeatureToggleOff.messageKey));
+    // The stored payment method only gates the checkout; it is not passed on.
+    const auto stored = delegate ? delegate->loadPaymentMethod() : nullptr;
+    if (!stored || !TRQUtils::validatePaymentMethod(stored->paymentMethodID(), stored->paymentMethodName())) {
+        reportToDelegate(delegate, TRQErrors::kInvalidPaymentMethod,
+                         TRQUtils::localeProviderText(TRQErrors::kInvalidPaymentMethod.messageKey));
         stopCrashCapture();
         return;
     }
-    handler->startPaymentMethodCheckout(std::move(delegate));
+    checkoutEntryHandler()->startPaymentMethodCheckout(std::move(delegate));
 }
 
 bool TRQMerchantSDKContext::handleFendrelResponse(const std::optional<platform::URL>& url,
@@ -384,13 +390,8 @@ void TRQMerchantSDKContext::addFendrelPaymentMethod(std::shared_ptr<TRQMerchantD
         return;
     }
     const auto flags = TRQRPDFeatureFlags::sharedInstance().flags();
-    const auto handler = checkoutEntryHandler();
     if (merchantLocaleSupported(picture) && flags.rpdCheckout) {
-        if (handler) {
-            handler->addExpressPaymentMethod(std::move(delegate), std::move(completion));
-        } else if (completion) {
-            completion(nullptr, TRQUtils::errorForEntry(TRQErrors::kPaymentMethodFeatureToggleOff));
-        }
+        checkoutEntryHandler()->addExpressPaymentMethod(std::move(delegate), std::move(completion));
     } else if (flags.appToWebCheckout) {
         platform::DispatchQueue::main()->async([completion = std::move(completion)] {
             if (completion) {

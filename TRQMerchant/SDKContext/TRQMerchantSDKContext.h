@@ -153,7 +153,9 @@ public:
     AddPaymentMethodHandler addPaymentMethodHandler() const;
     void setAddPaymentMethodHandler(AddPaymentMethodHandler handler);
 
-    // What the entries hand over to once their guards passed; none by default.
+    // What the entries hand over to once their guards passed: the one
+    // installed, else the library's own (TRQExpressCheckoutEntryHandler),
+    // made on first use; setting none puts the library's own back.
     std::shared_ptr<TRQCheckoutEntryHandler> checkoutEntryHandler() const;
     void setCheckoutEntryHandler(std::shared_ptr<TRQCheckoutEntryHandler> handler);
 
@@ -161,9 +163,10 @@ public:
     // "trq_not_initialized": to the delegate's error callback (crash capture
     // stopped) or to the completion. Pairing installs a web checkout as the
     // current checkout and asks the delegate for the request. The wallet
-    // button, the payment-method checkout and the express add-payment-method
-    // flow go to the entry handler; without one they report error 10005
-    // "sdk_err_for_feature_toggle" (the button is none).
+    // button, the payment-method checkout (once the delegate's stored payment
+    // method has an id and a name; otherwise error 10005
+    // "trq_invalid_paymentmethod") and the express add-payment-method flow
+    // go to the entry handler.
     void pairingWithCheckout(bool withCheckout, std::shared_ptr<TRQMerchantDelegate> delegate) override;
     std::shared_ptr<TRQFendrelButton> getFendrelButton(std::shared_ptr<TRQMerchantDelegate> delegate) override;
     void paymentMethodCheckout(std::shared_ptr<TRQMerchantDelegate> delegate) override;
@@ -187,5 +190,6 @@ private:
     platform::Guarded<std::shared_ptr<TRQCheckout>> checkout_;
     platform::Guarded<std::optional<PaymentCards>> paymentCards_;
     platform::Guarded<AddPaymentMethodHandler> addPaymentMethodHandler_;
-    platform::Guarded<std::shared_ptr<TRQCheckoutEntryHandler>> checkoutEntryHandler_;
+    // Made on first read when none is installed.
+    mutable platform::Guarded<std::shared_ptr<TRQCheckoutEntryHandler>> checkoutEntryHandler_;
 };
