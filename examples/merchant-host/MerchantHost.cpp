@@ -1,5 +1,7 @@
 #include "MerchantHost.h"
 
+#include "ExpressCheckoutRun.h"
+
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -73,8 +75,8 @@ void printStatus(std::ostream& out, const char* caller, const nlohmann::json& st
     out << std::endl;
 }
 
-// Makes `copy` a copy of `bundle` whose content host is `hostAndPort`;
-// false when the bundle's Info.json is not readable.
+// Makes `copy` a copy of `bundle` whose content host and wallet host are
+// `hostAndPort`; false when the bundle's Info.json is not readable.
 bool copyBundlePointingAt(const std::filesystem::path& bundle, const std::filesystem::path& copy,
                           const std::string& hostAndPort) {
     std::filesystem::copy(bundle, copy, std::filesystem::copy_options::recursive);
@@ -84,6 +86,7 @@ bool copyBundlePointingAt(const std::filesystem::path& bundle, const std::filesy
         return false;
     }
     info["SDKConfig"]["FENDRELHOST"] = hostAndPort;
+    info["SDKConfig"]["FENDRELWALLETHOST"] = hostAndPort;
     return platform::writeFileAtomically(infoPath, info.dump(2));
 }
 
@@ -104,6 +107,7 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
 
     // The sandbox content host, unless another host was named.
     std::unique_ptr<sandbox::ContentHost> contentHost;
+    std::optional<sandbox::PKI> pki;
     std::string sandboxCA;
     std::string hostAndPort;
     if (options.host) {
@@ -112,10 +116,12 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
         const auto fixtures = scratch.path() / "content";
         std::filesystem::copy(sandbox::ContentHost::defaultFixturesFolder(), fixtures,
                               std::filesystem::copy_options::recursive);
-        const auto pki = sandbox::PKI::generate();
-        sandboxCA = pki.rootCA().pem;
-        contentHost = std::make_unique<sandbox::ContentHost>(pki.serverCredentials(), fixtures);
+        pki = sandbox::PKI::generate();
+        sandboxCA = pki->rootCA().pem;
+        contentHost = std::make_unique<sandbox::ContentHost>(pki->serverCredentials(), fixtures);
         contentHost->setWebCheckoutOutcome(options.walletOutcome);
+        // The sandbox stands in for the wallet host too.
+        ExpressCheckoutRun::serveLegalContent(*contentHost);
         hostAndPort = contentHost->hostAndPort();
         // Trust the sandbox's own CA the way the system adds a root: as the
         // certificate file read at the first trust evaluation (the system's
@@ -134,6 +140,11 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     if (!copyBundlePointingAt(options.bundle, bundle, hostAndPort) || !TRQMerchant::setResourceBundlePath(bundle)) {
         err << "merchant-host: the bundle's Info.json is not readable\n";
         return 1;
+    }
+    if (pki) {
+        // The wallet calls pin the resource bundle's certificates: the
+        // sandbox's server certificate is the one to pin.
+        sandbox::PKI::writeCertificateFile(bundle / "TRQRPDResources.bundle", "sandbox-wallet", pki->server());
     }
 
     switch (options.failure) {
@@ -176,6 +187,7 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     };
     WebCheckoutRun webCheckout(out, sandboxCA, options.closePage,
                                [&](bool responded) { finish(responded ? 0 : 1); });
+    ExpressCheckoutRun expressCheckout(out, sandboxCA, options.closePage, [&](bool chosen) { finish(chosen ? 0 : 1); });
     mainLoop.post([&] {
         // The app's own window, which the library's window goes above.
         appWindow = platform::ui::Window::create();
@@ -187,7 +199,9 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
             configuration, [&](const nlohmann::json& status, std::optional<platform::Error> error) {
                 printStatus(out, "[initialize]", status, error);
                 const auto state = status.value("InitializeStateStatus", std::int64_t{0});
-                if (state == 2 && checkout != CheckoutKind::none) {
+                if (state == 2 && (checkout == CheckoutKind::express || checkout == CheckoutKind::button)) {
+                    mainLoop.post([&] { expressCheckout.start(checkout); });
+                } else if (state == 2 && checkout != CheckoutKind::none) {
                     mainLoop.post([&] { webCheckout.start(checkout); });
                 } else if (state == 2 || state == 3) {
                     finish(state == 2 ? 0 : 1);

@@ -2,7 +2,8 @@
 // library the way a merchant app does (a configuration, a status callback,
 // the main run loop), starts the sandbox content host on loopback unless
 // another host is given, initializes, and prints each state and error; then,
-// against the sandbox, it runs a web checkout (WebCheckoutRun.h).
+// against the sandbox, it runs a web checkout (WebCheckoutRun.h) or an
+// express one (ExpressCheckoutRun.h).
 #pragma once
 
 #include <filesystem>
@@ -27,7 +28,7 @@ struct Options {
     bool secondInitialize = false;
     // The app sandbox root; a temporary folder when none.
     std::optional<std::filesystem::path> sandboxRoot;
-    // The web checkout after initialization (sandbox only).
+    // The checkout after initialization (sandbox only).
     CheckoutKind checkout = CheckoutKind::pairingWithCheckout;
     // How the sandbox wallet ends it.
     sandbox::WebCheckoutOutcome walletOutcome = sandbox::WebCheckoutOutcome::success;

@@ -15,7 +15,8 @@
 
 namespace merchanthost {
 
-enum class CheckoutKind { none, pairing, pairingWithCheckout };
+// The web roads run here; express and button run in ExpressCheckoutRun.h.
+enum class CheckoutKind { none, pairing, pairingWithCheckout, express, button };
 
 class HostDelegate;
 
@@ -32,8 +33,6 @@ public:
     void start(CheckoutKind kind);
 
 private:
-    void followShownPage();
-
     std::ostream& out_;
     std::string trustedCA_;
     bool closePage_;

@@ -1,7 +1,8 @@
 // A small merchant host: embeds the library the way a merchant app does,
 // initializes it against the sandbox content host (or another host) and then
-// runs a web checkout against the sandbox, printing each state, step and
-// error. Exits 0 after state 2 and a checkout response, 1 otherwise.
+// runs a web or express checkout against the sandbox, printing each state,
+// step and error. Exits 0 after state 2 and a checkout response (for the
+// express roads: the express checkout's choice), 1 otherwise.
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -15,7 +16,7 @@ namespace {
 void printUsage(std::ostream& out) {
     out << "usage: merchant-host [--bundle PATH] [--host HOST[:PORT]] [--sandbox-failure offline|broken-config]\n"
            "                     [--second-initialize] [--sandbox-root PATH]\n"
-           "                     [--checkout none|pairing|pairing-with-checkout]\n"
+           "                     [--checkout none|pairing|pairing-with-checkout|express|button]\n"
            "                     [--wallet-outcome success|cancel|failure|error] [--close-page] [--help]\n"
            "  --bundle PATH            the library's resource bundle (default: the build's copy)\n"
            "  --host HOST[:PORT]       use another content host; no sandbox is started and no checkout runs\n"
@@ -23,7 +24,9 @@ void printUsage(std::ostream& out) {
            "                           broken-config: the sandbox serves a malformed remote configuration\n"
            "  --second-initialize      call initialize again while the first start-up runs\n"
            "  --sandbox-root PATH      the app sandbox's folder (default: a temporary one)\n"
-           "  --checkout KIND          the web checkout after initialization (default: pairing-with-checkout)\n"
+           "  --checkout KIND          the checkout after initialization (default: pairing-with-checkout);\n"
+           "                           express: with the stored payment method, button: a tap on the wallet\n"
+           "                           button; both print the express checkout's choice\n"
            "  --wallet-outcome KIND    how the sandbox wallet ends it (default: success)\n"
            "  --close-page             the shopper closes the wallet page instead\n";
 }
@@ -44,6 +47,8 @@ constexpr std::pair<std::string_view, merchanthost::CheckoutKind> kCheckoutKinds
     {"none", merchanthost::CheckoutKind::none},
     {"pairing", merchanthost::CheckoutKind::pairing},
     {"pairing-with-checkout", merchanthost::CheckoutKind::pairingWithCheckout},
+    {"express", merchanthost::CheckoutKind::express},
+    {"button", merchanthost::CheckoutKind::button},
 };
 constexpr std::pair<std::string_view, sandbox::WebCheckoutOutcome> kWalletOutcomes[] = {
     {"success", sandbox::WebCheckoutOutcome::success},

@@ -1,0 +1,112 @@
+#include "ExpressCheckoutRun.h"
+
+#include <chrono>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "HostDelegate.h"
+#include "TRQMerchant/Checkout/UserInterface/TRQFendrelButton.h"
+#include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDNavigation.h"
+#include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInFeatureVM.h"
+#include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInVM.h"
+#include "TRQMerchant/TRQMerchant.h"
+#include "WalletPage.h"
+#include "platform/foundation/RunLoop.h"
+#include "sandbox/ContentHost.h"
+
+namespace merchanthost {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* screenName(std::int64_t screen) {
+    switch (static_cast<TRQRPDScreenType>(screen)) {
+        case TRQRPDScreenType::signIn:
+            return "sign-in";
+        case TRQRPDScreenType::recognizedCheckout:
+            return "recognized checkout";
+        case TRQRPDScreenType::webCheckoutFallback:
+            return "web checkout fallback";
+        default:
+            return "another screen";
+    }
+}
+
+void printRequestedScreen(std::ostream& out, const TRQRPDRequestedScreen& requested) {
+    out << "[express] the express checkout asks for screen " << requested.screen << " (" << screenName(requested.screen)
+        << ")";
+    std::shared_ptr<TRQRPDSignInVM> viewModel;
+    if (const auto* feature = std::any_cast<std::shared_ptr<TRQRPDSignInFeatureVM>>(&requested.params)) {
+        viewModel = *feature;
+    } else if (const auto* plain = std::any_cast<std::shared_ptr<TRQRPDSignInVM>>(&requested.params)) {
+        viewModel = *plain;
+    }
+    if (viewModel) {
+        out << ": sign-in flow type " << static_cast<std::int64_t>(viewModel->signInFlowType()) << ", create a PIN "
+            << (viewModel->shouldCreatePin() ? "yes" : "no");
+    }
+    out << std::endl;
+}
+
+}  // namespace
+
+ExpressCheckoutRun::ExpressCheckoutRun(std::ostream& out, std::string trustedCA, bool closePage,
+                                       std::function<void(bool)> onEnd)
+    : out_(out), trustedCA_(std::move(trustedCA)), closePage_(closePage) {
+    delegate_ = std::make_shared<HostDelegate>(out, [this, onEnd = std::move(onEnd)](bool finished) {
+        ended_ = true;
+        onEnd(finished);
+    });
+}
+
+ExpressCheckoutRun::~ExpressCheckoutRun() = default;
+
+void ExpressCheckoutRun::serveLegalContent(sandbox::ContentHost& host) {
+    host.server().get("/dm/content/consentmanagement/legalcontent/fd/([^/]+)/fd-reg/(tu|pn)",
+                      [](const sandbox::Request& request, sandbox::Response& response) {
+                          const nlohmann::json reply = {{"currentVersion", "1.0"},
+                                                        {"reacceptedVersion", "1.0"},
+                                                        {"locale", request.matches[1].str()}};
+                          response.set_content(reply.dump(), "application/json");
+                      });
+}
+
+void ExpressCheckoutRun::start(CheckoutKind kind) {
+    TRQRPDNavigation::sharedManager()->clearRequestedScreens();
+    if (kind == CheckoutKind::button) {
+        button_ = TRQMerchant::getFendrelButton(delegate_);
+        if (!button_) {
+            return;  // the delegate has heard why
+        }
+        out_ << "[checkout] the shopper taps the wallet button" << std::endl;
+        button_->tap();
+    } else {
+        out_ << "[checkout] checkout with the stored payment method" << std::endl;
+        TRQMerchant::paymentMethodCheckout(delegate_);
+    }
+    watch();
+}
+
+void ExpressCheckoutRun::watch() {
+    if (ended_) {
+        return;
+    }
+    const auto requested = TRQRPDNavigation::sharedManager()->requestedScreens();
+    if (!requested.empty()) {
+        for (const auto& screen : requested) {
+            printRequestedScreen(out_, screen);
+        }
+        delegate_->end(true);
+        return;
+    }
+    if (walletPageShown()) {
+        out_ << "[express] the express checkout falls back to the web checkout" << std::endl;
+        followShownWalletPage(out_, trustedCA_, closePage_, delegate_);
+        return;
+    }
+    platform::RunLoop::main().postAfter(50ms, [this] { watch(); });
+}
+
+}  // namespace merchanthost

@@ -1,0 +1,52 @@
+// The merchant host's express checkout, run once the library is initialized:
+// the checkout with the payment method the merchant stored
+// (paymentMethodCheckout) or a tap on the wallet button. Both hand over to
+// the library's express checkout, whose choice is printed: the express
+// screen it asks the flow coordinator for, or the web checkout fallback,
+// which the shopper then follows to the sandbox wallet.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "WebCheckoutRun.h"
+
+class TRQFendrelButton;
+
+namespace sandbox {
+class ContentHost;
+}
+
+namespace merchanthost {
+
+class HostDelegate;
+
+class ExpressCheckoutRun {
+public:
+    // As WebCheckoutRun's.
+    ExpressCheckoutRun(std::ostream& out, std::string trustedCA, bool closePage, std::function<void(bool)> onEnd);
+    ~ExpressCheckoutRun();
+
+    // Makes `host` answer the wallet's legal-content version look-ups, as
+    // the express checkout asks for them before its first screen.
+    static void serveLegalContent(sandbox::ContentHost& host);
+
+    // `kind` is express or button. REQUIRES: the main thread, the library
+    // initialized.
+    void start(CheckoutKind kind);
+
+private:
+    // Looks every 50 ms for the express checkout's choice until the run ends.
+    void watch();
+
+    std::ostream& out_;
+    std::string trustedCA_;
+    bool closePage_;
+    std::shared_ptr<HostDelegate> delegate_;
+    std::shared_ptr<TRQFendrelButton> button_;
+    bool ended_ = false;
+};
+
+}  // namespace merchanthost
