@@ -13,6 +13,8 @@
 #include "TRQMerchant/TRQMerchant.h"
 #include "WalletPage.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
 #include "sandbox/ContentHost.h"
 
 namespace merchanthost {
@@ -80,8 +82,16 @@ void ExpressCheckoutRun::start(CheckoutKind kind) {
         if (!button_) {
             return;  // the delegate has heard why
         }
+        // The merchant places the button in its own screen.
+        if (const auto window = platform::ui::Application::shared().keyWindow()) {
+            button_->addButtonToview(window);
+        }
         out_ << "[checkout] the shopper taps the wallet button" << std::endl;
-        button_->tap();
+        if (!button_->tap()) {
+            out_ << "[checkout] the wallet button takes no tap" << std::endl;
+            delegate_->end(false);
+            return;
+        }
     } else {
         out_ << "[checkout] checkout with the stored payment method" << std::endl;
         TRQMerchant::paymentMethodCheckout(delegate_);

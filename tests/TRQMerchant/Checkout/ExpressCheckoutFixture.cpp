@@ -3,6 +3,7 @@
 #include "TRQMerchant/RPD/Model/TRQRPDServiceContext.h"
 #include "TRQMerchant/RPD/Model/TRQRPDWallet.h"
 #include "TRQMerchant/RPD/RPDService/LegalContent/TRQRPDLegalContentManager.h"
+#include "TRQMerchant/RPD/RPDService/LegalContent/TRQRPDLegalContentRequest.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInFeatureVM.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDCountry.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDExceptionManager.h"
@@ -10,8 +11,6 @@
 #include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
 #include "TRQMerchant/SupportingComponents/Persistence/TRQWalletPreferenceStore.h"
 #include "TRVCore/DataStoreManagement/TRVStorageManager.h"
-#include "TRVCore/ServiceInfrastructure/Models/TRVServiceError.h"
-#include "platform/foundation/DispatchQueue.h"
 #include "tests/support/RunLoopHelpers.h"
 
 namespace trqtest {
@@ -22,29 +21,6 @@ std::shared_ptr<TRQRPDSignInFeatureVM> RecordingFlowCoordinator::lastSignInViewM
     }
     const auto* viewModel = std::any_cast<std::shared_ptr<TRQRPDSignInFeatureVM>>(&shown.back().params);
     return viewModel ? *viewModel : nullptr;
-}
-
-namespace {
-
-TRVServiceError unreachable() {
-    TRVServiceError error;
-    error.type = TRVServiceErrorType::TRVServiceErrorTypeConnectivity;
-    error.code = kTRVServiceErrorCodeNetwork;
-    return error;
-}
-
-}  // namespace
-
-void RefusingLegalServices::legalContentVersion(std::shared_ptr<TRQRPDLegalContentRequest>,
-                                                Success<TRQRPDLegalContentResponse>, Failure onFailure) {
-    ++lookUps;
-    platform::DispatchQueue::global()->async([onFailure = std::move(onFailure)] { onFailure(unreachable()); });
-}
-
-void RefusingLegalServices::legalContentURL(std::shared_ptr<TRQRPDLegalContentURLRequest>,
-                                            Success<TRQRPDLegalContentURLResponse>, Failure onFailure) {
-    ++lookUps;
-    platform::DispatchQueue::global()->async([onFailure = std::move(onFailure)] { onFailure(unreachable()); });
 }
 
 namespace {
@@ -69,6 +45,8 @@ ExpressCheckoutTest::ExpressCheckoutTest()
 }
 
 ExpressCheckoutTest::~ExpressCheckoutTest() {
+    // Every look-up has been answered before the client goes.
+    EXPECT_TRUE(legalServices_->waitUntilAnswered());
     testsupport::drainMain();
     emptyLegalCache();
     TRQRPDLegalContentManager::sharedManager().setServiceCoordinator(previousLegalServices_);
@@ -95,6 +73,14 @@ void ExpressCheckoutTest::cacheLegalContentFor(const platform::Locale& locale) {
     legal.setLegalContentLocale(locale);
     legal.setTermsOfUseVersion("2.0");
     legal.setPrivacyPolicyVersion("3.1");
+}
+
+std::vector<std::string> ExpressCheckoutTest::legalLookUpLocales() const {
+    std::vector<std::string> locales;
+    for (const auto& request : legalServices_->requests<TRQRPDLegalContentRequest>()) {
+        locales.push_back(request->locale.value_or(""));
+    }
+    return locales;
 }
 
 void ExpressCheckoutTest::rememberWallet(const std::string& walletId) {

@@ -2,25 +2,22 @@
 // object store registered (so a wallet and the user's settings can be
 // remembered), an express country supporting the merchant's locale or
 // none, the feature flags, an empty express checkout context, the
-// legal-content cache and a wallet service client that refuses every
-// legal-content look-up; a flow coordinator that records what it is asked
-// to open. Everything is put back afterwards.
+// legal-content cache and a scripted wallet client that fails every
+// look-up it has no script for; a flow coordinator that records what it is
+// asked to open. Everything is put back afterwards.
 #pragma once
 
 #include <any>
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <gmock/gmock.h>
-
-#include "TRQMerchant/RPD/RPDService/TRQRPDServicesProtocol.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDFlowCoordinator.h"
 #include "platform/foundation/Locale.h"
 #include "tests/TRQMerchant/Checkout/CheckoutFixture.h"
+#include "tests/TRQMerchant/RPD/RPDService/FakeRPDServices.h"
 
 class TRQRPDServicesProtocol;
 class TRQRPDSignInFeatureVM;
@@ -44,38 +41,6 @@ public:
     std::vector<Shown> shown;
 };
 
-// A wallet client whose legal-content look-ups fail from a background
-// queue, as a wallet that cannot be reached answers; it counts them.
-class RefusingLegalServices : public TRQRPDServicesProtocol {
-public:
-    void legalContentVersion(std::shared_ptr<TRQRPDLegalContentRequest> request,
-                             Success<TRQRPDLegalContentResponse> onSuccess, Failure onFailure) override;
-    void legalContentURL(std::shared_ptr<TRQRPDLegalContentURLRequest> request,
-                         Success<TRQRPDLegalContentURLResponse> onSuccess, Failure onFailure) override;
-
-#define TRQTEST_UNUSED_OPERATION(name, Request, Reply) \
-    void name(std::shared_ptr<Request>, Success<Reply>, Failure) override { ADD_FAILURE() << #name; }
-    TRQTEST_UNUSED_OPERATION(verifyCard, TRQRPDVerifyCardRequest, TRQRPDVerifyCardResponse)
-    TRQTEST_UNUSED_OPERATION(addCard, TRQRPDAddCardRequest, TRQRPDAddCardResponse)
-    TRQTEST_UNUSED_OPERATION(registerWallet, TRQRPDRegisterWalletRequest, TRQRPDRegisterWalletResponse)
-    TRQTEST_UNUSED_OPERATION(signIn, TRQRPDSignInWalletRequest, TRQRPDSignInWalletResponse)
-    TRQTEST_UNUSED_OPERATION(verifyOTP, TRQRPDVerifyOTPRequest, TRQRPDVerifyOTPResponse)
-    TRQTEST_UNUSED_OPERATION(sendOTP, TRQRPDSendOTPRequest, TRQRPDSendOTPResponse)
-    TRQTEST_UNUSED_OPERATION(registerAndCheckout, TRQRPDRegisterAndCheckoutRequest, TRQRPDRegisterAndCheckoutResponse)
-    TRQTEST_UNUSED_OPERATION(checkoutWithToken, TRQRPDCheckoutWithTokenRequest, TRQRPDCheckoutWithTokenResponse)
-    TRQTEST_UNUSED_OPERATION(checkoutWithPassword, TRQRPDCheckoutWithPasswordRequest,
-                             TRQRPDCheckoutWithPasswordResponse)
-    TRQTEST_UNUSED_OPERATION(authorizePairing, TRQRPDAuthorizePairingRequest, TRQRPDAuthorizePairingResponse)
-    TRQTEST_UNUSED_OPERATION(walletCertificateChain, TRQRPDWalletCertificateChainRequest,
-                             TRQRPDWalletCertificateChainResponse)
-    TRQTEST_UNUSED_OPERATION(signInWithPin, TRQRPDSignInWithPinRequest, TRQRPDSignInWithPinResponse)
-    TRQTEST_UNUSED_OPERATION(registerPin, TRQRPDRegisterPinRequest, TRQRPDRegisterPinResponse)
-    TRQTEST_UNUSED_OPERATION(updateTnC, TRQRPDUpdateTnCRequest, TRQRPDUpdateTnCResponse)
-#undef TRQTEST_UNUSED_OPERATION
-
-    std::atomic<int> lookUps{0};
-};
-
 class ExpressCheckoutTest : public CheckoutTest {
 protected:
     ExpressCheckoutTest();
@@ -86,12 +51,15 @@ protected:
     static void setMerchantLocaleSupported(bool supported);
     // The legal-content versions cached for `locale`, so that a fetch for
     // it needs no wallet call; a fetch for another locale reaches the
-    // refusing client.
+    // scripted client.
     static void cacheLegalContentFor(const platform::Locale& locale);
     // Remembers a wallet of id `walletId` as the returning user's.
     static void rememberWallet(const std::string& walletId);
 
-    std::shared_ptr<RefusingLegalServices> legalServices_ = std::make_shared<RefusingLegalServices>();
+    // The locales of the legal-content version look-ups so far.
+    std::vector<std::string> legalLookUpLocales() const;
+
+    std::shared_ptr<FakeRPDServices> legalServices_ = std::make_shared<FakeRPDServices>();
 
 private:
     std::shared_ptr<TRQRPDServicesProtocol> previousLegalServices_;

@@ -170,7 +170,7 @@ TEST_F(TRQExpressEntriesTest, ExpressAddPaymentMethodAsksTheMerchantOnceTheLegal
 
     ASSERT_EQ(delegate_->addPaymentMethodRequests.size(), 1u);
     EXPECT_TRUE(completion.methods.empty());
-    EXPECT_EQ(legalServices_->lookUps, 0);
+    EXPECT_TRUE(legalLookUpLocales().empty());
     ASSERT_TRUE(TRQMerchantSDKContext::context().addPaymentMethodHandler());
 
     // The merchant's answer opens sign-in in add-payment-method mode.
@@ -210,7 +210,7 @@ TEST_F(TRQExpressEntriesTest, AFailedLegalFetchReachesTheCompletionWithTheFetchs
     TRQMerchant::addFendrelPaymentMethod(delegate_, completion.block());
     ASSERT_TRUE(testsupport::waitOnMain([&] { return !completion.errors.empty(); }));
 
-    EXPECT_GT(legalServices_->lookUps, 0) << "the registered locale was asked for";
+    EXPECT_EQ(legalLookUpLocales(), std::vector<std::string>(2, "fr-fr")) << "the registered locale";
     EXPECT_TRUE(delegate_->addPaymentMethodRequests.empty());
     ASSERT_EQ(completion.methods.size(), 1u);
     EXPECT_EQ(completion.methods[0], nullptr);

@@ -10,6 +10,7 @@
 #include "TRQMerchant/Checkout/UserInterface/TRQWindow.h"
 #include "TRQMerchant/Checkout/UserInterface/TRQWindowManager.h"
 #include "TRQMerchant/RPD/Model/TRQRPDServiceContext.h"
+#include "TRQMerchant/RPD/RPDService/LegalContent/TRQRPDLegalContentManager.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInFeatureVM.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDFeatureFlags.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDUtils.h"
@@ -64,35 +65,35 @@ TEST_F(TRQRPDCheckoutStrategyTest, TheRequestLeadsToTheScreenItsUserAndFlagsCall
         bool createPin;               // for screen 4
         std::int64_t errorCode;       // 0: none
         std::optional<std::string> walletInContext;
-        bool walletAskedForLegalContent;
+        std::optional<std::string> legalLookUpLocale;  // the locale asked for, when the cache lacked it
     };
     const std::vector<Case> cases = {
         {"express off, web fallback on", false, true, false, "101", false, true, std::nullopt, "en_US", 5, 0, false, 0,
-         std::nullopt, false},
+         std::nullopt, std::nullopt},
         {"express off, web fallback off", false, false, false, "101", false, true, std::nullopt, "en_US", kNoScreen, 0,
-         false, 10005, std::nullopt, false},
+         false, 10005, std::nullopt, std::nullopt},
         {"wallet without express", true, true, false, "202", false, true, std::nullopt, "en_US", 5, 0, false, 0, "202",
-         false},
+         std::nullopt},
         {"wallet without express, web fallback off", true, false, false, "202", false, true, std::nullopt, "en_US",
-         kNoScreen, 0, false, 10005, "202", false},
+         kNoScreen, 0, false, 10005, "202", std::nullopt},
         {"wallet, PIN authentication, no PIN yet", true, true, true, "101", false, true, std::nullopt, "en_US", 4, 2,
-         true, 0, "101", false},
+         true, 0, "101", std::nullopt},
         {"wallet, PIN authentication, PIN made", true, true, true, "101", true, true, std::nullopt, "en_US", 6, 0,
-         false, 0, "101", false},
+         false, 0, "101", std::nullopt},
         {"wallet, PIN authentication off", true, true, false, "101", false, true, std::nullopt, "en_US", 6, 0, false, 0,
-         "101", false},
+         "101", std::nullopt},
         {"no wallet, unsupported locale", true, true, false, std::nullopt, false, false, std::nullopt, "fr_FR", 5, 0,
-         false, 0, "101", false},
+         false, 0, "101", std::nullopt},
         {"no wallet, unsupported locale, web fallback off", true, false, false, std::nullopt, false, false,
-         std::nullopt, "fr_FR", kNoScreen, 0, false, 10005, "101", false},
+         std::nullopt, "fr_FR", kNoScreen, 0, false, 10005, "101", std::nullopt},
         {"no wallet, supported, configuration locale", true, true, false, std::nullopt, false, true, std::nullopt,
-         "en_US", 4, 0, true, 0, "101", false},
+         "en_US", 4, 0, true, 0, "101", std::nullopt},
         {"no wallet, supported, registered locale", true, true, false, std::nullopt, true, true, "fr_FR", "fr_FR", 4, 0,
-         false, 0, "101", false},
+         false, 0, "101", std::nullopt},
         {"no wallet, registered locale not the cached one", true, true, false, std::nullopt, false, true, "fr_FR",
-         "en_US", kNoScreen, 0, false, 10015, "101", true},
+         "en_US", kNoScreen, 0, false, 10015, "101", "fr-fr"},
         {"wallet, legal content not fetched", true, true, false, "101", false, true, std::nullopt, "fr_FR", kNoScreen,
-         0, false, 10015, "101", true},
+         0, false, 10015, "101", "en-us"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -102,7 +103,8 @@ TEST_F(TRQRPDCheckoutStrategyTest, TheRequestLeadsToTheScreenItsUserAndFlagsCall
         TRQWalletPreferenceStore::store().deleteAllRecords();
         coordinator_ = std::make_shared<RecordingFlowCoordinator>();
         delegate_ = std::make_shared<RecordingMerchantDelegate>();
-        legalServices_->lookUps = 0;
+        legalServices_ = std::make_shared<trqtest::FakeRPDServices>();
+        TRQRPDLegalContentManager::sharedManager().setServiceCoordinator(legalServices_);
 
         auto& flags = TRQRPDFeatureFlags::sharedInstance();
         flags.setRPDCheckoutEnabled(c.rpdCheckout);
@@ -125,7 +127,13 @@ TEST_F(TRQRPDCheckoutStrategyTest, TheRequestLeadsToTheScreenItsUserAndFlagsCall
             testsupport::waitOnMain([&] { return !coordinator_->shown.empty() || !delegate_->errors.empty(); }));
         testsupport::drainMain();
 
-        EXPECT_EQ(legalServices_->lookUps > 0, c.walletAskedForLegalContent);
+        ASSERT_TRUE(legalServices_->waitUntilAnswered());
+        const auto asked = legalLookUpLocales();
+        if (c.legalLookUpLocale) {
+            EXPECT_EQ(asked, std::vector<std::string>(2, *c.legalLookUpLocale)) << "both documents";
+        } else {
+            EXPECT_TRUE(asked.empty());
+        }
         const auto wallet = TRQRPDServiceContext::context().wallet();
         EXPECT_EQ(wallet ? std::optional(wallet->walletId()) : std::nullopt, c.walletInContext);
         if (c.errorCode != 0) {
