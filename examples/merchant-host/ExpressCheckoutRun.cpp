@@ -3,8 +3,6 @@
 #include <chrono>
 #include <utility>
 
-#include <nlohmann/json.hpp>
-
 #include "HostDelegate.h"
 #include "TRQMerchant/Checkout/UserInterface/TRQFendrelButton.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDNavigation.h"
@@ -15,7 +13,6 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
-#include "sandbox/ContentHost.h"
 
 namespace merchanthost {
 
@@ -64,16 +61,6 @@ ExpressCheckoutRun::ExpressCheckoutRun(std::ostream& out, std::string trustedCA,
 }
 
 ExpressCheckoutRun::~ExpressCheckoutRun() = default;
-
-void ExpressCheckoutRun::serveLegalContent(sandbox::ContentHost& host) {
-    host.server().get("/dm/content/consentmanagement/legalcontent/fd/([^/]+)/fd-reg/(tu|pn)",
-                      [](const sandbox::Request& request, sandbox::Response& response) {
-                          const nlohmann::json reply = {{"currentVersion", "1.0"},
-                                                        {"reacceptedVersion", "1.0"},
-                                                        {"locale", request.matches[1].str()}};
-                          response.set_content(reply.dump(), "application/json");
-                      });
-}
 
 void ExpressCheckoutRun::start(CheckoutKind kind) {
     TRQRPDNavigation::sharedManager()->clearRequestedScreens();

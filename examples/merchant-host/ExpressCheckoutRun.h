@@ -15,10 +15,6 @@
 
 class TRQFendrelButton;
 
-namespace sandbox {
-class ContentHost;
-}
-
 namespace merchanthost {
 
 class HostDelegate;
@@ -28,10 +24,6 @@ public:
     // As WebCheckoutRun's.
     ExpressCheckoutRun(std::ostream& out, std::string trustedCA, bool closePage, std::function<void(bool)> onEnd);
     ~ExpressCheckoutRun();
-
-    // Makes `host` answer the wallet's legal-content version look-ups, as
-    // the express checkout asks for them before its first screen.
-    static void serveLegalContent(sandbox::ContentHost& host);
 
     // `kind` is express or button. REQUIRES: the main thread, the library
     // initialized.

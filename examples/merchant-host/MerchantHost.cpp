@@ -17,6 +17,7 @@
 #include "platform/ui/Window.h"
 #include "sandbox/ContentHost.h"
 #include "sandbox/PKI.h"
+#include "sandbox/WalletServer.h"
 #include "TRQMerchant/Initialization/TRQConfiguration.h"
 #include "TRQMerchant/TRQMerchant.h"
 
@@ -75,10 +76,11 @@ void printStatus(std::ostream& out, const char* caller, const nlohmann::json& st
     out << std::endl;
 }
 
-// Makes `copy` a copy of `bundle` whose content host and wallet host are
-// `hostAndPort`; false when the bundle's Info.json is not readable.
+// Makes `copy` a copy of `bundle` whose content host is `hostAndPort` and
+// whose wallet host, when given, `walletHostAndPort`; false when the bundle's
+// Info.json is not readable.
 bool copyBundlePointingAt(const std::filesystem::path& bundle, const std::filesystem::path& copy,
-                          const std::string& hostAndPort) {
+                          const std::string& hostAndPort, const std::optional<std::string>& walletHostAndPort) {
     std::filesystem::copy(bundle, copy, std::filesystem::copy_options::recursive);
     const auto infoPath = copy / "Info.json";
     nlohmann::json info = nlohmann::json::parse(std::ifstream(infoPath), nullptr, false);
@@ -86,7 +88,9 @@ bool copyBundlePointingAt(const std::filesystem::path& bundle, const std::filesy
         return false;
     }
     info["SDKConfig"]["FENDRELHOST"] = hostAndPort;
-    info["SDKConfig"]["FENDRELWALLETHOST"] = hostAndPort;
+    if (walletHostAndPort) {
+        info["SDKConfig"]["FENDRELWALLETHOST"] = *walletHostAndPort;
+    }
     return platform::writeFileAtomically(infoPath, info.dump(2));
 }
 
@@ -107,6 +111,7 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
 
     // The sandbox content host, unless another host was named.
     std::unique_ptr<sandbox::ContentHost> contentHost;
+    std::unique_ptr<sandbox::WalletServer> walletServer;
     std::optional<sandbox::PKI> pki;
     std::string sandboxCA;
     std::string hostAndPort;
@@ -120,8 +125,8 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
         sandboxCA = pki->rootCA().pem;
         contentHost = std::make_unique<sandbox::ContentHost>(pki->serverCredentials(), fixtures);
         contentHost->setWebCheckoutOutcome(options.walletOutcome);
-        // The sandbox stands in for the wallet host too.
-        ExpressCheckoutRun::serveLegalContent(*contentHost);
+        // The sandbox wallet server answers the express checkout's calls.
+        walletServer = std::make_unique<sandbox::WalletServer>(pki->serverCredentials(), pki->walletEncryption());
         hostAndPort = contentHost->hostAndPort();
         // Trust the sandbox's own CA the way the system adds a root: as the
         // certificate file read at the first trust evaluation (the system's
@@ -134,16 +139,19 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
         // The sandbox is on loopback: the machine's own connectivity is beside the point.
         platform::FixedReachability::install(platform::NetworkStatus::reachableViaWiFi);
         out << "Sandbox content host: " << contentHost->baseURL() << std::endl;
+        out << "Sandbox wallet server: " << walletServer->baseURL() << std::endl;
     }
 
     const auto bundle = scratch.path() / "TRQMerchant.bundle";
-    if (!copyBundlePointingAt(options.bundle, bundle, hostAndPort) || !TRQMerchant::setResourceBundlePath(bundle)) {
+    const auto walletHost = walletServer ? std::optional(walletServer->hostAndPort()) : std::nullopt;
+    if (!copyBundlePointingAt(options.bundle, bundle, hostAndPort, walletHost) ||
+        !TRQMerchant::setResourceBundlePath(bundle)) {
         err << "merchant-host: the bundle's Info.json is not readable\n";
         return 1;
     }
     if (pki) {
         // The wallet calls pin the resource bundle's certificates: the
-        // sandbox's server certificate is the one to pin.
+        // sandbox wallet server's certificate is the one to pin.
         sandbox::PKI::writeCertificateFile(bundle / "TRQRPDResources.bundle", "sandbox-wallet", pki->server());
     }
 

@@ -1,9 +1,9 @@
 // The merchant host's work, apart from argument parsing: it embeds the
 // library the way a merchant app does (a configuration, a status callback,
-// the main run loop), starts the sandbox content host on loopback unless
-// another host is given, initializes, and prints each state and error; then,
-// against the sandbox, it runs a web checkout (WebCheckoutRun.h) or an
-// express one (ExpressCheckoutRun.h).
+// the main run loop), starts the sandbox content host and wallet server on
+// loopback unless another host is given, initializes, and prints each state
+// and error; then, against the sandbox, it runs a web checkout
+// (WebCheckoutRun.h) or an express one (ExpressCheckoutRun.h).
 #pragma once
 
 #include <filesystem>
