@@ -2,14 +2,14 @@
 
 #include <iostream>
 
-#include "platform/foundation/Bundle.h"
-#include "platform/foundation/Text.h"
 #include "TRQMerchant/Analytics/TRQOmnitureManager.h"
 #include "TRQMerchant/Initialization/TRQMerchantInitializer.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDExceptionManager.h"
 #include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
 #include "TRVCore/Analytics/TRVAnalyticsManager.h"
 #include "TRVCore/EnvironmentConfigurations/TRVEnvironmentConfiguration.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Text.h"
 
 namespace {
 
@@ -76,8 +76,8 @@ TRQMerchantSDKContext& TRQMerchant::SDK() { return TRQMerchantSDKContext::contex
 
 void TRQMerchant::doesNotRecognizeSelector(std::string_view selector) {
     const auto version = TRVEnvironmentConfiguration::sharedInstance().canonicalSDKVersion();
-    std::cerr << platform::text::formatPlaceholders("%@ %@ (%@: %@). %@ ",
-                                                    {std::string(selector), kDefaultExceptionMessage,
-                                                     kCanonicalSDKVersion, version.value_or(""), kContactMessage})
+    std::cerr << platform::text::formatPlaceholders(
+                     "%@ %@ (%@: %@). %@ ", {std::string(selector), kDefaultExceptionMessage, kCanonicalSDKVersion,
+                                             version.value_or(""), kContactMessage})
               << "\n";
 }

@@ -42,8 +42,7 @@ public:
     static bool setResourceBundlePath(const std::filesystem::path& path);
 
     // Starts the library with a new initializer for this call.
-    static void initializeSDKWithConfiguration(std::shared_ptr<TRQConfiguration> configuration,
-                                               StatusBlock onStatus);
+    static void initializeSDKWithConfiguration(std::shared_ptr<TRQConfiguration> configuration, StatusBlock onStatus);
     // The wallet button, or none (always none before initialization).
     static std::shared_ptr<TRQFendrelButton> getFendrelButton(std::shared_ptr<TRQMerchantDelegate> delegate);
     // Whether `url` carries a wallet result; the result itself reaches the

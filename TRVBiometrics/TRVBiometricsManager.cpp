@@ -30,9 +30,7 @@ TRVBiometricsManager& TRVBiometricsManager::sharedInstance() {
     return *shared;
 }
 
-TRQBiometryType TRVBiometricsManager::biometricsType() {
-    return biometricsTypeWithError(nullptr);
-}
+TRQBiometryType TRVBiometricsManager::biometricsType() { return biometricsTypeWithError(nullptr); }
 
 TRQBiometryType TRVBiometricsManager::biometricsTypeWithError(std::optional<platform::Error>* error) {
     auto context = platform::LAContext::create();

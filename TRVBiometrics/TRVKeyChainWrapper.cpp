@@ -99,13 +99,9 @@ TRVKeyChainWrapper& TRVKeyChainWrapper::sharedInstance() {
 
 // --- Names
 
-platform::Bytes TRVKeyChainWrapper::tagFromLabel(std::string_view label) {
-    return platform::toBytes(label);
-}
+platform::Bytes TRVKeyChainWrapper::tagFromLabel(std::string_view label) { return platform::toBytes(label); }
 
-std::string TRVKeyChainWrapper::labelFromTag(const platform::Bytes& tag) {
-    return platform::toString(tag);
-}
+std::string TRVKeyChainWrapper::labelFromTag(const platform::Bytes& tag) { return platform::toString(tag); }
 
 std::string TRVKeyChainWrapper::publicKeyAttributeLabelFromString(std::string_view label) {
     return std::string(label) + "-" + kTRVPublicKeyLabelSuffix;

@@ -30,7 +30,7 @@ const TRQRPDCardBrandProvider& sandboxProvider() {
 // Numbers as the field holds them, grouped as typed, of several brands and
 // none (a none has to try every pattern as well).
 const std::vector<std::string> kTypedNumbers{
-    "4111 1111 1111 1111", "3782 822463 10005", "6221 2600 0000 0000", "5105 1051 0510 5100",
+    "4111 1111 1111 1111", "3782 822463 10005",   "6221 2600 0000 0000", "5105 1051 0510 5100",
     "3528 0000 0000 0007", "1234 5678 9012 3456", "6011 1111 1111 1117", "9000 0000 0000 0000",
 };
 

@@ -16,6 +16,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "TRQMerchant/Initialization/TRQConfiguration.h"
+#include "TRQMerchant/Initialization/TRQMerchantInitializer.h"
+#include "TRQMerchant/TRQMerchant.h"
+#include "TRVCore/EnvironmentConfigurations/TRVEnvironmentConfiguration.h"
+#include "TRVCore/ServiceInfrastructure/Managers/TRVFileManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
@@ -25,11 +30,6 @@
 #include "platform/security/testing/TrustAnchorsForTesting.h"
 #include "sandbox/ContentHost.h"
 #include "sandbox/PKI.h"
-#include "TRQMerchant/Initialization/TRQConfiguration.h"
-#include "TRQMerchant/Initialization/TRQMerchantInitializer.h"
-#include "TRQMerchant/TRQMerchant.h"
-#include "TRVCore/EnvironmentConfigurations/TRVEnvironmentConfiguration.h"
-#include "TRVCore/ServiceInfrastructure/Managers/TRVFileManager.h"
 
 namespace {
 
@@ -42,7 +42,8 @@ struct Environment {
         const auto pki = sandbox::PKI::generate();
         host = std::make_unique<sandbox::ContentHost>(pki.serverCredentials(),
                                                       sandbox::ContentHost::defaultFixturesFolder());
-        platform::TrustAnchorsForTesting::setAdditionalSystemAnchors({platform::Certificate::fromDER(pki.rootCA().der)});
+        platform::TrustAnchorsForTesting::setAdditionalSystemAnchors(
+            {platform::Certificate::fromDER(pki.rootCA().der)});
         platform::FixedReachability::install(platform::NetworkStatus::reachableViaWiFi);
         scratch = std::filesystem::temp_directory_path() / ("trq-init-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(scratch);
@@ -151,12 +152,11 @@ bool downloadOnce(const std::string& relativePath, const char* fileName) {
 void BM_Download(benchmark::State& state, bool configurationFile, bool warm) {
     auto& env = environment();
     env.freshRoot();
-    const std::string path = configurationFile ? "fendrel-switch/mobilecheckout/ios/" +
-                                                     TRVEnvironmentConfiguration::sharedInstance()
-                                                         .checkoutSDKVersion()
-                                                         .value_or("") +
-                                                     "/environments_config.json"
-                                               : kCardBrandJSONRelativePath;
+    const std::string path = configurationFile
+                                 ? "fendrel-switch/mobilecheckout/ios/" +
+                                       TRVEnvironmentConfiguration::sharedInstance().checkoutSDKVersion().value_or("") +
+                                       "/environments_config.json"
+                                 : kCardBrandJSONRelativePath;
     const char* file = configurationFile ? kConfigFileName : "default-card-schema.json";
     if (warm && !downloadOnce(path, file)) {
         state.SkipWithError("the warm-up download failed");

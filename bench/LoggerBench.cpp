@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "bench/RatioReporter.h"
 #include "TRVCore/Logger/KLGLoggerImpl/KLGFileRemoteChannel.h"
 #include "TRVCore/Logger/KLGLoggerImpl/Logger.h"
 #include "TRVCore/Logger/RemoteLog.h"
+#include "bench/RatioReporter.h"
 #include "platform/foundation/Sandbox.h"
 
 namespace {
@@ -26,9 +26,11 @@ const std::vector<std::string>& events() {
     static const std::vector<std::string> shared = [] {
         std::vector<std::string> list;
         for (int i = 0; i < kEvents; ++i) {
-            list.push_back(R"({"event":"deviceCall.ios.serviceRequest","level":"INFO","message":"feature=signin,)"
-                           R"(checkoutId=)" + std::to_string(100000 + i) +
-                           R"(,preferredLanguage=en-US,uuid=6F9619FF-8B86-D011-B42D-00C04FC964FF","timestamp":"1700000000"})");
+            list.push_back(
+                R"({"event":"deviceCall.ios.serviceRequest","level":"INFO","message":"feature=signin,)"
+                R"(checkoutId=)" +
+                std::to_string(100000 + i) +
+                R"(,preferredLanguage=en-US,uuid=6F9619FF-8B86-D011-B42D-00C04FC964FF","timestamp":"1700000000"})");
         }
         return list;
     }();

@@ -22,12 +22,12 @@
 #include <set>
 #include <string>
 
+#include "TRVCore/ServiceInfrastructure/Managers/TRVServiceManager.h"
 #include "platform/security/Certificate.h"
 #include "platform/security/ServerTrust.h"
 #include "platform/security/testing/TrustAnchorsForTesting.h"
 #include "sandbox/HttpsServer.h"
 #include "sandbox/PKI.h"
-#include "TRVCore/ServiceInfrastructure/Managers/TRVServiceManager.h"
 
 namespace {
 
@@ -40,11 +40,11 @@ struct Sandbox {
     sandbox::HttpsServer server{pki.serverCredentials()};
 
     Sandbox() {
-        server.post("/" + std::string(kPath), [](const auto&, auto& response) {
-            response.set_content(kReply, "application/json");
-        });
+        server.post("/" + std::string(kPath),
+                    [](const auto&, auto& response) { response.set_content(kReply, "application/json"); });
         // Certificate pinning also asks the platform to trust the chain.
-        platform::TrustAnchorsForTesting::setAdditionalSystemAnchors({platform::Certificate::fromDER(pki.rootCA().der)});
+        platform::TrustAnchorsForTesting::setAdditionalSystemAnchors(
+            {platform::Certificate::fromDER(pki.rootCA().der)});
     }
 };
 

@@ -18,9 +18,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bench/RatioReporter.h"
 #include "TRVCore/DataStoreManagement/CoreDataAPI/TRVSQLiteStorageAccess.h"
 #include "TRVCore/DataStoreManagement/TRVStorageManager.h"
+#include "bench/RatioReporter.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Bytes.h"
 #include "platform/foundation/Sandbox.h"
@@ -144,8 +144,7 @@ void BM_SQLitePreparedInsertAndFetch(benchmark::State& state) {
         state.PauseTiming();
         const auto root = freshRoot();
         sqlite3* db = nullptr;
-        if (sqlite3_open((root / "cards.sqlite").c_str(), &db) != SQLITE_OK ||
-            !exec(db, "PRAGMA journal_mode=WAL") ||
+        if (sqlite3_open((root / "cards.sqlite").c_str(), &db) != SQLITE_OK || !exec(db, "PRAGMA journal_mode=WAL") ||
             !exec(db, "CREATE TABLE PaymentCard (pk INTEGER PRIMARY KEY, walletId TEXT, cards BLOB)")) {
             sqlite3_close(db);
             state.SkipWithError("cannot make the plain table");
@@ -154,9 +153,8 @@ void BM_SQLitePreparedInsertAndFetch(benchmark::State& state) {
         state.ResumeTiming();
 
         sqlite3_stmt* insert = nullptr;
-        bool ok = exec(db, "BEGIN") &&
-                  sqlite3_prepare_v2(db, "INSERT INTO PaymentCard (walletId, cards) VALUES (?, ?)", -1, &insert,
-                                     nullptr) == SQLITE_OK;
+        bool ok = exec(db, "BEGIN") && sqlite3_prepare_v2(db, "INSERT INTO PaymentCard (walletId, cards) VALUES (?, ?)",
+                                                          -1, &insert, nullptr) == SQLITE_OK;
         for (const auto& row : batch) {
             if (!ok) {
                 break;
@@ -173,16 +171,16 @@ void BM_SQLitePreparedInsertAndFetch(benchmark::State& state) {
         std::vector<CardRow> fetched;
         fetched.reserve(kRecords);
         sqlite3_stmt* select = nullptr;
-        ok = ok && sqlite3_prepare_v2(db, "SELECT pk, walletId, cards FROM PaymentCard", -1, &select, nullptr) ==
-                       SQLITE_OK;
+        ok = ok &&
+             sqlite3_prepare_v2(db, "SELECT pk, walletId, cards FROM PaymentCard", -1, &select, nullptr) == SQLITE_OK;
         while (ok && sqlite3_step(select) == SQLITE_ROW) {
             benchmark::DoNotOptimize(sqlite3_column_int64(select, 0));
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select, 1));
             const int textSize = sqlite3_column_bytes(select, 1);
             const auto* blob = static_cast<const std::uint8_t*>(sqlite3_column_blob(select, 2));
             const int blobSize = sqlite3_column_bytes(select, 2);
-            fetched.push_back({std::string(text, static_cast<std::size_t>(textSize)),
-                               platform::Bytes(blob, blob + blobSize)});
+            fetched.push_back(
+                {std::string(text, static_cast<std::size_t>(textSize)), platform::Bytes(blob, blob + blobSize)});
         }
         sqlite3_finalize(select);
         std::size_t bytes = 0;

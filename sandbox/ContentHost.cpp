@@ -23,8 +23,8 @@ constexpr const char* kWebCheckoutErrorMessage = "The wallet could not complete 
 using QueryItems = std::vector<std::pair<std::string, std::string>>;
 
 int hexValue(char c) {
-    const auto digit = std::string_view("0123456789abcdef")
-                           .find(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    const auto digit =
+        std::string_view("0123456789abcdef").find(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
     return digit == std::string_view::npos ? -1 : static_cast<int>(digit);
 }
 
@@ -34,8 +34,7 @@ std::string decoded(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '+') {
             out += ' ';
-        } else if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
-                   hexValue(text[i + 2]) >= 0) {
+        } else if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
             out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
             i += 2;
         } else {
@@ -78,8 +77,7 @@ QueryItems queryItems(const std::string& target) {
             continue;
         }
         const auto equals = item.find('=');
-        std::string value =
-            equals == std::string_view::npos ? std::string() : decoded(item.substr(equals + 1));
+        std::string value = equals == std::string_view::npos ? std::string() : decoded(item.substr(equals + 1));
         items.emplace_back(decoded(item.substr(0, equals)), std::move(value));
     }
     return items;
@@ -87,8 +85,7 @@ QueryItems queryItems(const std::string& target) {
 
 // The first value of `name`, or an empty one.
 std::string itemValue(const QueryItems& items, std::string_view name) {
-    const auto found =
-        std::find_if(items.begin(), items.end(), [&](const auto& item) { return item.first == name; });
+    const auto found = std::find_if(items.begin(), items.end(), [&](const auto& item) { return item.first == name; });
     return found != items.end() ? found->second : std::string();
 }
 
@@ -122,9 +119,8 @@ ContentHost::ContentHost(const Credentials& credentials, const std::filesystem::
         response.set_content("{}", "application/json");
     });
     for (const std::string_view path : {kWebCheckoutPath, kPairingPath}) {
-        server_.get(std::string(path), [this](const Request& request, Response& response) {
-            answerWebCheckoutPage(request, response);
-        });
+        server_.get(std::string(path),
+                    [this](const Request& request, Response& response) { answerWebCheckoutPage(request, response); });
     }
 }
 
@@ -135,9 +131,8 @@ void ContentHost::answerWebCheckoutPage(const Request& request, Response& respon
     static constexpr std::array<std::string_view, 3> kCheckoutItems{"amount", "currency", "cartId"};
     const auto required = pairingOnly ? std::span<const std::string_view>(kPairingItems)
                                       : std::span<const std::string_view>(kCheckoutItems);
-    const auto missing = std::find_if(required.begin(), required.end(), [&](std::string_view name) {
-        return itemValue(visit.query, name).empty();
-    });
+    const auto missing = std::find_if(required.begin(), required.end(),
+                                      [&](std::string_view name) { return itemValue(visit.query, name).empty(); });
 
     std::lock_guard<std::mutex> lock(mutex_);
     if (missing != required.end()) {

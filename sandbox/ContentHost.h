@@ -66,8 +66,7 @@ public:
 
     // URL paths of the localisation files.
     static std::string manifestPath(std::string_view sdkVersion);
-    static std::string textPath(std::string_view sdkVersion, std::string_view manifestVersion,
-                                std::string_view locale);
+    static std::string textPath(std::string_view sdkVersion, std::string_view manifestVersion, std::string_view locale);
 
     HttpsServer& server() { return server_; }
     const HttpsServer& server() const { return server_; }

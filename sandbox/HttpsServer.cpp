@@ -76,11 +76,16 @@ bool listsTag(const std::string& ifNoneMatch, const std::string& tag) {
 
 std::string contentType(const std::filesystem::path& path) {
     static const std::map<std::string, std::string> kTypes = {
-        {".json", "application/json"},     {".html", "text/html; charset=utf-8"},
-        {".js", "application/javascript"}, {".css", "text/css"},
-        {".txt", "text/plain; charset=utf-8"}, {".svg", "image/svg+xml"},
-        {".png", "image/png"},             {".jpg", "image/jpeg"},
-        {".cer", "application/pkix-cert"}, {".strings", "text/plain; charset=utf-8"},
+        {".json", "application/json"},
+        {".html", "text/html; charset=utf-8"},
+        {".js", "application/javascript"},
+        {".css", "text/css"},
+        {".txt", "text/plain; charset=utf-8"},
+        {".svg", "image/svg+xml"},
+        {".png", "image/png"},
+        {".jpg", "image/jpeg"},
+        {".cer", "application/pkix-cert"},
+        {".strings", "text/plain; charset=utf-8"},
     };
     const auto found = kTypes.find(path.extension().string());
     return found != kTypes.end() ? found->second : "application/octet-stream";
@@ -303,15 +308,15 @@ private:
     // wait a second before sending the body.
     void sendContinue() {
         auto interim = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
-        http::async_write(stream_, *interim,
-                          [self = this->shared_from_this(), interim](const boost::system::error_code& error,
-                                                                     std::size_t) {
-                              if (error) {
-                                  self->close();
-                              } else {
-                                  self->readBody();
-                              }
-                          });
+        http::async_write(
+            stream_, *interim,
+            [self = this->shared_from_this(), interim](const boost::system::error_code& error, std::size_t) {
+                if (error) {
+                    self->close();
+                } else {
+                    self->readBody();
+                }
+            });
     }
 
     void readBody() {
@@ -372,16 +377,16 @@ private:
             writeTruncated(*message);
             return;
         }
-        http::async_write(stream_, *message,
-                          [self = this->shared_from_this(), message](const boost::system::error_code& error,
-                                                                     std::size_t) {
-                              self->answering_ = false;
-                              if (error || self->engine_.stopping_) {
-                                  self->close();
-                              } else {
-                                  self->finish();
-                              }
-                          });
+        http::async_write(
+            stream_, *message,
+            [self = this->shared_from_this(), message](const boost::system::error_code& error, std::size_t) {
+                self->answering_ = false;
+                if (error || self->engine_.stopping_) {
+                    self->close();
+                } else {
+                    self->finish();
+                }
+            });
     }
 
     // The message as it would go out, cut off halfway through its body, then
@@ -412,9 +417,8 @@ private:
     void finish() {
         if constexpr (kTLS) {
             lowest().expires_after(kCloseTimeout);
-            stream_.async_shutdown([self = this->shared_from_this()](const boost::system::error_code&) {
-                self->close();
-            });
+            stream_.async_shutdown(
+                [self = this->shared_from_this()](const boost::system::error_code&) { self->close(); });
         } else {
             boost::system::error_code ignored;
             lowest().socket().shutdown(tcp::socket::shutdown_send, ignored);
@@ -489,13 +493,13 @@ std::unique_ptr<asio::ssl::context> serverContext(const Credentials& credentials
 
 HttpsServer::HttpsServer(const Credentials& credentials)
     : scheme_("https"),
-      engine_(std::make_unique<Engine>(serverContext(credentials),
-                                       [this](Request& request, Response& response) { dispatch(request, response); })) {}
+      engine_(std::make_unique<Engine>(
+          serverContext(credentials), [this](Request& request, Response& response) { dispatch(request, response); })) {}
 
 HttpsServer::HttpsServer(PlainHttp)
-    : scheme_("http"),
-      engine_(std::make_unique<Engine>(nullptr,
-                                       [this](Request& request, Response& response) { dispatch(request, response); })) {}
+    : scheme_("http"), engine_(std::make_unique<Engine>(nullptr, [this](Request& request, Response& response) {
+          dispatch(request, response);
+      })) {}
 
 HttpsServer::~HttpsServer() { stop(); }
 
@@ -505,7 +509,6 @@ void HttpsServer::stop() {
     std::lock_guard<std::mutex> lock(stopMutex_);
     engine_->stop();
 }
-
 
 std::optional<std::string> RecordedRequest::header(std::string_view name) const {
     for (const auto& [key, value] : headers) {
@@ -536,10 +539,9 @@ void HttpsServer::serveDirectory(const std::string& urlPrefix, const std::filesy
     while (!prefix.empty() && prefix.back() == '/') {
         prefix.pop_back();
     }
-    get(regexEscaped(prefix) + "/([\\s\\S]*)",
-        [root = std::move(root)](const Request& request, Response& response) {
-            serveFile(root, request.matches[1].str(), request, response);
-        });
+    get(regexEscaped(prefix) + "/([\\s\\S]*)", [root = std::move(root)](const Request& request, Response& response) {
+        serveFile(root, request.matches[1].str(), request, response);
+    });
 }
 
 void HttpsServer::dispatch(Request& request, Response& response) {

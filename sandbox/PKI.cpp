@@ -38,8 +38,7 @@ ossl::KeyPtr generateCAKey() { return generateKey("EC"); }
 void setName(X509_NAME* name, const std::string& commonName) {
     const auto add = [name](const char* field, const std::string& value) {
         if (X509_NAME_add_entry_by_txt(name, field, MBSTRING_UTF8,
-                                       reinterpret_cast<const unsigned char*>(value.c_str()), -1, -1,
-                                       0) != 1) {
+                                       reinterpret_cast<const unsigned char*>(value.c_str()), -1, -1, 0) != 1) {
             ossl::fail("setting a certificate name");
         }
     };
@@ -168,10 +167,10 @@ PKI PKI::generate() {
     if (!root) {
         ossl::fail("reading back the root CA");
     }
-    pki.intermediate_ = makeCertificate(Profile{.commonName = "TRQ Sandbox Intermediate CA",
-                                                .caPathLength = 0,
-                                                .validUntil = std::chrono::hours(24 * 365)},
-                                        intermediateKey.get(), root.get(), rootKey.get());
+    pki.intermediate_ = makeCertificate(
+        Profile{
+            .commonName = "TRQ Sandbox Intermediate CA", .caPathLength = 0, .validUntil = std::chrono::hours(24 * 365)},
+        intermediateKey.get(), root.get(), rootKey.get());
     pki.server_ = pki.issue(
         CertificateRequest{.commonName = "localhost", .dnsNames = {"localhost"}, .ipAddresses = {"127.0.0.1"}},
         serverKey.get().get());

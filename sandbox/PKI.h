@@ -36,7 +36,7 @@ struct CertificateRequest {
     std::string commonName{};
     std::vector<std::string> dnsNames{};     // subjectAltName DNS entries
     std::vector<std::string> ipAddresses{};  // subjectAltName IP entries
-    bool serverAuth = true;                // adds the serverAuth extended key usage
+    bool serverAuth = true;                  // adds the serverAuth extended key usage
     // Validity relative to now; a negative `validUntil` makes an expired one.
     std::chrono::seconds validFrom = std::chrono::hours(-24);
     std::chrono::seconds validUntil = std::chrono::hours(24 * 30);
@@ -73,8 +73,7 @@ public:
     // Writes `certificate`'s DER to "<folder>/<name>.cer" and returns that path.
     // Throws std::invalid_argument when `name` is empty, "." or "..", or holds
     // a '/', std::runtime_error when the file cannot be written.
-    static std::filesystem::path writeCertificateFile(const std::filesystem::path& folder,
-                                                      std::string_view name,
+    static std::filesystem::path writeCertificateFile(const std::filesystem::path& folder, std::string_view name,
                                                       const IssuedCertificate& certificate);
 
 private:

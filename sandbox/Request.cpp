@@ -49,9 +49,9 @@ void Request::setTarget(std::string rawTarget) {
         const std::string_view item = std::string_view(query).substr(start, end - start);
         if (!item.empty()) {
             const std::size_t equals = item.find('=');
-            params.emplace(percentDecoded(item.substr(0, equals), true),
-                           equals == std::string_view::npos ? std::string()
-                                                            : percentDecoded(item.substr(equals + 1), true));
+            params.emplace(
+                percentDecoded(item.substr(0, equals), true),
+                equals == std::string_view::npos ? std::string() : percentDecoded(item.substr(equals + 1), true));
         }
         start = end + 1;
     }

@@ -50,8 +50,7 @@ std::optional<LoopbackTarget> loopbackTarget(const std::string& url) {
     if (std::any_of(url.begin(), url.end(), [](char c) { return c <= 0x20 || c >= 0x7f; })) {
         return std::nullopt;
     }
-    static const std::regex kURL(R"(https://([^/?#@:]+)(?::(\d{1,5}))?([/?][^#]*)?(#.*)?)",
-                                 std::regex::icase);
+    static const std::regex kURL(R"(https://([^/?#@:]+)(?::(\d{1,5}))?([/?][^#]*)?(#.*)?)", std::regex::icase);
     std::smatch parts;
     if (!std::regex_match(url, parts, kURL)) {
         return std::nullopt;
@@ -113,10 +112,9 @@ std::optional<Answer> parseAnswer(const std::string& bytes) {
         }
         const std::string name = lowercased(line.substr(0, colon));
         const auto valueStart = line.find_first_not_of(" \t", colon + 1);
-        const std::string value =
-            valueStart == std::string::npos
-                ? ""
-                : line.substr(valueStart, line.find_last_not_of(" \t") + 1 - valueStart);
+        const std::string value = valueStart == std::string::npos
+                                      ? ""
+                                      : line.substr(valueStart, line.find_last_not_of(" \t") + 1 - valueStart);
         if (name == "location" && !answer.location) {
             answer.location = value;
         } else if (name == "content-length" && !value.empty() &&
@@ -154,11 +152,10 @@ std::optional<Answer> get(const LoopbackTarget& target, const std::string& caPEM
     if (!named) {
         ossl::fail("naming the wallet browser's server");
     }
-    const std::string request = "GET " + target.pathAndQuery + " HTTP/1.1\r\nHost: " + target.host + ":" +
-                                target.port + "\r\nAccept: */*\r\nConnection: close\r\n\r\n";
+    const std::string request = "GET " + target.pathAndQuery + " HTTP/1.1\r\nHost: " + target.host + ":" + target.port +
+                                "\r\nAccept: */*\r\nConnection: close\r\n\r\n";
     if (SSL_connect(ssl.get()) != 1 || SSL_get_verify_result(ssl.get()) != X509_V_OK ||
-        SSL_write(ssl.get(), request.data(), static_cast<int>(request.size())) !=
-            static_cast<int>(request.size())) {
+        SSL_write(ssl.get(), request.data(), static_cast<int>(request.size())) != static_cast<int>(request.size())) {
         ERR_clear_error();
         return std::nullopt;
     }

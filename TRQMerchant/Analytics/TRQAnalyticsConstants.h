@@ -40,7 +40,8 @@ inline constexpr const char* kMerchantTransactionCompleteSuccess =
     "merchant.transactionCompleteRemoteService.transactionSuccess";
 inline constexpr const char* kMerchantTransactionCompleteFailedReason =
     "merchant.transactionCompleteRemoteService.transactionFailedReason";
-inline constexpr const char* kMerchantTransactionCompleteServiceAppId = "merchant.transactionCompleteRemoteService.appID";
+inline constexpr const char* kMerchantTransactionCompleteServiceAppId =
+    "merchant.transactionCompleteRemoteService.appID";
 inline constexpr const char* kMerchantTransactionCompleteServiceAppVersion =
     "merchant.transactionCompleteRemoteService.appVersion";
 inline constexpr const char* kDate = "date";

@@ -14,13 +14,9 @@ constexpr const char* kWordTargetDevice = "TargetDevice";
 constexpr const char* kWordSuccess = "Success";
 constexpr const char* kWordFailure = "Failure";
 
-std::string text(std::string_view word) {
-    return TRQUtils::TRQNSLocalizedStringForAnalytics(word);
-}
+std::string text(std::string_view word) { return TRQUtils::TRQNSLocalizedStringForAnalytics(word); }
 
-std::string statusText(bool success) {
-    return text(success ? kWordSuccess : kWordFailure);
-}
+std::string statusText(bool success) { return text(success ? kWordSuccess : kWordFailure); }
 
 void setIfPresent(nlohmann::json& context, const char* key, const TRQOmnitureManager::Text& value) {
     if (value) {
@@ -28,9 +24,7 @@ void setIfPresent(nlohmann::json& context, const char* key, const TRQOmnitureMan
     }
 }
 
-std::shared_ptr<TRQConfiguration> merchantConfiguration() {
-    return TRQMerchantSDKContext::context().configuration();
-}
+std::shared_ptr<TRQConfiguration> merchantConfiguration() { return TRQMerchantSDKContext::context().configuration(); }
 
 std::optional<platform::Locale> merchantLocale() {
     const auto configuration = merchantConfiguration();
@@ -79,42 +73,67 @@ const Shape kLoadingScreen{"Loading", "LoadingScreen", kGlobalPart, {kMerchantPa
 const Shape kPageView{nullptr, nullptr, kGlobalPart, {kMerchantPageViewState}};
 const Shape kTransactionComplete{"Checkout", "TransactionCompleteRemoteService", kGlobalPart, {kMerchantPageViewState}};
 const Shape kSelectWallet{"WalletManagement", "SelectWallet", kGlobalPart, {kMerchantSiteClickAction}};
-const Shape kBuyWithFendrel{"Registration", "ClickBuyWithFendrel", kGlobalPart,
-                            {kMerchantSiteClickAction, kMerchantRegistrationAction}};
-const Shape kTextMeAgain{"OneTimePassCode", "TextMeAgain", kLocalePart, {kMerchantSiteClickAction},
-                         Result::Service, kMechantGetOTPService, kMechantGetOTPService, true};
-const Shape kOTPSubmit{"OneTimePassCode", "OTPSubmit", kLocalePart, {kMerchantSiteClickAction},
-                       Result::Service, kMerchantOTPSubmitService, kMerchantOTPSubmitService};
+const Shape kBuyWithFendrel{
+    "Registration", "ClickBuyWithFendrel", kGlobalPart, {kMerchantSiteClickAction, kMerchantRegistrationAction}};
+const Shape kTextMeAgain{"OneTimePassCode", "TextMeAgain",         kLocalePart,           {kMerchantSiteClickAction},
+                         Result::Service,   kMechantGetOTPService, kMechantGetOTPService, true};
+const Shape kOTPSubmit{"OneTimePassCode",          "OTPSubmit",     kLocalePart,
+                       {kMerchantSiteClickAction}, Result::Service, kMerchantOTPSubmitService,
+                       kMerchantOTPSubmitService};
 const Shape kSelectPayment{"SelectPayment", "Select Payment", kLocalePart, {kMerchantSiteClickAction}};
 const Shape kChangeCardInitiated{"SelectPayment", "ChangeCardInitiated", kLocalePart, {kMerchantSiteClickAction}};
 const Shape kCardSelected{"SelectPayment", "CardSelected", kLocalePart, {kMerchantSiteClickAction}};
-const Shape kCheckoutInitiated{"AuthorizeCheckout", "CheckoutInitiated", kLocalePart,
+const Shape kCheckoutInitiated{"AuthorizeCheckout",
+                               "CheckoutInitiated",
+                               kLocalePart,
                                {kMerchantSiteClickAction, kMerchantCheckoutInitialization},
-                               Result::Service, kMerchantCheckoutInitiatedService, kMerchantCheckoutInitiatedService};
+                               Result::Service,
+                               kMerchantCheckoutInitiatedService,
+                               kMerchantCheckoutInitiatedService};
 const Shape kForgotPassword{"AuthorizeCheckout", "ForgotPassword", kLocalePart, {kMerchantSiteClickAction}};
 const Shape kRoutingClick{"Routing", nullptr, kGlobalPart, {kMerchantSiteClickAction}};
 const Shape kSignInClick{"SignIn", nullptr, kGlobalPart, {kMerchantSiteClickAction}};
-const Shape kRegistrationInitiated{"Routing", "RegistrationInitiated", kGlobalPart,
+const Shape kRegistrationInitiated{"Routing",
+                                   "RegistrationInitiated",
+                                   kGlobalPart,
                                    {kMerchantSiteClickAction, kMerchantRegistrationAction},
-                                   Result::RemoteService, kMerchantRegistrationInitService,
+                                   Result::RemoteService,
+                                   kMerchantRegistrationInitService,
                                    kMerchantRegistrationInitService};
-const Shape kLoginSubmit{"SignIn", "LoginSubmit", kGlobalPart, {kMerchantSiteClickAction, kMerchantSignInAction},
-                         Result::RemoteService, kMerchantLoginService, kMerchantLoginService};
+const Shape kLoginSubmit{"SignIn",
+                         "LoginSubmit",
+                         kGlobalPart,
+                         {kMerchantSiteClickAction, kMerchantSignInAction},
+                         Result::RemoteService,
+                         kMerchantLoginService,
+                         kMerchantLoginService};
 const Shape kCardCapture{"Register", "CardCapture", kGlobalPart, {kMerchantSiteClickAction}};
-const Shape kAddCard{"Register", "SubmitAddCard", kGlobalPart, {kMerchantSiteClickAction, kMerchantAddCardAction},
-                     Result::RemoteService, kMerchantAddCardService, kMerchantAddCardService};
-const Shape kVerifyCard{"Register", "SubmitVerifyCard", kGlobalPart,
+const Shape kAddCard{"Register",
+                     "SubmitAddCard",
+                     kGlobalPart,
+                     {kMerchantSiteClickAction, kMerchantAddCardAction},
+                     Result::RemoteService,
+                     kMerchantAddCardService,
+                     kMerchantAddCardService};
+const Shape kVerifyCard{"Register",
+                        "SubmitVerifyCard",
+                        kGlobalPart,
                         {kMerchantSiteClickAction, kMerchantAddCardAction},
-                        Result::RemoteService, kMerchantVerifyCardService, kMerchantVerifyCardService};
-const Shape kRegistrationComplete{"Register", "RegistrationComplete", kLocalePart | kRegistrationPart,
+                        Result::RemoteService,
+                        kMerchantVerifyCardService,
+                        kMerchantVerifyCardService};
+const Shape kRegistrationComplete{"Register",
+                                  "RegistrationComplete",
+                                  kLocalePart | kRegistrationPart,
                                   {kMerchantSiteClickAction, kMerchantRegistrationCompleteAction},
-                                  Result::Service, kMerchantRegistrationCompleteService,
+                                  Result::Service,
+                                  kMerchantRegistrationCompleteService,
                                   kwalletPaymentMethodInitiated};
-const Shape kAddPaymentMethod{"AddPaymentMethod", "AddPaymentMethod", kLocalePart | kRegistrationPart,
-                              {kMerchantSiteClickAction}};
-const Shape kAddPaymentMethodComplete{"AddPaymentMethod", "AddPaymentMethod", kLocalePart | kRegistrationPart,
-                                      {kMerchantSiteClickAction},
-                                      Result::Service, kwalletPaymentMethodInitiated, kwalletPaymentMethodInitiated};
+const Shape kAddPaymentMethod{
+    "AddPaymentMethod", "AddPaymentMethod", kLocalePart | kRegistrationPart, {kMerchantSiteClickAction}};
+const Shape kAddPaymentMethodComplete{"AddPaymentMethod",           "AddPaymentMethod", kLocalePart | kRegistrationPart,
+                                      {kMerchantSiteClickAction},   Result::Service,    kwalletPaymentMethodInitiated,
+                                      kwalletPaymentMethodInitiated};
 
 }  // namespace
 
@@ -140,9 +159,7 @@ TRQOmnitureManager::Text TRQOmnitureManager::getLanguage() const {
     return locale ? nonEmpty(locale->languageCode()) : std::nullopt;
 }
 
-std::string TRQOmnitureManager::getTargetDevice() const {
-    return text(kWordTargetDevice);
-}
+std::string TRQOmnitureManager::getTargetDevice() const { return text(kWordTargetDevice); }
 
 TRQOmnitureManager::Text TRQOmnitureManager::getMerchantName() const {
     const auto configuration = merchantConfiguration();
@@ -223,13 +240,9 @@ nlohmann::json TRQOmnitureManager::remoteServiceAction(const std::string& result
     return context;
 }
 
-nlohmann::json TRQOmnitureManager::sdkInitializationState() const {
-    return event(kSdkInitialization);
-}
+nlohmann::json TRQOmnitureManager::sdkInitializationState() const { return event(kSdkInitialization); }
 
-nlohmann::json TRQOmnitureManager::loadingScreenState() const {
-    return event(kLoadingScreen);
-}
+nlohmann::json TRQOmnitureManager::loadingScreenState() const { return event(kLoadingScreen); }
 
 nlohmann::json TRQOmnitureManager::getPageViews(Text pageName) const {
     auto further = nlohmann::json::object();
@@ -272,25 +285,17 @@ nlohmann::json TRQOmnitureManager::OTPSubmit(bool success, Text error) const {
     return event(kOTPSubmit, std::nullopt, nlohmann::json::object(), Outcome{success, std::move(error)});
 }
 
-nlohmann::json TRQOmnitureManager::selectPayment() const {
-    return event(kSelectPayment);
-}
+nlohmann::json TRQOmnitureManager::selectPayment() const { return event(kSelectPayment); }
 
-nlohmann::json TRQOmnitureManager::changeCardInitiated() const {
-    return event(kChangeCardInitiated);
-}
+nlohmann::json TRQOmnitureManager::changeCardInitiated() const { return event(kChangeCardInitiated); }
 
-nlohmann::json TRQOmnitureManager::cardSelected() const {
-    return event(kCardSelected);
-}
+nlohmann::json TRQOmnitureManager::cardSelected() const { return event(kCardSelected); }
 
 nlohmann::json TRQOmnitureManager::checkoutInitiated(bool success, Text error) const {
     return event(kCheckoutInitiated, std::nullopt, nlohmann::json::object(), Outcome{success, std::move(error)});
 }
 
-nlohmann::json TRQOmnitureManager::forgotPassword() const {
-    return event(kForgotPassword);
-}
+nlohmann::json TRQOmnitureManager::forgotPassword() const { return event(kForgotPassword); }
 
 nlohmann::json TRQOmnitureManager::siteClickRoutingAction(Text actionName) const {
     return event(kRoutingClick, actionName);
@@ -329,9 +334,7 @@ nlohmann::json TRQOmnitureManager::loginSubmitAction(bool success, Text failureR
     return event(kLoginSubmit, std::nullopt, nlohmann::json::object(), Outcome{success, std::move(failureReason)});
 }
 
-nlohmann::json TRQOmnitureManager::siteClickCardCaptureAction() const {
-    return event(kCardCapture);
-}
+nlohmann::json TRQOmnitureManager::siteClickCardCaptureAction() const { return event(kCardCapture); }
 
 nlohmann::json TRQOmnitureManager::addCardAction(bool success, Text failureReason) const {
     return event(kAddCard, std::nullopt, nlohmann::json::object(), Outcome{success, std::move(failureReason)});
@@ -346,9 +349,7 @@ nlohmann::json TRQOmnitureManager::registrationCompleteAction(bool success, Text
     return event(kRegistrationComplete, std::nullopt, further, Outcome{success, std::move(failureReason)});
 }
 
-nlohmann::json TRQOmnitureManager::siteClickAddPaymentMethodAction() const {
-    return event(kAddPaymentMethod);
-}
+nlohmann::json TRQOmnitureManager::siteClickAddPaymentMethodAction() const { return event(kAddPaymentMethod); }
 
 nlohmann::json TRQOmnitureManager::addPaymentMethodCompleteAction(bool success, Text failureReason) const {
     const nlohmann::json further = {{kMerchantExpressEnabled, isExpressEnabled()}, {kCompletedPaymentFlow, true}};

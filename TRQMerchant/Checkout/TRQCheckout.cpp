@@ -2,11 +2,10 @@
 
 #include <string>
 
-#include "platform/foundation/Text.h"
 #include "TRQMerchant/Analytics/TRQOmnitureManager.h"
+#include "TRQMerchant/Checkout/ExpressHandOver/TRQFendrelCheckout.h"
 #include "TRQMerchant/Checkout/Models/TRQCheckoutRequest.h"
 #include "TRQMerchant/Checkout/Models/TRQCheckoutResponse.h"
-#include "TRQMerchant/Checkout/ExpressHandOver/TRQFendrelCheckout.h"
 #include "TRQMerchant/Checkout/RPDCheckout/TRQRPDCheckout.h"
 #include "TRQMerchant/Checkout/TRQCheckoutDelegate.h"
 #include "TRQMerchant/Checkout/TRQCheckoutResponseHandler.h"
@@ -17,6 +16,7 @@
 #include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
 #include "TRQMerchant/SupportingComponents/Utility/TRQUtils.h"
 #include "TRVCore/Analytics/TRVAnalyticsManager.h"
+#include "platform/foundation/Text.h"
 
 namespace {
 
@@ -129,8 +129,8 @@ void TRQCheckout::handleWebCheckoutResponse(nlohmann::json responseParameters) {
 
 void TRQCheckout::handleCheckoutResponseError(const nlohmann::json& responseParameters) {
     const auto message = responseParameters.find(kErrorMessageKey);
-    const std::string reason = message != responseParameters.end() && message->is_string() ? message->get<std::string>()
-                                                                                            : std::string();
+    const std::string reason =
+        message != responseParameters.end() && message->is_string() ? message->get<std::string>() : std::string();
     TRVAnalyticsManager::sharedManager().trackActionWithDictionary(
         TRQOmnitureManager::sharedManager().transactionCompleteRemoteServiceState(false, reason));
     callTransactionFailureDelegate(
@@ -147,10 +147,9 @@ void TRQCheckout::handlePaymentMethodSelectionError() {
     auto result = std::move(selectedPaymentMethodResult_);
     selectedPaymentMethodResult_ = nullptr;
     if (result) {
-        result(nullptr, TRQUtils::errorObjectWithDomain(TRQMerchantSDKPaymentMethodErrorDomain,
-                                                        TRQErrorCode::MandatoryValueMissing,
-                                                        fieldText(kTRQInvalidValueProvidedKey,
-                                                                  kSelectedPaymentMethodIdField)));
+        result(nullptr, TRQUtils::errorObjectWithDomain(
+                            TRQMerchantSDKPaymentMethodErrorDomain, TRQErrorCode::MandatoryValueMissing,
+                            fieldText(kTRQInvalidValueProvidedKey, kSelectedPaymentMethodIdField)));
     }
 }
 

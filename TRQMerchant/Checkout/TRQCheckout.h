@@ -80,7 +80,9 @@ public:
     const std::shared_ptr<TRQCheckoutDelegate>& checkoutStrategy() const { return checkoutStrategy_; }
     void setCheckoutStrategy(std::shared_ptr<TRQCheckoutDelegate> strategy) { checkoutStrategy_ = std::move(strategy); }
     const PaymentMethodResult& selectedPaymentMethodResult() const { return selectedPaymentMethodResult_; }
-    void setSelectedPaymentMethodResult(PaymentMethodResult result) { selectedPaymentMethodResult_ = std::move(result); }
+    void setSelectedPaymentMethodResult(PaymentMethodResult result) {
+        selectedPaymentMethodResult_ = std::move(result);
+    }
 
 private:
     std::shared_ptr<TRQCheckoutDelegate> checkoutStrategy_;

@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/foundation/URLComponents.h"
 #include "TRQMerchant/SupportingComponents/Utility/TRQUtils.h"
+#include "platform/foundation/URLComponents.h"
 
 TRQCheckoutResponseHandler::TRQCheckoutResponseHandler(std::string_view urlString)
     : responseURL_(platform::URL::fromString(urlString)) {}
 
 bool TRQCheckoutResponseHandler::isFendrelRequest() {
-    checkoutResponseType_ =
-        responseURL_ ? checkCheckoutResponseType(*responseURL_) : TRQCheckoutResponseInfoType::None;
+    checkoutResponseType_ = responseURL_ ? checkCheckoutResponseType(*responseURL_) : TRQCheckoutResponseInfoType::None;
     return checkoutResponseType_ != TRQCheckoutResponseInfoType::None;
 }
 

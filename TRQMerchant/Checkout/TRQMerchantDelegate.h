@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "platform/foundation/Error.h"
 #include "TRQMerchant/Checkout/Models/TRQCardType.h"
+#include "platform/foundation/Error.h"
 
 class TRQCheckoutRequest;
 class TRQCheckoutResponse;

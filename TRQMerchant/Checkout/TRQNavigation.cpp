@@ -1,7 +1,7 @@
 #include "TRQMerchant/Checkout/TRQNavigation.h"
 
-#include "platform/ui/ViewController.h"
 #include "TRQMerchant/Checkout/UserInterface/TRQWindow.h"
+#include "platform/ui/ViewController.h"
 
 std::shared_ptr<platform::ui::ViewController> TRQNavigation::topViewController() const {
     const auto window = webWindow();

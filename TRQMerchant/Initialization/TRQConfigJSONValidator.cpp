@@ -1,9 +1,5 @@
 #include "TRQMerchant/Initialization/TRQConfigJSONValidator.h"
 
-#include "platform/foundation/DispatchQueue.h"
-#include "platform/foundation/FileUtils.h"
-#include "platform/foundation/JSON.h"
-#include "platform/foundation/Text.h"
 #include "TRQMerchant/Initialization/TRQConfiguration.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDCountry.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDFeatureFlags.h"
@@ -15,6 +11,10 @@
 #include "TRVCore/EnvironmentConfigurations/TRVEnvironmentConfiguration.h"
 #include "TRVCore/Internationalization/TRVLocaleProvider.h"
 #include "TRVCore/SupportingComponents/Utility/TRVUtils.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/JSON.h"
+#include "platform/foundation/Text.h"
 
 namespace {
 
@@ -268,8 +268,7 @@ bool TRQConfigJSONValidator::isValidCountryCode(const nlohmann::json* value, std
     return nonEmptyString(value, kCountryCode, error);
 }
 
-bool TRQConfigJSONValidator::isValidMarketProperty(const nlohmann::json* value,
-                                                   std::optional<platform::Error>* error) {
+bool TRQConfigJSONValidator::isValidMarketProperty(const nlohmann::json* value, std::optional<platform::Error>* error) {
     return nonEmptyString(value, kMarketProperty, error);
 }
 

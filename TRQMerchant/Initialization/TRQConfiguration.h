@@ -51,8 +51,7 @@ public:
     // trimming white space and line breaks.
     bool isValidMerchantName(const std::optional<std::string>& name, std::optional<platform::Error>* error) const;
     // Valid whenever express checkout is off; otherwise as the name.
-    bool isValidMerchantUserId(const std::optional<std::string>& userId,
-                               std::optional<platform::Error>* error) const;
+    bool isValidMerchantUserId(const std::optional<std::string>& userId, std::optional<platform::Error>* error) const;
     // Valid when a locale is present.
     bool isValidMerchantLocale(const std::optional<platform::Locale>& locale,
                                std::optional<platform::Error>* error) const;

@@ -2,9 +2,6 @@
 
 #include <utility>
 
-#include "platform/foundation/Bundle.h"
-#include "platform/foundation/DispatchQueue.h"
-#include "platform/foundation/Text.h"
 #include "TRQMerchant/Analytics/TRQOmnitureManager.h"
 #include "TRQMerchant/Checkout/TRQMerchantDelegate.h"
 #include "TRQMerchant/Initialization/TRQConfigJSONValidator.h"
@@ -23,6 +20,9 @@
 #include "TRVCore/Internationalization/TRVLocaleProvider.h"
 #include "TRVCore/ServiceInfrastructure/Managers/TRVFileManager.h"
 #include "TRVCore/SupportingComponents/Utility/TRVUtils.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Text.h"
 
 namespace {
 
@@ -175,8 +175,9 @@ void TRQMerchantInitializer::downloadJSONConfiguration() {
 }
 
 void TRQMerchantInitializer::downloadCardBrandJSON() {
-    TRVFileManager::fileWithURL(getCardBrandJsonURL(), documentsFile(kCardBrandFileName), std::nullopt,
-                                [](bool) {}, [](const platform::Error&) {});
+    TRVFileManager::fileWithURL(
+        getCardBrandJsonURL(), documentsFile(kCardBrandFileName), std::nullopt, [](bool) {},
+        [](const platform::Error&) {});
 }
 
 void TRQMerchantInitializer::setupObserverForFeatureConfigUpdate() {
@@ -265,10 +266,10 @@ void TRQMerchantInitializer::report(TRQSDKInitializationState state, std::option
 }
 
 void TRQMerchantInitializer::setSdkStateFail() {
-    setMerchantLibState(TRQSDKInitializationState::Failed, TRQUtils::errorObjectWithDomain(
-                                                               TRQMerchantSDKInitializationErrorDomain,
-                                                               TRQErrorCode::GeneralFailure,
-                                                               TRQUtils::localeProviderText("sdk_err_internal_failure")));
+    setMerchantLibState(
+        TRQSDKInitializationState::Failed,
+        TRQUtils::errorObjectWithDomain(TRQMerchantSDKInitializationErrorDomain, TRQErrorCode::GeneralFailure,
+                                        TRQUtils::localeProviderText("sdk_err_internal_failure")));
 }
 
 nlohmann::json TRQMerchantInitializer::logInfo() const {
@@ -301,8 +302,8 @@ std::optional<platform::URL> TRQMerchantInitializer::getEnvironmentSpecificConfi
     if (!version) {
         return std::nullopt;
     }
-    const char* format = TRQUtils::isProductionENV() ? kConfigJSONRelativePathProductionENV
-                                                     : kConfigJSONRelativePathOtherENV;
+    const char* format =
+        TRQUtils::isProductionENV() ? kConfigJSONRelativePathProductionENV : kConfigJSONRelativePathOtherENV;
     return contentHostURL(platform::text::formatPlaceholders(format, {*version}));
 }
 

@@ -24,12 +24,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "TRQMerchant/RPD/Utilities/TRQRPDUtilitiesConstants.h"
+#include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Guarded.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/URL.h"
-#include "TRQMerchant/RPD/Utilities/TRQRPDUtilitiesConstants.h"
-#include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
 
 class TRQConfiguration;
 class TRQExpressStartupServices;
@@ -40,7 +40,8 @@ inline constexpr const char* kConfigJSONRelativePathProductionENV = "fendrel-swi
 inline constexpr const char* kConfigJSONRelativePathOtherENV =
     "fendrel-switch/mobilecheckout/ios/%@/environments_config.json";
 inline constexpr const char* kConfigFileName = "config.json";
-inline constexpr const char* kCardBrandJSONRelativePath = "fendrel-switch/mobilecheckout/common/default-card-schema.json";
+inline constexpr const char* kCardBrandJSONRelativePath =
+    "fendrel-switch/mobilecheckout/common/default-card-schema.json";
 inline constexpr const char* kTRQMerchantDatabaseFileName = "TRQMerchantDB";
 inline constexpr const char* kTRQMerchantDatabaseBundleIdentifier = "com.fendrel.TRQMerchant";
 

@@ -3,28 +3,28 @@
 #include <string>
 #include <utility>
 
-#include "platform/foundation/DispatchQueue.h"
-#include "platform/ui/Image.h"
 #include "TRQMerchant/Checkout/Models/TRQCheckoutRequest.h"
 #include "TRQMerchant/Checkout/Models/TRQPaymentMethod.h"
 #include "TRQMerchant/Checkout/TRQCheckout.h"
 #include "TRQMerchant/Checkout/TRQCheckoutEntryHandler.h"
-#include "TRQMerchant/Checkout/TRQExpressCheckoutEntryHandler.h"
-#include "TRQMerchant/Checkout/WebCheckout/TRQWebCheckout.h"
 #include "TRQMerchant/Checkout/TRQCheckoutResponseHandler.h"
+#include "TRQMerchant/Checkout/TRQExpressCheckoutEntryHandler.h"
 #include "TRQMerchant/Checkout/TRQMerchantDelegate.h"
+#include "TRQMerchant/Checkout/WebCheckout/TRQWebCheckout.h"
 #include "TRQMerchant/Initialization/TRQConfiguration.h"
 #include "TRQMerchant/Initialization/TRQMerchantInitializer.h"
-#include "TRQMerchant/RPD/Utilities/TRQRPDExceptionManager.h"
-#include "TRQMerchant/RPD/Utilities/TRQRPDFeatureFlags.h"
-#include "TRQMerchant/SupportingComponents/Utility/TRQUtils.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDAvailableWallet.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDCardBrandProvider.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDCountry.h"
-#include "TRQMerchant/RPD/Utilities/TRQRPDUtils.h"
+#include "TRQMerchant/RPD/Utilities/TRQRPDExceptionManager.h"
+#include "TRQMerchant/RPD/Utilities/TRQRPDFeatureFlags.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDUtilitiesConstants.h"
+#include "TRQMerchant/RPD/Utilities/TRQRPDUtils.h"
 #include "TRQMerchant/SupportingComponents/Utility/TRQConstants.h"
+#include "TRQMerchant/SupportingComponents/Utility/TRQUtils.h"
 #include "TRVCore/Internationalization/TRVLocaleProvider.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/ui/Image.h"
 
 namespace {
 

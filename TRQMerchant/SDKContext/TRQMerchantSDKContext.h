@@ -24,9 +24,9 @@
 #include <optional>
 #include <vector>
 
+#include "TRQMerchant/SDKContext/TRQMerchantProtocol.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Guarded.h"
-#include "TRQMerchant/SDKContext/TRQMerchantProtocol.h"
 
 class TRQCheckout;
 class TRQCheckoutEntryHandler;

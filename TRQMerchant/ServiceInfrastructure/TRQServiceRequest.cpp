@@ -20,8 +20,7 @@ constexpr const char* kHiddenPhoneNumber = "**";
 }  // namespace
 
 std::map<std::string, std::string> TRQServiceRequest::requestHeaders() const {
-    std::map<std::string, std::string> headers{
-        {kTRQRPDServiceContentTypeKey, kTRQRPDServiceApplicationJsonKey}};
+    std::map<std::string, std::string> headers{{kTRQRPDServiceContentTypeKey, kTRQRPDServiceApplicationJsonKey}};
     auto configuration = TRQMerchantSDKContext::context().configuration();
     if (configuration && configuration->locale()) {
         headers[kTRQRPDServiceLocaleKey] =
@@ -75,10 +74,9 @@ nlohmann::json TRQServiceRequest::logDictionary(
     return info;
 }
 
-nlohmann::json TRQServiceRequest::merchantLogInfo(
-    const std::optional<std::string>& merchantAppInstanceId,
-    const std::optional<std::string>& merchantCheckoutIdentifier,
-    const std::optional<std::string>& preferredLanguage) const {
+nlohmann::json TRQServiceRequest::merchantLogInfo(const std::optional<std::string>& merchantAppInstanceId,
+                                                  const std::optional<std::string>& merchantCheckoutIdentifier,
+                                                  const std::optional<std::string>& preferredLanguage) const {
     return logDictionary({{"merchantAppInstanceId", merchantAppInstanceId},
                           {"merchantCheckoutIdentifier", merchantCheckoutIdentifier},
                           {"preferredLanguage", preferredLanguage},

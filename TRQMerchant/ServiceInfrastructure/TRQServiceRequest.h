@@ -44,8 +44,7 @@ public:
     virtual bool shouldShowIndicator() const { return true; }
     // The envelope of `body`; null with `error` set when it cannot be
     // sealed.
-    virtual nlohmann::json encryptPayload(const nlohmann::json& body,
-                                          std::optional<platform::Error>& error) const;
+    virtual nlohmann::json encryptPayload(const nlohmann::json& body, std::optional<platform::Error>& error) const;
     // The envelope, or null (no body at all) when sealing failed: the plain
     // body never leaves.
     nlohmann::json secureRequestData(const nlohmann::json& body) const override;

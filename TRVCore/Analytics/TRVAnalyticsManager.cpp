@@ -26,6 +26,4 @@ void TRVAnalyticsManager::setEnableAnalytics(bool enable) {
     enableAnalytics_.store(enable);
 }
 
-bool TRVAnalyticsManager::enableAnalytics() const {
-    return enableAnalytics_.load();
-}
+bool TRVAnalyticsManager::enableAnalytics() const { return enableAnalytics_.load(); }

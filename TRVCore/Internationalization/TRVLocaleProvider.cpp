@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "TRVCore/EnvironmentConfigurations/TRVEnvironmentConfiguration.h"
+#include "TRVCore/ServiceInfrastructure/Managers/TRVFileManager.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/JSON.h"
 #include "platform/foundation/Text.h"
-#include "TRVCore/EnvironmentConfigurations/TRVEnvironmentConfiguration.h"
-#include "TRVCore/ServiceInfrastructure/Managers/TRVFileManager.h"
 
 namespace {
 
@@ -58,8 +58,8 @@ bool TRVLocaleProvider::isPlainToken(std::string_view token) {
         return false;
     }
     for (const char c : token) {
-        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                             c == '-' || c == '_' || c == '.';
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                             c == '_' || c == '.';
         if (!allowed) {
             return false;
         }
@@ -86,9 +86,7 @@ void TRVLocaleProvider::setLocale(std::optional<platform::Locale> locale, Status
     if (!isPlainToken(identifier)) {
         // Refused before anything is read or sent; the texts stay as they are.
         if (completion) {
-            platform::DispatchQueue::global()->async([completion] {
-                completion(TRVLocaleProviderConfiguration{});
-            });
+            platform::DispatchQueue::global()->async([completion] { completion(TRVLocaleProviderConfiguration{}); });
         }
         return;
     }
@@ -254,8 +252,8 @@ std::optional<platform::URL> TRVLocaleProvider::getRemoteManifestFilePath() cons
     if (!host || !version || !isPlainToken(*version)) {
         return std::nullopt;
     }
-    return platform::URL::fromString(platform::text::formatPlaceholders(
-        "%@/fendrel-switch/mobilecheckout/ios/%@/manifest.json", {*host, *version}));
+    return platform::URL::fromString(
+        platform::text::formatPlaceholders("%@/fendrel-switch/mobilecheckout/ios/%@/manifest.json", {*host, *version}));
 }
 
 std::optional<platform::URL> TRVLocaleProvider::getRemoteLocaleFilePath(const std::string& identifier) const {

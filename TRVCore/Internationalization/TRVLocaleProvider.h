@@ -27,12 +27,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "TRVCore/Internationalization/TRVLocaleProviderConfiguration.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Guarded.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/URL.h"
-#include "TRVCore/Internationalization/TRVLocaleProviderConfiguration.h"
 
 inline constexpr const char* kCoreDefaultLocaleId = "en-US";
 

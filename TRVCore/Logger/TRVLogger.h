@@ -29,7 +29,8 @@ public:
     // Makes the remote file channel ("RemoteLogs", 3 KB, "Library/Logs") with
     // `delegate` (held weakly: it must stay alive elsewhere) and `prefix`,
     // keeps it, and makes it the shared Logger's only channel.
-    void setupFileRemoteChannelWithLogPrefix(std::string prefix, const std::shared_ptr<KLGRemoteChannelDelegate>& delegate);
+    void setupFileRemoteChannelWithLogPrefix(std::string prefix,
+                                             const std::shared_ptr<KLGRemoteChannelDelegate>& delegate);
 
     std::shared_ptr<KLGFileRemoteChannel> fileRemoteChannel() const;
     void setFileRemoteChannel(std::shared_ptr<KLGFileRemoteChannel> channel);

@@ -11,13 +11,13 @@
 #include <system_error>
 #include <utility>
 
+#include "TRVCore/EnvironmentConfigurations/TRVEnvironmentConfiguration.h"
+#include "TRVCore/SupportingComponents/Utility/TRVUtils.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/JSON.h"
 #include "platform/foundation/Text.h"
 #include "platform/net/URLError.h"
-#include "TRVCore/EnvironmentConfigurations/TRVEnvironmentConfiguration.h"
-#include "TRVCore/SupportingComponents/Utility/TRVUtils.h"
 
 namespace {
 
@@ -45,19 +45,31 @@ const char* pinningModeName(TRVSSLPinningMode mode) {
 // The platform's short words for a status class.
 std::string statusText(std::int64_t status) {
     switch (status) {
-        case 400: return "bad request";
-        case 401: return "unauthorized";
-        case 403: return "forbidden";
-        case 404: return "not found";
-        case 500: return "internal server error";
-        case 502: return "bad gateway";
-        case 503: return "service unavailable";
-        default: break;
+        case 400:
+            return "bad request";
+        case 401:
+            return "unauthorized";
+        case 403:
+            return "forbidden";
+        case 404:
+            return "not found";
+        case 500:
+            return "internal server error";
+        case 502:
+            return "bad gateway";
+        case 503:
+            return "service unavailable";
+        default:
+            break;
     }
-    if (status >= 100 && status < 200) return "informational";
-    if (status >= 300 && status < 400) return "redirected";
-    if (status >= 400 && status < 500) return "client error";
-    if (status >= 500 && status < 600) return "server error";
+    if (status >= 100 && status < 200)
+        return "informational";
+    if (status >= 300 && status < 400)
+        return "redirected";
+    if (status >= 400 && status < 500)
+        return "client error";
+    if (status >= 500 && status < 600)
+        return "server error";
     return "unknown";
 }
 
@@ -347,33 +359,32 @@ std::shared_ptr<platform::URLSessionTask> TRVNetworkManager::dataTaskWithRequest
 }
 
 std::shared_ptr<platform::URLSessionTask> TRVNetworkManager::dataTaskWithHTTPMethod(
-    const std::string& method, const std::string& URLString, const nlohmann::json& parameters,
-    const Headers& headers, DataSuccess success, DataFailure failure) {
+    const std::string& method, const std::string& URLString, const nlohmann::json& parameters, const Headers& headers,
+    DataSuccess success, DataFailure failure) {
     const platform::URLRequest request = requestWithMethod(method, fullURLString(URLString), parameters, headers);
     auto self = shared_from_this();
-    return dataTaskWithRequest(
-        request, [self, success = std::move(success), failure = std::move(failure)](
-                     const std::shared_ptr<platform::URLSessionTask>& task,
-                     const platform::HTTPURLResponsePtr& response, const platform::Bytes& data,
-                     const platform::ErrorPtr& error) {
-            if (error) {
-                if (failure) {
-                    if (isFailureStatusForPolicy(response)) {
-                        self->resetSecurityPolicy();
-                    }
-                    failure(task, error);
+    return dataTaskWithRequest(request, [self, success = std::move(success), failure = std::move(failure)](
+                                            const std::shared_ptr<platform::URLSessionTask>& task,
+                                            const platform::HTTPURLResponsePtr& response, const platform::Bytes& data,
+                                            const platform::ErrorPtr& error) {
+        if (error) {
+            if (failure) {
+                if (isFailureStatusForPolicy(response)) {
+                    self->resetSecurityPolicy();
                 }
-                return;
+                failure(task, error);
             }
-            if (success) {
-                success(task, response, data);
-                const std::string path = self->X509CertificatePath();
-                const auto policy = self->securityPolicy();
-                if (!path.empty() && (!policy || policy->pinnedCertificates().empty())) {
-                    self->pinCertificate(path);
-                }
+            return;
+        }
+        if (success) {
+            success(task, response, data);
+            const std::string path = self->X509CertificatePath();
+            const auto policy = self->securityPolicy();
+            if (!path.empty() && (!policy || policy->pinnedCertificates().empty())) {
+                self->pinCertificate(path);
             }
-        });
+        }
+    });
 }
 
 std::shared_ptr<platform::URLSessionTask> TRVNetworkManager::GET(const std::string& URLString,
@@ -398,9 +409,9 @@ std::shared_ptr<platform::URLSessionTask> TRVNetworkManager::PUT(const std::stri
 }
 
 std::shared_ptr<platform::URLSessionTask> TRVNetworkManager::DELETERequest(const std::string& URLString,
-                                                                    const nlohmann::json& parameters,
-                                                                    const Headers& headers, DataSuccess success,
-                                                                    DataFailure failure) {
+                                                                           const nlohmann::json& parameters,
+                                                                           const Headers& headers, DataSuccess success,
+                                                                           DataFailure failure) {
     return dataTaskWithHTTPMethod("DELETE", URLString, parameters, headers, std::move(success), std::move(failure));
 }
 
@@ -425,9 +436,9 @@ std::shared_ptr<platform::URLSessionTask> TRVNetworkManager::DOWNLOAD(const std:
     const platform::URLRequest request = requestWithMethod("GET", fullURLString(URLString), nullptr, headers);
     auto self = shared_from_this();
     auto task = session_->downloadTaskWithRequest(
-        request, [self, targetURL, success = std::move(success), failure = std::move(failure)](
-                     std::optional<platform::URL> location, platform::HTTPURLResponsePtr response,
-                     platform::ErrorPtr error) {
+        request,
+        [self, targetURL, success = std::move(success), failure = std::move(failure)](
+            std::optional<platform::URL> location, platform::HTTPURLResponsePtr response, platform::ErrorPtr error) {
             if (error) {
                 if (failure) {
                     failure(error);
@@ -442,25 +453,26 @@ std::shared_ptr<platform::URLSessionTask> TRVNetworkManager::DOWNLOAD(const std:
                 return;
             }
             // The temporary file goes away when this returns: read it now.
-            std::optional<platform::Bytes> contents = location ? platform::readFile(location->filePath()) : std::nullopt;
-            platform::DispatchQueue::global()->async([self, targetURL, contents = std::move(contents), response,
-                                                      success, failure] {
-                bool written = false;
-                if (contents && targetURL && targetURL->isFileURL()) {
-                    const std::filesystem::path target = targetURL->filePath();
-                    std::error_code folderError;
-                    written = std::filesystem::is_directory(target.parent_path(), folderError) &&
-                              platform::writeFileAtomically(target, *contents);
-                }
-                if (written) {
-                    if (success) {
-                        success(*targetURL, response);
+            std::optional<platform::Bytes> contents =
+                location ? platform::readFile(location->filePath()) : std::nullopt;
+            platform::DispatchQueue::global()->async(
+                [self, targetURL, contents = std::move(contents), response, success, failure] {
+                    bool written = false;
+                    if (contents && targetURL && targetURL->isFileURL()) {
+                        const std::filesystem::path target = targetURL->filePath();
+                        std::error_code folderError;
+                        written = std::filesystem::is_directory(target.parent_path(), folderError) &&
+                                  platform::writeFileAtomically(target, *contents);
                     }
-                } else if (failure) {
-                    failure(platform::makeURLError(platform::URLErrorCode::cannotWriteToFile,
-                                                   targetURL ? targetURL->absoluteString() : std::string()));
-                }
-            });
+                    if (written) {
+                        if (success) {
+                            success(*targetURL, response);
+                        }
+                    } else if (failure) {
+                        failure(platform::makeURLError(platform::URLErrorCode::cannotWriteToFile,
+                                                       targetURL ? targetURL->absoluteString() : std::string()));
+                    }
+                });
         });
     task->resume();
     session_->finishTasksAndInvalidate();
@@ -468,8 +480,8 @@ std::shared_ptr<platform::URLSessionTask> TRVNetworkManager::DOWNLOAD(const std:
 }
 
 std::shared_ptr<platform::URLSessionTask> TRVNetworkManager::UPLOAD(const std::string& URLString,
-                                                                    const platform::Bytes& body,
-                                                                    UploadSuccess success, Failure failure) {
+                                                                    const platform::Bytes& body, UploadSuccess success,
+                                                                    Failure failure) {
     const auto base = baseURL();
     std::optional<platform::URL> url = base ? std::optional(base->appendingPathComponent(URLString)) : std::nullopt;
     const platform::URLRequest request(std::move(url));
@@ -494,6 +506,7 @@ std::shared_ptr<platform::URLSessionTask> TRVNetworkManager::UPLOAD(const std::s
 std::string TRVNetworkManager::description() const {
     const auto base = baseURL();
     return "<TRVNetworkManager: " + addressOf(this) + ", baseURL: " + (base ? base->absoluteString() : "(null)") +
-           ", session: " + (session_ ? session_->description() : "(null)") + ", operationQueue: <OperationQueue: " +
-           addressOf(operationQueue_.get()) + "; name = " + operationQueue_->name() + ">>";
+           ", session: " + (session_ ? session_->description() : "(null)") +
+           ", operationQueue: <OperationQueue: " + addressOf(operationQueue_.get()) +
+           "; name = " + operationQueue_->name() + ">>";
 }

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "TRVCore/NetworkCommunication/TRVNetworking.h"
 #include "platform/foundation/Guarded.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/net/AuthenticationChallenge.h"
@@ -24,7 +25,6 @@
 #include "platform/net/URLRequest.h"
 #include "platform/net/URLSession.h"
 #include "platform/net/URLSessionConfiguration.h"
-#include "TRVCore/NetworkCommunication/TRVNetworking.h"
 
 // Names of the pinning modes in the "Invalid Security Policy" reason.
 inline constexpr const char* kCoreSecurityPolicyNone = "TRVSSLPinningModeNone";
@@ -76,9 +76,9 @@ public:
     std::shared_ptr<platform::URLSessionTask> PUT(const std::string& URLString, const nlohmann::json& parameters,
                                                   const Headers& headers, DataSuccess success,
                                                   DataFailure failure) override;
-    std::shared_ptr<platform::URLSessionTask> DELETERequest(const std::string& URLString, const nlohmann::json& parameters,
-                                                     const Headers& headers, DataSuccess success,
-                                                     DataFailure failure) override;
+    std::shared_ptr<platform::URLSessionTask> DELETERequest(const std::string& URLString,
+                                                            const nlohmann::json& parameters, const Headers& headers,
+                                                            DataSuccess success, DataFailure failure) override;
     std::shared_ptr<platform::URLSessionTask> HEAD(const std::string& URLString, const nlohmann::json& parameters,
                                                    const Headers& headers, DataSuccess success,
                                                    DataFailure failure) override;
@@ -114,8 +114,8 @@ public:
     // Starts a data task for `request` with the retry rule; the completion
     // runs once, on the delegate queue, after the last attempt.
     using TaskCompletion = std::function<void(const std::shared_ptr<platform::URLSessionTask>& task,
-                                              const platform::HTTPURLResponsePtr& response,
-                                              const platform::Bytes& data, const platform::ErrorPtr& error)>;
+                                              const platform::HTTPURLResponsePtr& response, const platform::Bytes& data,
+                                              const platform::ErrorPtr& error)>;
     std::shared_ptr<platform::URLSessionTask> dataTaskWithRequest(const platform::URLRequest& request,
                                                                   TaskCompletion completion);
 
@@ -134,9 +134,9 @@ public:
     // set; else, for server trust, default handling without a policy, and
     // with one its evaluation for the challenged host (pass: use a credential
     // for the trust; fail: cancel). Runs on the delegate queue.
-    void didReceiveChallenge(platform::URLSession& session, const platform::AuthenticationChallenge& challenge,
-                             const std::function<void(platform::AuthChallengeDisposition, platform::URLCredentialPtr)>&
-                                 completionHandler);
+    void didReceiveChallenge(
+        platform::URLSession& session, const platform::AuthenticationChallenge& challenge,
+        const std::function<void(platform::AuthChallengeDisposition, platform::URLCredentialPtr)>& completionHandler);
 
     const platform::URLSessionConfiguration& sessionConfiguration() const { return sessionConfiguration_; }
     const std::shared_ptr<platform::OperationQueue>& operationQueue() const { return operationQueue_; }

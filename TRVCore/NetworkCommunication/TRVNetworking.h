@@ -20,12 +20,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "TRVCore/NetworkCommunication/TRVSecurityPolicy.h"
 #include "platform/foundation/Bytes.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/URL.h"
 #include "platform/net/HTTPURLResponse.h"
 #include "platform/net/URLSessionTask.h"
-#include "TRVCore/NetworkCommunication/TRVSecurityPolicy.h"
 
 class TRVNetworking {
 public:
@@ -42,7 +42,8 @@ public:
         std::function<void(const platform::URL& fileURL, const platform::HTTPURLResponsePtr& response)>;
     using Failure = std::function<void(const platform::ErrorPtr& error)>;
     // An upload's result: the HTTP response and the raw body.
-    using UploadSuccess = std::function<void(const platform::HTTPURLResponsePtr& response, const platform::Bytes& data)>;
+    using UploadSuccess =
+        std::function<void(const platform::HTTPURLResponsePtr& response, const platform::Bytes& data)>;
 
     virtual ~TRVNetworking() = default;
 
@@ -50,23 +51,24 @@ public:
     // "/"; `headers` are added to the request; non-null `parameters` become
     // the body as compact JSON, whatever the method. Each starts its task
     // and returns it. Callbacks run on the client's delegate queue.
-    virtual std::shared_ptr<platform::URLSessionTask> GET(const std::string& URLString, const nlohmann::json& parameters,
-                                                          const Headers& headers, DataSuccess success,
-                                                          DataFailure failure) = 0;
-    virtual std::shared_ptr<platform::URLSessionTask> POST(const std::string& URLString, const nlohmann::json& parameters,
-                                                           const Headers& headers, DataSuccess success,
-                                                           DataFailure failure) = 0;
-    virtual std::shared_ptr<platform::URLSessionTask> PUT(const std::string& URLString, const nlohmann::json& parameters,
-                                                          const Headers& headers, DataSuccess success,
-                                                          DataFailure failure) = 0;
+    virtual std::shared_ptr<platform::URLSessionTask> GET(const std::string& URLString,
+                                                          const nlohmann::json& parameters, const Headers& headers,
+                                                          DataSuccess success, DataFailure failure) = 0;
+    virtual std::shared_ptr<platform::URLSessionTask> POST(const std::string& URLString,
+                                                           const nlohmann::json& parameters, const Headers& headers,
+                                                           DataSuccess success, DataFailure failure) = 0;
+    virtual std::shared_ptr<platform::URLSessionTask> PUT(const std::string& URLString,
+                                                          const nlohmann::json& parameters, const Headers& headers,
+                                                          DataSuccess success, DataFailure failure) = 0;
     // The DELETE exchange; named apart because system headers define DELETE
     // as a macro.
     virtual std::shared_ptr<platform::URLSessionTask> DELETERequest(const std::string& URLString,
-                                                             const nlohmann::json& parameters, const Headers& headers,
-                                                             DataSuccess success, DataFailure failure) = 0;
-    virtual std::shared_ptr<platform::URLSessionTask> HEAD(const std::string& URLString, const nlohmann::json& parameters,
-                                                           const Headers& headers, DataSuccess success,
-                                                           DataFailure failure) = 0;
+                                                                    const nlohmann::json& parameters,
+                                                                    const Headers& headers, DataSuccess success,
+                                                                    DataFailure failure) = 0;
+    virtual std::shared_ptr<platform::URLSessionTask> HEAD(const std::string& URLString,
+                                                           const nlohmann::json& parameters, const Headers& headers,
+                                                           DataSuccess success, DataFailure failure) = 0;
     virtual std::shared_ptr<platform::URLSessionTask> PATCH(const std::string& URLString,
                                                             const nlohmann::json& parameters, const Headers& headers,
                                                             DataSuccess success, DataFailure failure) = 0;

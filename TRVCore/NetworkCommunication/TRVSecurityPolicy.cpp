@@ -171,9 +171,9 @@ bool TRVSecurityPolicy::isSSLPinningModePublicKey(const platform::ServerTrustPtr
         if (!key) {
             continue;
         }
-        matches += static_cast<std::size_t>(std::count_if(
-            pinnedPublicKeys_.begin(), pinnedPublicKeys_.end(),
-            [&](const platform::PublicKeyPtr& pinned) { return *pinned == *key; }));
+        matches += static_cast<std::size_t>(
+            std::count_if(pinnedPublicKeys_.begin(), pinnedPublicKeys_.end(),
+                          [&](const platform::PublicKeyPtr& pinned) { return *pinned == *key; }));
     }
     return matches > 0;
 }

@@ -14,9 +14,9 @@
 #include <memory>
 #include <optional>
 
+#include "TRVCore/WebOperations/TRVSafariViewController.h"
 #include "platform/foundation/URL.h"
 #include "platform/ui/SafariViewController.h"
-#include "TRVCore/WebOperations/TRVSafariViewController.h"
 
 namespace platform::ui {
 class ViewController;

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "TRQMerchant/Initialization/TRQConfiguration.h"
+#include "TRQMerchant/TRQMerchant.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/RunLoop.h"
@@ -18,8 +20,6 @@
 #include "sandbox/ContentHost.h"
 #include "sandbox/PKI.h"
 #include "sandbox/WalletServer.h"
-#include "TRQMerchant/Initialization/TRQConfiguration.h"
-#include "TRQMerchant/TRQMerchant.h"
 
 namespace merchanthost {
 
@@ -68,8 +68,7 @@ void printStatus(std::ostream& out, const char* caller, const nlohmann::json& st
     const auto state = status.value("InitializeStateStatus", std::int64_t{0});
     out << caller << " state " << state << " (" << stateName(state) << ")";
     if (error) {
-        out << ": error " << error->domain() << " " << error->code() << " \"" << error->localizedDescription()
-            << "\"";
+        out << ": error " << error->domain() << " " << error->code() << " \"" << error->localizedDescription() << "\"";
     } else if (state == 3) {
         out << ": no error object";
     }
@@ -193,8 +192,7 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
         finished = true;
         mainLoop.postAfter(300ms, [&] { mainLoop.stop(); });
     };
-    WebCheckoutRun webCheckout(out, sandboxCA, options.closePage,
-                               [&](bool responded) { finish(responded ? 0 : 1); });
+    WebCheckoutRun webCheckout(out, sandboxCA, options.closePage, [&](bool responded) { finish(responded ? 0 : 1); });
     ExpressCheckoutRun expressCheckout(out, sandboxCA, options.closePage, [&](bool chosen) { finish(chosen ? 0 : 1); });
     mainLoop.post([&] {
         // The app's own window, which the library's window goes above.

@@ -10,9 +10,7 @@ struct LAContext::Pending {
     Reply reply;
 };
 
-std::shared_ptr<LAContext> LAContext::create() {
-    return std::make_shared<LAContext>(ConstructorTag{});
-}
+std::shared_ptr<LAContext> LAContext::create() { return std::make_shared<LAContext>(ConstructorTag{}); }
 
 const std::shared_ptr<DispatchQueue>& LAContext::replyQueue() {
     // Never destroyed: replies may be queued while the process exits.

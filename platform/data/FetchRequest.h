@@ -15,7 +15,7 @@ namespace platform::data {
 
 struct FetchRequest {
     std::string entityName;
-    std::optional<Predicate> predicate;       // none: every object
+    std::optional<Predicate> predicate;  // none: every object
     std::vector<SortDescriptor> sortDescriptors;
 };
 

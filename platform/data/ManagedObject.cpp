@@ -35,10 +35,10 @@ void ManagedObject::setValue(std::string_view key, const AttributeValue& value) 
     const auto& attribute = entity_->attributes()[index];
     auto coerced = coerceAttributeValue(attribute.type, value);
     if (!coerced) {
-        throw InternalException(kInvalidAttributeValueException,
-                                "\"" + entity_->name() + "." + attribute.name + "\" (" +
-                                    std::string(attributeTypeName(attribute.type)) + ") cannot take " +
-                                    describeAttributeValue(value));
+        throw InternalException(kInvalidAttributeValueException, "\"" + entity_->name() + "." + attribute.name +
+                                                                     "\" (" +
+                                                                     std::string(attributeTypeName(attribute.type)) +
+                                                                     ") cannot take " + describeAttributeValue(value));
     }
     store(index, std::move(*coerced));
 }

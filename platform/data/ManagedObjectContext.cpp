@@ -36,7 +36,8 @@ void removeAll(Objects& objects, const Objects& done) {
 }
 
 // The first required attribute without a value, or nullptr.
-const AttributeDescription* missingRequired(const EntityDescription& entity, const std::vector<AttributeValue>& values) {
+const AttributeDescription* missingRequired(const EntityDescription& entity,
+                                            const std::vector<AttributeValue>& values) {
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (!entity.attributes()[i].optional && isNull(values[i])) {
             return &entity.attributes()[i];
@@ -99,8 +100,7 @@ std::optional<std::vector<std::shared_ptr<ManagedObject>>> ManagedObjectContext:
     return result;
 }
 
-std::optional<std::uint64_t> ManagedObjectContext::countForFetchRequest(const FetchRequest& request,
-                                                                        ErrorPtr* error) {
+std::optional<std::uint64_t> ManagedObjectContext::countForFetchRequest(const FetchRequest& request, ErrorPtr* error) {
     std::optional<std::uint64_t> result;
     queue_->sync([&] { result = coordinator_->countRows(request, error); });
     return result;

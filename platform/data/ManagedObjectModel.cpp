@@ -20,8 +20,8 @@ std::string lowered(std::string text) {
     return text;
 }
 
-std::vector<std::filesystem::path> entriesWithExtension(const std::filesystem::path& folder,
-                                                        std::string_view extension, bool folders) {
+std::vector<std::filesystem::path> entriesWithExtension(const std::filesystem::path& folder, std::string_view extension,
+                                                        bool folders) {
     std::vector<std::filesystem::path> result;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {

@@ -11,9 +11,9 @@ MappingModel::MappingModel(std::shared_ptr<const ManagedObjectModel> source,
                            std::shared_ptr<const ManagedObjectModel> destination, bool isExplicit)
     : source_(std::move(source)), destination_(std::move(destination)), explicit_(isExplicit) {}
 
-std::shared_ptr<const MappingModel> MappingModel::inferredMapping(
-    std::shared_ptr<const ManagedObjectModel> source, std::shared_ptr<const ManagedObjectModel> destination,
-    ErrorPtr* error) {
+std::shared_ptr<const MappingModel> MappingModel::inferredMapping(std::shared_ptr<const ManagedObjectModel> source,
+                                                                  std::shared_ptr<const ManagedObjectModel> destination,
+                                                                  ErrorPtr* error) {
     auto mapping = std::make_shared<const MappingModel>(std::move(source), std::move(destination), false);
     if (!mapping->entityMappings(error)) {
         return nullptr;
@@ -48,8 +48,7 @@ std::shared_ptr<const MappingModel> MappingModel::findInBundle(const Bundle& bun
         }
         auto sourceName = json::string(*description, "sourceModel");
         auto destinationName = json::string(*description, "destinationModel");
-        if (sourceName && destinationName && matches(*sourceName, *source) &&
-            matches(*destinationName, *destination)) {
+        if (sourceName && destinationName && matches(*sourceName, *source) && matches(*destinationName, *destination)) {
             return std::make_shared<const MappingModel>(source, destination, true);
         }
     }
@@ -67,8 +66,8 @@ std::optional<std::vector<MappingModel::EntityMapping>> MappingModel::entityMapp
         EntityMapping mapping;
         mapping.destination = entity;
         mapping.source = source_->entity(entity->name());
-        mapping.unchanged = mapping.source != nullptr &&
-                            mapping.source->attributes().size() == entity->attributes().size();
+        mapping.unchanged =
+            mapping.source != nullptr && mapping.source->attributes().size() == entity->attributes().size();
         for (std::size_t i = 0; i < entity->attributes().size(); ++i) {
             const auto& attribute = entity->attributes()[i];
             const auto where = "\"" + entity->name() + "." + attribute.name + "\"";

@@ -97,9 +97,9 @@ bool MigrationManager::migrateStoreFromURL(const std::filesystem::path& sourceUR
         const int result = backup != nullptr ? sqlite3_backup_step(backup, -1) : SQLITE_ERROR;
         sqlite3_backup_finish(backup);
         if (result != SQLITE_DONE) {
-            setError(error, migrationError(ObjectStoreErrorCode::MigrationFailed,
-                                           std::string("the store cannot be copied: ") +
-                                               sqlite3_errmsg(destination->handle())));
+            setError(error,
+                     migrationError(ObjectStoreErrorCode::MigrationFailed, std::string("the store cannot be copied: ") +
+                                                                               sqlite3_errmsg(destination->handle())));
             return fail(destination);
         }
     }
@@ -108,8 +108,8 @@ bool MigrationManager::migrateStoreFromURL(const std::filesystem::path& sourceUR
     const bool migrated =
         destination->execute("PRAGMA journal_mode=DELETE", "Cannot set the journal mode", &failure) &&
         destination->execute("BEGIN IMMEDIATE", "Cannot start the migration", &failure) &&
-        SQLiteStoreSchema::applyMapping(*destination, mapping, destinationMetadata,
-                                        [this](float value) { report(value * 0.99f); }, &failure) &&
+        SQLiteStoreSchema::applyMapping(
+            *destination, mapping, destinationMetadata, [this](float value) { report(value * 0.99f); }, &failure) &&
         destination->execute("COMMIT", "Cannot commit the migration", &failure);
     if (!migrated) {
         destination->execute("ROLLBACK", "Cannot roll back the migration", nullptr);

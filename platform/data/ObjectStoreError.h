@@ -19,14 +19,14 @@ namespace platform::data {
 inline constexpr const char* kObjectStoreErrorDomain = "com.fendrel.platform.data";
 
 enum class ObjectStoreErrorCode : std::int64_t {
-    StoreOpenFailed = 1,     // the file is not a store, or is damaged
-    StoreIncompatible = 2,   // the store was made with another model and may not be migrated
-    MigrationFailed = 3,     // no mapping can be inferred, or a migration step failed
-    ValidationFailed = 4,    // a required attribute has no value
-    StoreIOFailed = 5,       // SQLite reported an error while reading or writing
-    ModelNotFound = 6,       // no model file, or one that cannot be read
-    StoreNotOpen = 7,        // the coordinator has no store (never added, or removed)
-    InvalidModel = 8,        // the model description breaks the format's rules
+    StoreOpenFailed = 1,    // the file is not a store, or is damaged
+    StoreIncompatible = 2,  // the store was made with another model and may not be migrated
+    MigrationFailed = 3,    // no mapping can be inferred, or a migration step failed
+    ValidationFailed = 4,   // a required attribute has no value
+    StoreIOFailed = 5,      // SQLite reported an error while reading or writing
+    ModelNotFound = 6,      // no model file, or one that cannot be read
+    StoreNotOpen = 7,       // the coordinator has no store (never added, or removed)
+    InvalidModel = 8,       // the model description breaks the format's rules
 };
 
 // The user-info key holding SQLite's own result code, when there is one.

@@ -110,11 +110,9 @@ bool PersistentStoreCoordinator::addPersistentStore(StoreType type, const std::o
         return false;
     }
     ErrorPtr failure;
-    auto connection =
-        SQLiteConnection::open(type == StoreType::SQLite ? *url : std::filesystem::path(),
-                               type == StoreType::SQLite ? SQLiteConnection::Mode::ReadWriteCreate
-                                                         : SQLiteConnection::Mode::Memory,
-                               &failure);
+    auto connection = SQLiteConnection::open(
+        type == StoreType::SQLite ? *url : std::filesystem::path(),
+        type == StoreType::SQLite ? SQLiteConnection::Mode::ReadWriteCreate : SQLiteConnection::Mode::Memory, &failure);
     if (!connection) {
         setError(error, failure);
         return false;
@@ -132,8 +130,8 @@ bool PersistentStoreCoordinator::addPersistentStore(StoreType type, const std::o
             return false;
         }
         if (*check != "ok") {
-            setError(error, makeObjectStoreError(ObjectStoreErrorCode::StoreOpenFailed,
-                                                 "The store is damaged: " + *check));
+            setError(error,
+                     makeObjectStoreError(ObjectStoreErrorCode::StoreOpenFailed, "The store is damaged: " + *check));
             return false;
         }
         mode = *answer;
@@ -222,8 +220,9 @@ std::optional<nlohmann::json> PersistentStoreCoordinator::metadata() const {
     return metadata_;
 }
 
-std::optional<nlohmann::json> PersistentStoreCoordinator::metadataForPersistentStore(
-    StoreType type, const std::filesystem::path& url, ErrorPtr* error) {
+std::optional<nlohmann::json> PersistentStoreCoordinator::metadataForPersistentStore(StoreType type,
+                                                                                     const std::filesystem::path& url,
+                                                                                     ErrorPtr* error) {
     if (type != StoreType::SQLite) {
         return std::nullopt;
     }
@@ -243,7 +242,7 @@ std::optional<nlohmann::json> PersistentStoreCoordinator::metadataForPersistentS
 }
 
 PersistentStoreCoordinator::Query PersistentStoreCoordinator::buildQuery(const FetchRequest& request,
-                                                                        bool forCount) const {
+                                                                         bool forCount) const {
     Query query;
     query.entity = model_->entity(request.entityName);
     if (!query.entity) {
@@ -367,7 +366,7 @@ std::optional<std::uint64_t> PersistentStoreCoordinator::countRows(const FetchRe
 }
 
 std::optional<std::vector<std::int64_t>> PersistentStoreCoordinator::saveChanges(const ChangeSet& changes,
-                                                                                ErrorPtr* error) {
+                                                                                 ErrorPtr* error) {
     std::lock_guard lock(mutex_);
     if (!connection_) {
         setError(error, notOpen());

@@ -108,8 +108,7 @@ public:
     // The metadata of the store file at `url`, read without opening it as
     // a store. Nothing (with an error) when there is no file, it is not a
     // store or cannot be read, and for in-memory stores (no error).
-    static std::optional<nlohmann::json> metadataForPersistentStore(StoreType type,
-                                                                    const std::filesystem::path& url,
+    static std::optional<nlohmann::json> metadataForPersistentStore(StoreType type, const std::filesystem::path& url,
                                                                     ErrorPtr* error);
 
     // The stored objects the request asks for. Nothing with an error when

@@ -12,9 +12,9 @@ namespace platform::data {
 namespace {
 
 ErrorPtr sqliteError(ObjectStoreErrorCode code, int result, const std::string& during, const char* message) {
-    nlohmann::json info = {{Error::kLocalizedDescriptionKey,
-                            during + ": " + (message != nullptr ? message : sqlite3_errstr(result))},
-                           {kSQLiteErrorCodeKey, result}};
+    nlohmann::json info = {
+        {Error::kLocalizedDescriptionKey, during + ": " + (message != nullptr ? message : sqlite3_errstr(result))},
+        {kSQLiteErrorCodeKey, result}};
     return std::make_shared<const Error>(kObjectStoreErrorDomain, static_cast<std::int64_t>(code), info);
 }
 
@@ -99,8 +99,8 @@ bool SQLiteConnection::tableExists(std::string_view name, ErrorPtr* error) {
 }
 
 int SQLiteConnection::tableCount(ErrorPtr* error) {
-    auto statement = prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'",
-                             "Cannot read the store's tables", error);
+    auto statement =
+        prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'", "Cannot read the store's tables", error);
     if (!statement) {
         return -1;
     }

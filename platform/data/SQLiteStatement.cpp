@@ -20,8 +20,7 @@ bool SQLiteStatement::bind(int index, const AttributeValue& value) {
             if constexpr (std::is_same_v<T, std::monostate>) {
                 return sqlite3_bind_null(statement_, index);
             } else if constexpr (std::is_same_v<T, std::string>) {
-                return sqlite3_bind_text64(statement_, index, item.data(), item.size(), SQLITE_TRANSIENT,
-                                           SQLITE_UTF8);
+                return sqlite3_bind_text64(statement_, index, item.data(), item.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
             } else if constexpr (std::is_same_v<T, std::int64_t>) {
                 return sqlite3_bind_int64(statement_, index, item);
             } else if constexpr (std::is_same_v<T, double>) {
@@ -104,9 +103,7 @@ std::string SQLiteStatement::columnText(int index) const {
     return text == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(text), size);
 }
 
-bool SQLiteStatement::columnIsNull(int index) const {
-    return sqlite3_column_type(statement_, index) == SQLITE_NULL;
-}
+bool SQLiteStatement::columnIsNull(int index) const { return sqlite3_column_type(statement_, index) == SQLITE_NULL; }
 
 ErrorPtr SQLiteStatement::error(const std::string& during) const {
     const int code = lastResult_ == SQLITE_OK ? sqlite3_errcode(db_) : lastResult_;

@@ -57,10 +57,10 @@ bool copyRows(SQLiteConnection& connection, const MappingModel::EntityMapping& m
             values += ", " + SQLiteConnection::quoted(*attribute.sourceName);
         }
     }
-    auto statement = connection.prepare("INSERT INTO " + SQLiteConnection::quoted(table) + " (" + columns +
-                                            ") SELECT " + values + " FROM " +
-                                            SQLiteConnection::quoted(mapping.source->name()),
-                                        during, error);
+    auto statement =
+        connection.prepare("INSERT INTO " + SQLiteConnection::quoted(table) + " (" + columns + ") SELECT " + values +
+                               " FROM " + SQLiteConnection::quoted(mapping.source->name()),
+                           during, error);
     if (!statement) {
         return false;
     }
@@ -132,8 +132,7 @@ std::optional<nlohmann::json> SQLiteStoreSchema::readMetadata(SQLiteConnection& 
     return metadata;
 }
 
-bool SQLiteStoreSchema::writeMetadata(SQLiteConnection& connection, const nlohmann::json& metadata,
-                                      ErrorPtr* error) {
+bool SQLiteStoreSchema::writeMetadata(SQLiteConnection& connection, const nlohmann::json& metadata, ErrorPtr* error) {
     const std::string during = "Cannot write the store's metadata";
     auto statement = connection.prepare("INSERT OR REPLACE INTO " + SQLiteConnection::quoted(kMetadataTable) + " (" +
                                             SQLiteConnection::quoted("Z_VERSION") + ", " +

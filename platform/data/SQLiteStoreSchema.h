@@ -44,9 +44,8 @@ public:
     // destination layout and writes `metadata`; `progress` hears fractions
     // from 0 to 1 as entities are done. REQUIRES: an open transaction
     // (a failure leaves it to be rolled back).
-    static bool applyMapping(SQLiteConnection& connection, const MappingModel& mapping,
-                             const nlohmann::json& metadata, const std::function<void(float)>& progress,
-                             ErrorPtr* error);
+    static bool applyMapping(SQLiteConnection& connection, const MappingModel& mapping, const nlohmann::json& metadata,
+                             const std::function<void(float)>& progress, ErrorPtr* error);
 };
 
 }  // namespace platform::data

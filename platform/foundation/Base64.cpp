@@ -34,7 +34,8 @@ std::string base64Encode(std::span<const std::uint8_t> bytes) {
     const std::size_t left = bytes.size() - i;
     if (left > 0) {
         std::uint32_t group = std::uint32_t{bytes[i]} << 16;
-        if (left == 2) group |= std::uint32_t{bytes[i + 1]} << 8;
+        if (left == 2)
+            group |= std::uint32_t{bytes[i + 1]} << 8;
         out.push_back(kAlphabet[(group >> 18) & 0x3F]);
         out.push_back(kAlphabet[(group >> 12) & 0x3F]);
         out.push_back(left == 2 ? kAlphabet[(group >> 6) & 0x3F] : '=');
@@ -48,7 +49,8 @@ std::string base64Encode(std::string_view text) {
 }
 
 std::optional<Bytes> base64Decode(std::string_view text) {
-    if (text.size() % 4 != 0) return std::nullopt;
+    if (text.size() % 4 != 0)
+        return std::nullopt;
     std::size_t padding = 0;
     if (!text.empty() && text.back() == '=') {
         padding = text[text.size() - 2] == '=' ? 2 : 1;
@@ -62,15 +64,19 @@ std::optional<Bytes> base64Decode(std::string_view text) {
         for (std::size_t j = 0; j < 4; ++j) {
             const std::size_t at = i + j;
             group <<= 6;
-            if (at >= dataLength) continue;  // padding at the very end
+            if (at >= dataLength)
+                continue;  // padding at the very end
             const int value = kDecodeTable[static_cast<unsigned char>(text[at])];
-            if (value < 0) return std::nullopt;  // "=" in the middle lands here too
+            if (value < 0)
+                return std::nullopt;  // "=" in the middle lands here too
             group |= static_cast<std::uint32_t>(value);
             ++present;
         }
         out.push_back(static_cast<std::uint8_t>(group >> 16));
-        if (present >= 3) out.push_back(static_cast<std::uint8_t>(group >> 8));
-        if (present == 4) out.push_back(static_cast<std::uint8_t>(group));
+        if (present >= 3)
+            out.push_back(static_cast<std::uint8_t>(group >> 8));
+        if (present == 4)
+            out.push_back(static_cast<std::uint8_t>(group));
     }
     return out;
 }

@@ -15,8 +15,7 @@ nlohmann::json readObjectFile(const std::filesystem::path& file) {
     if (!bytes) {
         return nlohmann::json::object();
     }
-    auto object = json::parseObject(
-        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    auto object = json::parseObject(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     return object ? std::move(*object) : nlohmann::json::object();
 }
 
@@ -45,8 +44,7 @@ std::shared_ptr<Bundle>& libraryBundleSlot() {
 
 }  // namespace
 
-Bundle::Bundle(std::filesystem::path path)
-    : path_(std::move(path)), info_(readObjectFile(path_ / "Info.json")) {}
+Bundle::Bundle(std::filesystem::path path) : path_(std::move(path)), info_(readObjectFile(path_ / "Info.json")) {}
 
 std::shared_ptr<Bundle> Bundle::atPath(const std::filesystem::path& path) {
     std::error_code ec;

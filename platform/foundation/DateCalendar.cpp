@@ -93,7 +93,7 @@ std::optional<Date> Calendar::dateByAddingComponents(const DateComponents& amoun
     UErrorCode status = U_ZERO_ERROR;
     calendar->setTime(base, status);
     const std::pair<const std::optional<int>&, UCalendarDateFields> steps[] = {
-        {amounts.year, UCAL_YEAR},     {amounts.month, UCAL_MONTH},   {amounts.day, UCAL_DATE},
+        {amounts.year, UCAL_YEAR},        {amounts.month, UCAL_MONTH},   {amounts.day, UCAL_DATE},
         {amounts.hour, UCAL_HOUR_OF_DAY}, {amounts.minute, UCAL_MINUTE}, {amounts.second, UCAL_SECOND}};
     for (const auto& [amount, field] : steps) {
         if (amount) {

@@ -68,8 +68,8 @@ DateFormatter::Engine* DateFormatter::engine() const {
         return nullptr;
     }
     UErrorCode status = U_ZERO_ERROR;
-    auto format = std::make_unique<icu::SimpleDateFormat>(fromUTF8(pattern_),
-                                                          icu::Locale(locale_.identifier().c_str()), status);
+    auto format =
+        std::make_unique<icu::SimpleDateFormat>(fromUTF8(pattern_), icu::Locale(locale_.identifier().c_str()), status);
     if (U_FAILURE(status)) {
         return nullptr;
     }

@@ -18,9 +18,8 @@ std::string toUTF8(const icu::UnicodeString& s) {
 }
 
 std::unique_ptr<icu::TimeZone> create(std::string_view identifier) {
-    return std::unique_ptr<icu::TimeZone>(
-        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(icu::StringPiece(identifier.data(),
-                                                                                   static_cast<int32_t>(identifier.size())))));
+    return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone(
+        icu::UnicodeString::fromUTF8(icu::StringPiece(identifier.data(), static_cast<int32_t>(identifier.size())))));
 }
 
 bool isUnknown(const icu::TimeZone& zone) {

@@ -35,8 +35,7 @@ public:
         return *instance;
     }
 
-    void schedule(std::chrono::milliseconds delay, std::shared_ptr<DispatchQueue> queue,
-                  std::function<void()> work) {
+    void schedule(std::chrono::milliseconds delay, std::shared_ptr<DispatchQueue> queue, std::function<void()> work) {
         auto due = Clock::now() + std::max(delay, std::chrono::milliseconds::zero());
         std::lock_guard lock(mutex_);
         timers_.push_back(Timer{due, nextSequence_++, std::move(queue), std::move(work)});
@@ -56,7 +55,9 @@ private:
         return a.due != b.due ? a.due > b.due : a.sequence > b.sequence;
     };
 
-    DelayedDispatch() { std::thread([this] { loop(); }).detach(); }
+    DelayedDispatch() {
+        std::thread([this] { loop(); }).detach();
+    }
 
     void loop() {
         std::unique_lock lock(mutex_);
@@ -128,8 +129,8 @@ struct DispatchQueue::SyncTurn {
 DispatchQueue::DispatchQueue(ConstructorTag, Kind kind, std::string label) : kind_(kind), label_(std::move(label)) {}
 
 std::shared_ptr<DispatchQueue> DispatchQueue::main() {
-    static auto* queue = new std::shared_ptr<DispatchQueue>(
-        std::make_shared<DispatchQueue>(ConstructorTag{}, Kind::Main, "main"));
+    static auto* queue =
+        new std::shared_ptr<DispatchQueue>(std::make_shared<DispatchQueue>(ConstructorTag{}, Kind::Main, "main"));
     return *queue;
 }
 

@@ -48,8 +48,7 @@ std::optional<std::int64_t> asInteger(const nlohmann::json& value) {
     if (value.is_number_float()) {
         double d = value.get<double>();
         // 2^63 is exactly representable; anything at or above it does not fit.
-        if (!std::isfinite(d) || std::trunc(d) != d || d < -9223372036854775808.0 ||
-            d >= 9223372036854775808.0) {
+        if (!std::isfinite(d) || std::trunc(d) != d || d < -9223372036854775808.0 || d >= 9223372036854775808.0) {
             return std::nullopt;
         }
         return static_cast<std::int64_t>(d);

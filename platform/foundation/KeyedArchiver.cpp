@@ -76,9 +76,7 @@ bool Coder::containsValue(std::string_view key) const { return find(key) != null
 
 std::optional<std::string> Coder::decodeString(std::string_view key) const { return json::string(*values_, key); }
 
-std::optional<std::int64_t> Coder::decodeInteger(std::string_view key) const {
-    return json::integer(*values_, key);
-}
+std::optional<std::int64_t> Coder::decodeInteger(std::string_view key) const { return json::integer(*values_, key); }
 
 std::optional<double> Coder::decodeDouble(std::string_view key) const {
     const nlohmann::json* value = find(key);
@@ -91,9 +89,12 @@ std::optional<double> Coder::decodeDouble(std::string_view key) const {
     const nlohmann::json* name = tagged(*value, kDoubleKey);
     if (name != nullptr && name->is_string()) {
         const auto& text = name->get_ref<const std::string&>();
-        if (text == "nan") return std::numeric_limits<double>::quiet_NaN();
-        if (text == "inf") return std::numeric_limits<double>::infinity();
-        if (text == "-inf") return -std::numeric_limits<double>::infinity();
+        if (text == "nan")
+            return std::numeric_limits<double>::quiet_NaN();
+        if (text == "inf")
+            return std::numeric_limits<double>::infinity();
+        if (text == "-inf")
+            return -std::numeric_limits<double>::infinity();
     }
     return std::nullopt;
 }
@@ -153,8 +154,8 @@ const nlohmann::json* Coder::arrayElements(const nlohmann::json& value) {
 }
 
 Bytes KeyedArchiver::archive(const nlohmann::json& top) {
-    nlohmann::json document = nlohmann::json::object(
-        {{kArchiverKey, kArchiverName}, {kVersionKey, kVersion}, {kTopKey, top}});
+    nlohmann::json document =
+        nlohmann::json::object({{kArchiverKey, kArchiverName}, {kVersionKey, kVersion}, {kTopKey, top}});
     return toBytes(json::dump(document));
 }
 

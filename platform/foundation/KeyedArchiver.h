@@ -56,8 +56,7 @@ public:
     void encode(std::string_view key, const char* value) { encode(key, std::string_view(value)); }
     void encode(std::string_view key, const std::string& value) { encode(key, std::string_view(value)); }
     template <std::integral I>
-        requires(!std::same_as<I, bool>)
-    void encode(std::string_view key, I value) {
+    requires(!std::same_as<I, bool>) void encode(std::string_view key, I value) {
         if constexpr (std::is_signed_v<I>) {
             encodeValue(key, nlohmann::json(static_cast<std::int64_t>(value)));
         } else {

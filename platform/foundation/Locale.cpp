@@ -143,12 +143,14 @@ std::string Locale::countryCode() const { return icu::Locale(identifier_.c_str()
 std::optional<std::string> Locale::localizedCountryName(std::string_view isoCode) const {
     std::string code(isoCode);
     const bool wellFormed =
-        (code.size() == 2 && std::all_of(code.begin(), code.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); })) ||
+        (code.size() == 2 &&
+         std::all_of(code.begin(), code.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); })) ||
         (code.size() == 3 && std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; }));
     if (!wellFormed) {
         return std::nullopt;
     }
-    std::transform(code.begin(), code.end(), code.begin(), [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+    std::transform(code.begin(), code.end(), code.begin(),
+                   [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
     const icu::Locale region("und", code.c_str());
     icu::UnicodeString name;
     region.getDisplayCountry(icu::Locale(identifier_.c_str()), name);

@@ -79,8 +79,8 @@ NotificationCenter& NotificationCenter::defaultCenter() {
 }
 
 NotificationCenter::ObserverToken NotificationCenter::addObserver(std::string name, const void* sender,
-                                                                   std::shared_ptr<DispatchQueue> queue,
-                                                                   std::function<void(const Notification&)> block) {
+                                                                  std::shared_ptr<DispatchQueue> queue,
+                                                                  std::function<void(const Notification&)> block) {
     auto observer = std::make_shared<Observer>(std::move(name), sender, std::move(queue), std::move(block));
     std::lock_guard lock(mutex_);
     observers_.push_back(observer);

@@ -66,8 +66,7 @@ public:
     // removed token does nothing.
     void removeObserver(const ObserverToken& token);
 
-    void post(std::string name, const void* sender = nullptr, nlohmann::json userInfo = nullptr,
-              std::any payload = {});
+    void post(std::string name, const void* sender = nullptr, nlohmann::json userInfo = nullptr, std::any payload = {});
     void post(Notification notification);
 
 private:

@@ -143,9 +143,7 @@ std::string Regex::escapedTemplate(std::string_view text) {
     return out;
 }
 
-std::size_t Regex::numberOfCaptureGroups() const {
-    return static_cast<std::size_t>(compiled_->groupCount);
-}
+std::size_t Regex::numberOfCaptureGroups() const { return static_cast<std::size_t>(compiled_->groupCount); }
 
 std::vector<Regex::Match> Regex::search(std::string_view text, std::optional<Range> range, std::size_t limit) const {
     std::vector<Match> found;
@@ -208,9 +206,7 @@ std::vector<Regex::Match> Regex::allMatches(std::string_view text, Range range) 
 
 std::size_t Regex::numberOfMatches(std::string_view text) const { return allMatches(text).size(); }
 
-std::size_t Regex::numberOfMatches(std::string_view text, Range range) const {
-    return allMatches(text, range).size();
-}
+std::size_t Regex::numberOfMatches(std::string_view text, Range range) const { return allMatches(text, range).size(); }
 
 std::string Regex::replacingMatches(std::string_view text, std::string_view replacementTemplate) const {
     return replacingMatches(text, Range{0, Range::notFound}, replacementTemplate);

@@ -18,7 +18,8 @@ std::string decoded(std::string_view text) { return percentDecode(text).value_or
 
 std::optional<URL> URL::fromString(std::string_view text) {
     auto parts = parseURLParts(text);
-    if (!parts) return std::nullopt;
+    if (!parts)
+        return std::nullopt;
     return URL(std::string(text), std::move(*parts));
 }
 
@@ -35,14 +36,17 @@ URL URL::fileURL(const std::filesystem::path& path) {
 std::string URL::scheme() const { return parts_.scheme.value_or(""); }
 
 std::optional<std::string> URL::host() const {
-    if (!parts_.hasAuthority || parts_.host.empty()) return std::nullopt;
+    if (!parts_.hasAuthority || parts_.host.empty())
+        return std::nullopt;
     std::string_view host = parts_.host;
-    if (host.front() == '[') host = host.substr(1, host.size() - 2);
+    if (host.front() == '[')
+        host = host.substr(1, host.size() - 2);
     return decoded(host);
 }
 
 std::optional<int> URL::port() const {
-    if (!parts_.port || parts_.port->empty()) return std::nullopt;
+    if (!parts_.port || parts_.port->empty())
+        return std::nullopt;
     int value = 0;
     const auto& text = *parts_.port;
     std::from_chars(text.data(), text.data() + text.size(), value);
@@ -56,17 +60,20 @@ std::optional<std::string> URL::query() const { return parts_.query; }
 std::optional<std::string> URL::fragment() const { return parts_.fragment; }
 
 std::optional<std::string> URL::user() const {
-    if (!parts_.user) return std::nullopt;
+    if (!parts_.user)
+        return std::nullopt;
     return decoded(*parts_.user);
 }
 
 std::optional<std::string> URL::password() const {
-    if (!parts_.password) return std::nullopt;
+    if (!parts_.password)
+        return std::nullopt;
     return decoded(*parts_.password);
 }
 
 bool URL::isFileURL() const {
-    if (!parts_.scheme || parts_.scheme->size() != 4) return false;
+    if (!parts_.scheme || parts_.scheme->size() != 4)
+        return false;
     std::string lower;
     for (char c : *parts_.scheme) lower.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
     return lower == "file";
@@ -76,9 +83,11 @@ std::filesystem::path URL::filePath() const { return std::filesystem::path(path(
 
 std::string URL::origin() const {
     std::string out = scheme() + "://";
-    if (!parts_.hasAuthority) return out;
+    if (!parts_.hasAuthority)
+        return out;
     out += parts_.host;
-    if (parts_.port && !parts_.port->empty()) out += ":" + *parts_.port;
+    if (parts_.port && !parts_.port->empty())
+        out += ":" + *parts_.port;
     return out;
 }
 
@@ -94,14 +103,17 @@ URL URL::appendingPathComponent(std::string_view component) const {
         if (!parts.scheme) {
             const std::size_t firstSlash = std::min(encoded.find('/'), encoded.size());
             std::string head;
-            for (char c : std::string_view(encoded).substr(0, firstSlash)) head += c == ':' ? std::string("%3A") : std::string(1, c);
+            for (char c : std::string_view(encoded).substr(0, firstSlash))
+                head += c == ':' ? std::string("%3A") : std::string(1, c);
             encoded = head + encoded.substr(firstSlash);
         }
         parts.path = std::move(encoded);
     } else {
-        if (parts.path.empty() || parts.path.back() != '/') parts.path.push_back('/');
+        if (parts.path.empty() || parts.path.back() != '/')
+            parts.path.push_back('/');
         std::string_view rest = encoded;
-        if (rest.starts_with('/')) rest.remove_prefix(1);
+        if (rest.starts_with('/'))
+            rest.remove_prefix(1);
         parts.path += rest;
     }
     std::string text = serializeURLParts(parts);
@@ -111,12 +123,15 @@ URL URL::appendingPathComponent(std::string_view component) const {
 std::vector<std::string> URL::pathComponents() const {
     std::vector<std::string> components;
     std::string_view rest = parts_.path;
-    if (rest.starts_with('/')) components.emplace_back("/");
+    if (rest.starts_with('/'))
+        components.emplace_back("/");
     while (!rest.empty()) {
         const std::size_t slash = rest.find('/');
         const std::string_view segment = rest.substr(0, slash);
-        if (!segment.empty()) components.push_back(decoded(segment));
-        if (slash == std::string_view::npos) break;
+        if (!segment.empty())
+            components.push_back(decoded(segment));
+        if (slash == std::string_view::npos)
+            break;
         rest.remove_prefix(slash + 1);
     }
     return components;

@@ -23,7 +23,8 @@ void requireValid(std::string_view text, URLCharacterSet set, const char* what) 
 std::string joinItems(const std::vector<URLQueryItem>& items, bool escape) {
     std::string query;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) query += '&';
+        if (i > 0)
+            query += '&';
         const URLQueryItem& item = items[i];
         if (escape) {
             query += percentEncode(item.name, URLCharacterSet::queryItem);
@@ -48,7 +49,8 @@ std::string joinItems(const std::vector<URLQueryItem>& items, bool escape) {
 
 std::optional<URLComponents> URLComponents::fromString(std::string_view text) {
     auto parts = parseURLParts(text);
-    if (!parts) return std::nullopt;
+    if (!parts)
+        return std::nullopt;
     return URLComponents(std::move(*parts));
 }
 
@@ -60,9 +62,11 @@ void URLComponents::setScheme(std::optional<std::string> scheme) {
 }
 
 std::optional<std::string> URLComponents::host() const {
-    if (!parts_.hasAuthority) return std::nullopt;
+    if (!parts_.hasAuthority)
+        return std::nullopt;
     std::string_view host = parts_.host;
-    if (host.starts_with('[')) host = host.substr(1, host.size() - 2);
+    if (host.starts_with('['))
+        host = host.substr(1, host.size() - 2);
     return decoded(host);
 }
 
@@ -76,7 +80,8 @@ void URLComponents::setHost(std::optional<std::string> host) {
     const std::string_view address = std::string_view(*host).substr(0, percent);
     if (host->find(':') != std::string::npos && isIPv6Address(address)) {
         parts_.host = "[" + std::string(address);
-        if (percent != std::string::npos) parts_.host += "%25" + percentEncode(host->substr(percent + 1), URLCharacterSet::host);
+        if (percent != std::string::npos)
+            parts_.host += "%25" + percentEncode(host->substr(percent + 1), URLCharacterSet::host);
         parts_.host += "]";
     } else {
         parts_.host = percentEncode(*host, URLCharacterSet::host);
@@ -85,7 +90,8 @@ void URLComponents::setHost(std::optional<std::string> host) {
 }
 
 std::optional<int> URLComponents::port() const {
-    if (!parts_.port || parts_.port->empty()) return std::nullopt;
+    if (!parts_.port || parts_.port->empty())
+        return std::nullopt;
     int value = 0;
     std::from_chars(parts_.port->data(), parts_.port->data() + parts_.port->size(), value);
     return value;
@@ -114,7 +120,8 @@ void URLComponents::setPercentEncodedPath(std::string_view path) {
 }
 
 std::optional<std::string> URLComponents::query() const {
-    if (!parts_.query) return std::nullopt;
+    if (!parts_.query)
+        return std::nullopt;
     return decoded(*parts_.query);
 }
 
@@ -127,12 +134,14 @@ void URLComponents::setQuery(std::optional<std::string> query) {
 }
 
 void URLComponents::setPercentEncodedQuery(std::optional<std::string> query) {
-    if (query) requireValid(*query, URLCharacterSet::query, "query");
+    if (query)
+        requireValid(*query, URLCharacterSet::query, "query");
     parts_.query = std::move(query);
 }
 
 std::optional<std::string> URLComponents::fragment() const {
-    if (!parts_.fragment) return std::nullopt;
+    if (!parts_.fragment)
+        return std::nullopt;
     return decoded(*parts_.fragment);
 }
 
@@ -145,18 +154,22 @@ void URLComponents::setFragment(std::optional<std::string> fragment) {
 }
 
 std::optional<std::vector<URLQueryItem>> URLComponents::queryItems() const {
-    if (!parts_.query) return std::nullopt;
+    if (!parts_.query)
+        return std::nullopt;
     std::vector<URLQueryItem> items;
     std::string_view rest = *parts_.query;
-    if (rest.empty()) return items;
+    if (rest.empty())
+        return items;
     while (true) {
         const std::size_t amp = rest.find('&');
         const std::string_view piece = rest.substr(0, amp);
         const std::size_t equals = piece.find('=');
         URLQueryItem item{decoded(piece.substr(0, equals)), std::nullopt};
-        if (equals != std::string_view::npos) item.value = decoded(piece.substr(equals + 1));
+        if (equals != std::string_view::npos)
+            item.value = decoded(piece.substr(equals + 1));
         items.push_back(std::move(item));
-        if (amp == std::string_view::npos) break;
+        if (amp == std::string_view::npos)
+            break;
         rest.remove_prefix(amp + 1);
     }
     return items;
@@ -180,8 +193,10 @@ void URLComponents::setPercentEncodedQueryItems(const std::optional<std::vector<
 
 std::optional<URL> URLComponents::url() const {
     const std::string& path = parts_.path;
-    if (parts_.hasAuthority && !path.empty() && path.front() != '/') return std::nullopt;
-    if (!parts_.hasAuthority && path.starts_with("//")) return std::nullopt;
+    if (parts_.hasAuthority && !path.empty() && path.front() != '/')
+        return std::nullopt;
+    if (!parts_.hasAuthority && path.starts_with("//"))
+        return std::nullopt;
     if (!parts_.scheme && !parts_.hasAuthority && path.substr(0, path.find('/')).find(':') != std::string::npos) {
         return std::nullopt;
     }
@@ -192,7 +207,8 @@ std::optional<URL> URLComponents::url() const {
 
 std::optional<std::string> URLComponents::string() const {
     auto made = url();
-    if (!made) return std::nullopt;
+    if (!made)
+        return std::nullopt;
     return made->absoluteString();
 }
 

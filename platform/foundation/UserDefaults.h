@@ -75,8 +75,8 @@ public:
     bool synchronize();
 
 private:
-    void load();                  // REQUIRES: mutex_ held
-    void store();                 // REQUIRES: mutex_ held
+    void load();                                              // REQUIRES: mutex_ held
+    void store();                                             // REQUIRES: mutex_ held
     const nlohmann::json* value(std::string_view key) const;  // REQUIRES: mutex_ held
     void followSandbox();
 

@@ -28,9 +28,9 @@ namespace platform {
 inline constexpr const char* kFontRegistryErrorDomain = "com.fendrel.platform.font";
 
 enum class FontRegistryErrorCode : std::int64_t {
-    InvalidName = 1,       // the name is empty
-    FileUnreadable = 2,    // the file is missing, unreadable or empty
-    AlreadyRegistered = 3, // a font of that name is registered
+    InvalidName = 1,        // the name is empty
+    FileUnreadable = 2,     // the file is missing, unreadable or empty
+    AlreadyRegistered = 3,  // a font of that name is registered
 };
 
 class FontRegistry {

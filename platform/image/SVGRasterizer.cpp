@@ -11,8 +11,8 @@ namespace platform {
 namespace {
 
 SVGRasterizer::Result failure(SVGRasterizerErrorCode code, std::string description) {
-    return {nullptr, Error::withDescription(kSVGRasterizerErrorDomain, static_cast<std::int64_t>(code),
-                                            std::move(description))};
+    return {nullptr,
+            Error::withDescription(kSVGRasterizerErrorDomain, static_cast<std::int64_t>(code), std::move(description))};
 }
 
 std::string describe(const char* what, GError* error) {
@@ -66,9 +66,9 @@ Bytes straightRGBA(cairo_surface_t* surface, int width, int height) {
 
 SVGRasterizer::Result SVGRasterizer::rasterize(const Bytes& data, int width, int height) {
     if (width < 1 || height < 1 || width > kMaximumPixelDimension || height > kMaximumPixelDimension) {
-        return failure(SVGRasterizerErrorCode::InvalidSize,
-                       "The bitmap size " + std::to_string(width) + " x " + std::to_string(height) +
-                           " is outside 1 to " + std::to_string(kMaximumPixelDimension) + " pixels.");
+        return failure(SVGRasterizerErrorCode::InvalidSize, "The bitmap size " + std::to_string(width) + " x " +
+                                                                std::to_string(height) + " is outside 1 to " +
+                                                                std::to_string(kMaximumPixelDimension) + " pixels.");
     }
 
     // No base file and no flags: references outside the document are

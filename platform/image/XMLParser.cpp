@@ -41,7 +41,8 @@ bool XMLParser::parse() {
     error_.reset();
     std::unique_ptr<XML_ParserStruct, ParserFree> expat(XML_ParserCreate("UTF-8"));
     if (!expat) {
-        error_ = Error::withDescription(kXMLParserErrorDomain, XML_ERROR_NO_MEMORY, XML_ErrorString(XML_ERROR_NO_MEMORY));
+        error_ =
+            Error::withDescription(kXMLParserErrorDomain, XML_ERROR_NO_MEMORY, XML_ErrorString(XML_ERROR_NO_MEMORY));
         return false;
     }
     Session session{this, delegate_};
@@ -56,8 +57,8 @@ bool XMLParser::parse() {
     do {
         const std::size_t length = std::min(kChunk, data_.size() - offset);
         const bool last = offset + length == data_.size();
-        status = XML_Parse(expat.get(), reinterpret_cast<const char*>(data_.data() + offset),
-                           static_cast<int>(length), last ? XML_TRUE : XML_FALSE);
+        status = XML_Parse(expat.get(), reinterpret_cast<const char*>(data_.data() + offset), static_cast<int>(length),
+                           last ? XML_TRUE : XML_FALSE);
         offset += length;
     } while (status == XML_STATUS_OK && offset < data_.size());
     expat_ = nullptr;
@@ -66,9 +67,9 @@ bool XMLParser::parse() {
         return true;
     }
     const XML_Error code = XML_GetErrorCode(expat.get());
-    error_ = Error::withDescription(kXMLParserErrorDomain, code,
-                                    std::string(XML_ErrorString(code)) + " (line " +
-                                        std::to_string(XML_GetCurrentLineNumber(expat.get())) + ")");
+    error_ = Error::withDescription(
+        kXMLParserErrorDomain, code,
+        std::string(XML_ErrorString(code)) + " (line " + std::to_string(XML_GetCurrentLineNumber(expat.get())) + ")");
     return false;
 }
 

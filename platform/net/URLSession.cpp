@@ -11,8 +11,7 @@ namespace platform {
 std::shared_ptr<URLSession> URLSession::sessionWithConfiguration(const URLSessionConfiguration& configuration,
                                                                  std::shared_ptr<URLSessionDelegate> delegate,
                                                                  std::shared_ptr<OperationQueue> delegateQueue) {
-    return std::make_shared<URLSession>(ConstructorTag{}, configuration, std::move(delegate),
-                                        std::move(delegateQueue));
+    return std::make_shared<URLSession>(ConstructorTag{}, configuration, std::move(delegate), std::move(delegateQueue));
 }
 
 namespace {
@@ -56,10 +55,10 @@ std::shared_ptr<URLTransfer> URLSession::makeTransfer(const URLRequest& request,
         identifier = state_->nextIdentifier++;
         registered = !state_->invalidated;
     }
-    auto transfer = std::make_shared<URLTransfer>(
-        shared_from_this(), request, std::move(uploadBody),
-        download ? URLTransfer::Kind::download : URLTransfer::Kind::data, std::move(dataCompletion),
-        std::move(downloadCompletion), identifier, registered);
+    auto transfer =
+        std::make_shared<URLTransfer>(shared_from_this(), request, std::move(uploadBody),
+                                      download ? URLTransfer::Kind::download : URLTransfer::Kind::data,
+                                      std::move(dataCompletion), std::move(downloadCompletion), identifier, registered);
     if (registered) {
         std::lock_guard lock(state_->mutex);
         state_->outstanding[identifier] = transfer;

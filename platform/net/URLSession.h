@@ -46,8 +46,7 @@ public:
     // and the response on success, or nothing, the response when its headers
     // had arrived, and the transport error. HTTP statuses are not errors: a
     // 404 with a body is a success.
-    using DataCompletion =
-        std::function<void(std::optional<Bytes> data, HTTPURLResponsePtr response, ErrorPtr error)>;
+    using DataCompletion = std::function<void(std::optional<Bytes> data, HTTPURLResponsePtr response, ErrorPtr error)>;
     // Download results: the file URL of a temporary file holding the body,
     // which is removed when the completion returns (move or read it first),
     // or nothing and the transport error.
@@ -99,8 +98,8 @@ private:
     friend struct URLTransfer;
     // REQUIRES: exactly one of the completions is set, or neither.
     std::shared_ptr<URLTransfer> makeTransfer(const URLRequest& request, std::optional<Bytes> uploadBody,
-                                              DataCompletion dataCompletion,
-                                              DownloadCompletion downloadCompletion, bool download);
+                                              DataCompletion dataCompletion, DownloadCompletion downloadCompletion,
+                                              bool download);
 
     const URLSessionConfiguration configuration_;
     const std::shared_ptr<OperationQueue> delegateQueue_;

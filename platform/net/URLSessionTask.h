@@ -70,15 +70,13 @@ public:
 // Body given apart from the request, reply delivered in memory.
 class URLSessionUploadTask : public URLSessionDataTask {
 public:
-    explicit URLSessionUploadTask(std::shared_ptr<URLTransfer> transfer)
-        : URLSessionDataTask(std::move(transfer)) {}
+    explicit URLSessionUploadTask(std::shared_ptr<URLTransfer> transfer) : URLSessionDataTask(std::move(transfer)) {}
 };
 
 // Body streamed to a temporary file.
 class URLSessionDownloadTask : public URLSessionTask {
 public:
-    explicit URLSessionDownloadTask(std::shared_ptr<URLTransfer> transfer)
-        : URLSessionTask(std::move(transfer)) {}
+    explicit URLSessionDownloadTask(std::shared_ptr<URLTransfer> transfer) : URLSessionTask(std::move(transfer)) {}
 };
 
 }  // namespace platform

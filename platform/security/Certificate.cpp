@@ -76,8 +76,7 @@ std::shared_ptr<const Certificate> Certificate::fromDER(const Bytes& der) {
 }
 
 std::shared_ptr<const Certificate> Certificate::fromPEM(std::string_view pem) {
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())),
-                                                  BIO_free);
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_free);
     if (!bio) {
         return nullptr;
     }

@@ -153,9 +153,7 @@ OSStatus Keychain::copyMatching(const KeychainQuery& query, KeychainResult* resu
     return errSecSuccess;
 }
 
-OSStatus Keychain::remove(const KeychainQuery& query) {
-    return backend()->remove(query);
-}
+OSStatus Keychain::remove(const KeychainQuery& query) { return backend()->remove(query); }
 
 OSStatus Keychain::generateKeyPair(KeychainKeyType type, std::size_t bits, bool secureEnclave,
                                    PrivateKeyPtr& privateKey, PublicKeyPtr& publicKey) {

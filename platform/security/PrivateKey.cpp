@@ -25,9 +25,7 @@ PrivateKeyPtr PrivateKey::generateRSA(std::size_t bits) {
     return adopt(EVP_RSA_gen(static_cast<unsigned int>(bits)));
 }
 
-PrivateKeyPtr PrivateKey::generateECP256() {
-    return adopt(EVP_EC_gen("P-256"));
-}
+PrivateKeyPtr PrivateKey::generateECP256() { return adopt(EVP_EC_gen("P-256")); }
 
 PrivateKeyPtr PrivateKey::fromPKCS8DER(const Bytes& der) {
     if (der.empty()) {
@@ -47,9 +45,7 @@ PrivateKeyPtr PrivateKey::fromPKCS8DER(const Bytes& der) {
 PrivateKey::PrivateKey(ConstructorTag, evp_pkey_st* key, PublicKeyPtr publicKey)
     : key_(key), publicKey_(std::move(publicKey)) {}
 
-PrivateKey::~PrivateKey() {
-    EVP_PKEY_free(key_);
-}
+PrivateKey::~PrivateKey() { EVP_PKEY_free(key_); }
 
 Bytes PrivateKey::pkcs8DER() const {
     PKCS8_PRIV_KEY_INFO* info = EVP_PKEY2PKCS8(key_);

@@ -64,8 +64,8 @@ std::shared_ptr<const PublicKey> PublicKey::fromRSAPublicKeyDER(const Bytes& der
         return nullptr;
     }
     EVP_PKEY* key = nullptr;
-    OSSL_DECODER_CTX* decoder = OSSL_DECODER_CTX_new_for_pkey(&key, "DER", "type-specific", "RSA",
-                                                              EVP_PKEY_PUBLIC_KEY, nullptr, nullptr);
+    OSSL_DECODER_CTX* decoder =
+        OSSL_DECODER_CTX_new_for_pkey(&key, "DER", "type-specific", "RSA", EVP_PKEY_PUBLIC_KEY, nullptr, nullptr);
     if (decoder == nullptr) {
         return nullptr;
     }

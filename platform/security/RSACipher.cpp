@@ -25,9 +25,7 @@ int opensslPadding(std::uint32_t padding) {
     return 0;
 }
 
-bool isRSA(evp_pkey_st* key) {
-    return EVP_PKEY_get_base_id(key) == EVP_PKEY_RSA;
-}
+bool isRSA(evp_pkey_st* key) { return EVP_PKEY_get_base_id(key) == EVP_PKEY_RSA; }
 
 // A context of `key` set up by `init` (encrypt or decrypt) with `mode`
 // padding; null when OpenSSL refuses.

@@ -130,10 +130,9 @@ std::mutex& verificationMutex() {
 Verification verify(X509_STORE* store, const std::vector<CertificatePtr>& presented, const TrustPolicy& policy) {
     std::lock_guard serial(verificationMutex());
     Verification outcome;
-    std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> context(X509_STORE_CTX_new(),
-                                                                             X509_STORE_CTX_free);
+    std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> context(X509_STORE_CTX_new(), X509_STORE_CTX_free);
     std::unique_ptr<STACK_OF(X509), void (*)(STACK_OF(X509)*)> untrusted(
-        sk_X509_new_null(), [](STACK_OF(X509)* stack) { sk_X509_free(stack); });
+        sk_X509_new_null(), [](STACK_OF(X509) * stack) { sk_X509_free(stack); });
     if (!context || !untrusted) {
         outcome.reason = "out of memory";
         return outcome;
@@ -163,7 +162,7 @@ Verification verify(X509_STORE* store, const std::vector<CertificatePtr>& presen
             // An empty name would switch the check off rather than fail it.
             int set = host.empty()        ? 0
                       : isIPAddress(host) ? X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str())
-                                  : X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size());
+                                          : X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size());
             X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
             if (set != 1) {
                 outcome.result = TrustResult::recoverableTrustFailure;
@@ -194,8 +193,7 @@ Verification verify(X509_STORE* store, const std::vector<CertificatePtr>& presen
 
 }  // namespace
 
-std::shared_ptr<ServerTrust> ServerTrust::create(std::vector<CertificatePtr> chain,
-                                                 std::vector<TrustPolicy> policies) {
+std::shared_ptr<ServerTrust> ServerTrust::create(std::vector<CertificatePtr> chain, std::vector<TrustPolicy> policies) {
     if (chain.empty() || std::any_of(chain.begin(), chain.end(), [](const auto& c) { return !c; })) {
         return nullptr;
     }

@@ -28,7 +28,7 @@ namespace platform {
 // The platform's trust results, with its values. proceed and unspecified
 // both mean trusted (evaluate() gives unspecified for a chain that is).
 enum class TrustResult {
-    invalid = 0,                  // not evaluated, or the evaluation could not run
+    invalid = 0,  // not evaluated, or the evaluation could not run
     proceed = 1,
     confirm = 2,
     deny = 3,
@@ -51,8 +51,7 @@ class ServerTrust {
 public:
     // A trust of `chain` (leaf first) with `policies` (none means basic
     // X.509). nullptr when the chain is empty or holds a null certificate.
-    static std::shared_ptr<ServerTrust> create(std::vector<CertificatePtr> chain,
-                                               std::vector<TrustPolicy> policies);
+    static std::shared_ptr<ServerTrust> create(std::vector<CertificatePtr> chain, std::vector<TrustPolicy> policies);
     static std::shared_ptr<ServerTrust> create(std::vector<CertificatePtr> chain, TrustPolicy policy) {
         return create(std::move(chain), std::vector<TrustPolicy>{std::move(policy)});
     }

@@ -16,7 +16,8 @@ public:
     enum class Style { Default = 0, Cancel = 1, Destructive = 2 };
     using Handler = std::function<void(AlertAction&)>;
 
-    static std::shared_ptr<AlertAction> create(std::optional<std::string> title, Style style, Handler handler = nullptr);
+    static std::shared_ptr<AlertAction> create(std::optional<std::string> title, Style style,
+                                               Handler handler = nullptr);
 
     AlertAction(std::optional<std::string> title, Style style, Handler handler);
     AlertAction(const AlertAction&) = delete;

@@ -40,8 +40,9 @@ void AlertController::addAction(const std::shared_ptr<AlertAction>& action) {
 
 void AlertController::addTextField(std::function<void(TextField&)> configure) {
     if (style_ != Style::Alert) {
-        throw InternalException("NSInternalInconsistencyException",
-                                "Text fields can only be added to an alert controller of style UIAlertControllerStyleAlert");
+        throw InternalException(
+            "NSInternalInconsistencyException",
+            "Text fields can only be added to an alert controller of style UIAlertControllerStyleAlert");
     }
     auto field = TextField::create({16, 0, 238, 28});
     if (configure) {

@@ -31,8 +31,8 @@ class AlertController : public ViewController {
 public:
     enum class Style { ActionSheet = 0, Alert = 1 };
 
-    static std::shared_ptr<AlertController> create(std::optional<std::string> title,
-                                                   std::optional<std::string> message, Style style = Style::Alert);
+    static std::shared_ptr<AlertController> create(std::optional<std::string> title, std::optional<std::string> message,
+                                                   Style style = Style::Alert);
 
     AlertController(std::optional<std::string> title, std::optional<std::string> message, Style style);
 

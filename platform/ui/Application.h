@@ -37,8 +37,8 @@ public:
     // One open-URL request, in the order they were made.
     struct OpenURLRequest {
         URL url;
-        nlohmann::json options;  // an empty object for the older form
-        bool withOptions = true; // false for the older openURL(url)
+        nlohmann::json options;   // an empty object for the older form
+        bool withOptions = true;  // false for the older openURL(url)
     };
 
     // The shared application (never destroyed).

@@ -32,8 +32,8 @@ void AttributedString::checkRange(Range range, const char* operation) const {
     if (!range.found() || range.location > length_ || range.length > length_ - range.location) {
         throw InternalException("NSRangeException", std::string(operation) + ": range {" +
                                                         std::to_string(range.location) + ", " +
-                                                        std::to_string(range.length) + "} out of bounds; string length " +
-                                                        std::to_string(length_));
+                                                        std::to_string(range.length) +
+                                                        "} out of bounds; string length " + std::to_string(length_));
     }
 }
 

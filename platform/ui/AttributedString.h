@@ -93,9 +93,7 @@ public:
     // when it does not occur (or is empty).
     Range rangeOfString(std::string_view needle) const;
 
-    bool operator==(const AttributedString& other) const {
-        return text_ == other.text_ && runs_ == other.runs_;
-    }
+    bool operator==(const AttributedString& other) const { return text_ == other.text_ && runs_ == other.runs_; }
 
 private:
     struct Piece {

@@ -59,7 +59,9 @@ void Button::setTitleColor(std::optional<Color> color, ControlState state) {
     refreshContent();
 }
 
-std::shared_ptr<const Image> Button::image(ControlState state) const { return lookup(images_, state).value_or(nullptr); }
+std::shared_ptr<const Image> Button::image(ControlState state) const {
+    return lookup(images_, state).value_or(nullptr);
+}
 
 void Button::setImage(std::shared_ptr<const Image> image, ControlState state) {
     if (image) {

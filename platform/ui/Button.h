@@ -19,7 +19,15 @@ namespace platform::ui {
 class ImageView;
 class Label;
 
-enum class ButtonType { Custom = 0, System = 1, DetailDisclosure = 2, InfoLight = 3, InfoDark = 4, ContactAdd = 5, Close = 7 };
+enum class ButtonType {
+    Custom = 0,
+    System = 1,
+    DetailDisclosure = 2,
+    InfoLight = 3,
+    InfoDark = 4,
+    ContactAdd = 5,
+    Close = 7
+};
 
 class Button : public Control {
 public:

@@ -79,7 +79,8 @@ void Control::removeAction(ActionId id) {
 std::vector<std::shared_ptr<void>> Control::allTargets() const {
     std::vector<std::shared_ptr<void>> targets;
     for (const auto& entry : actions_) {
-        if (auto target = entry.target.lock(); target && std::find(targets.begin(), targets.end(), target) == targets.end()) {
+        if (auto target = entry.target.lock();
+            target && std::find(targets.begin(), targets.end(), target) == targets.end()) {
             targets.push_back(target);
         }
     }

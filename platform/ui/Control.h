@@ -50,7 +50,9 @@ constexpr ControlEvents operator|(ControlEvents a, ControlEvents b) {
 constexpr ControlEvents operator&(ControlEvents a, ControlEvents b) {
     return static_cast<ControlEvents>(static_cast<std::uint32_t>(a) & static_cast<std::uint32_t>(b));
 }
-constexpr ControlEvents operator~(ControlEvents a) { return static_cast<ControlEvents>(~static_cast<std::uint32_t>(a)); }
+constexpr ControlEvents operator~(ControlEvents a) {
+    return static_cast<ControlEvents>(~static_cast<std::uint32_t>(a));
+}
 constexpr bool any(ControlEvents a) { return static_cast<std::uint32_t>(a) != 0; }
 
 // Control states, combinable, with the platform's values.

@@ -62,14 +62,14 @@ Image::Image(ConstructorTag, std::string name, Size size, double scale, std::opt
       bitmap_(std::move(bitmap)) {}
 
 std::shared_ptr<const Image> Image::create(Size size, double scale, std::string name, Bytes data) {
-    return std::make_shared<const Image>(ConstructorTag{}, std::move(name), size, scale > 0 ? scale : 1,
-                                         std::nullopt, std::move(data));
+    return std::make_shared<const Image>(ConstructorTag{}, std::move(name), size, scale > 0 ? scale : 1, std::nullopt,
+                                         std::move(data));
 }
 
 std::shared_ptr<const Image> Image::create(std::shared_ptr<const Bitmap> bitmap, Size size, double scale,
-                                          std::string name) {
-    return std::make_shared<const Image>(ConstructorTag{}, std::move(name), size, scale > 0 ? scale : 1,
-                                         std::nullopt, Bytes{}, std::move(bitmap));
+                                           std::string name) {
+    return std::make_shared<const Image>(ConstructorTag{}, std::move(name), size, scale > 0 ? scale : 1, std::nullopt,
+                                         Bytes{}, std::move(bitmap));
 }
 
 std::shared_ptr<const Image> Image::fromFile(const std::filesystem::path& path) {

@@ -91,8 +91,8 @@ public:
                 out.push_back(LayoutConstraint::create(view, leading, LayoutRelation::Equal, previous, trailing, 1,
                                                        spacing.value_or(0)));
             } else if (fromSuperview) {
-                out.push_back(LayoutConstraint::create(view, leading, LayoutRelation::Equal, superviewOf(view),
-                                                       leading, 1, spacing.value_or(0)));
+                out.push_back(LayoutConstraint::create(view, leading, LayoutRelation::Equal, superviewOf(view), leading,
+                                                       1, spacing.value_or(0)));
             }
 #pragma GCC diagnostic pop
             if (predicate) {
@@ -165,7 +165,8 @@ private:
     std::pair<std::shared_ptr<View>, std::optional<std::pair<LayoutRelation, double>>> viewTerm() {
         ++at_;  // '['
         std::string name;
-        while (at_ < format_.size() && (std::isalnum(static_cast<unsigned char>(format_[at_])) || format_[at_] == '_')) {
+        while (at_ < format_.size() &&
+               (std::isalnum(static_cast<unsigned char>(format_[at_])) || format_[at_] == '_')) {
             name += format_[at_++];
         }
         auto found = views_.find(name);
@@ -287,9 +288,8 @@ void LayoutConstraint::setActive(bool active) {
             }
         }
         if (!owner) {
-            throw InternalException("NSGenericException",
-                                    "Unable to activate constraint " + description() +
-                                        " because its items have no common ancestor");
+            throw InternalException("NSGenericException", "Unable to activate constraint " + description() +
+                                                              " because its items have no common ancestor");
         }
     }
     owner->addConstraint(self);
@@ -299,8 +299,8 @@ std::string LayoutConstraint::description() const {
     static const char* relations[] = {"<=", "==", ">="};
     auto first = firstItem();
     auto second = secondItem();
-    std::string out = (first ? first->className() : std::string("(gone)")) + "." + attributeName(firstAttribute_) + " " +
-                      relations[static_cast<int>(relation_) + 1] + " ";
+    std::string out = (first ? first->className() : std::string("(gone)")) + "." + attributeName(firstAttribute_) +
+                      " " + relations[static_cast<int>(relation_) + 1] + " ";
     if (second || secondAttribute_ != LayoutAttribute::NotAnAttribute) {
         out += (second ? second->className() : std::string("(gone)")) + "." + attributeName(secondAttribute_);
         if (multiplier_ != 1) {

@@ -127,7 +127,7 @@ NavigationController::Stack NavigationController::popToRootViewController(bool a
 }
 
 NavigationController::Stack NavigationController::popToViewController(const std::shared_ptr<ViewController>& controller,
-                                                                       bool animated) {
+                                                                      bool animated) {
     auto found = std::find(stack_.begin(), stack_.end(), controller);
     if (found == stack_.end()) {
         throw InternalException("NSInternalInconsistencyException",

@@ -114,8 +114,8 @@ void StackView::layoutSubviews() {
 }
 
 std::string StackView::dumpDescription() const {
-    return std::string(axis_ == Axis::Horizontal ? "horizontal" : "vertical") + " arranged=" +
-           std::to_string(arranged_.size());
+    return std::string(axis_ == Axis::Horizontal ? "horizontal" : "vertical") +
+           " arranged=" + std::to_string(arranged_.size());
 }
 
 }  // namespace platform::ui

@@ -99,9 +99,9 @@ std::shared_ptr<ViewController> Storyboard::instantiateViewController(const std:
         }
     }
     if (!factory) {
-        throw InternalException("NSInvalidArgumentException", "Storyboard (" + name_ +
-                                                                  ") doesn't contain a view controller with identifier '" +
-                                                                  identifier + "'");
+        throw InternalException(
+            "NSInvalidArgumentException",
+            "Storyboard (" + name_ + ") doesn't contain a view controller with identifier '" + identifier + "'");
     }
     auto controller = factory();
     if (!controller) {

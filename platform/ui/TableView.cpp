@@ -19,7 +19,9 @@ std::string num(std::size_t n) { return std::to_string(n); }
 
 }  // namespace
 
-std::shared_ptr<TableView> TableView::create(Rect frame, Style style) { return std::make_shared<TableView>(frame, style); }
+std::shared_ptr<TableView> TableView::create(Rect frame, Style style) {
+    return std::make_shared<TableView>(frame, style);
+}
 
 TableView::TableView(Rect frame, Style style) : ScrollView(frame), style_(style) {}
 
@@ -459,13 +461,14 @@ void TableView::checkSectionCounts(const Batch& batch, std::size_t newCount) con
         }
     }
     if (newCount + batch.deletedSections.size() != oldCount + batch.insertedSections.size()) {
-        inconsistency("Invalid update: invalid number of sections. The number of sections contained in the table "
-                      "view after the update (" +
-                      num(newCount) + ") must be equal to the number of sections contained in the table view before "
-                                      "the update (" +
-                      num(oldCount) + "), plus or minus the number of sections inserted or deleted (" +
-                      num(batch.insertedSections.size()) + " inserted, " + num(batch.deletedSections.size()) +
-                      " deleted).");
+        inconsistency(
+            "Invalid update: invalid number of sections. The number of sections contained in the table "
+            "view after the update (" +
+            num(newCount) +
+            ") must be equal to the number of sections contained in the table view before "
+            "the update (" +
+            num(oldCount) + "), plus or minus the number of sections inserted or deleted (" +
+            num(batch.insertedSections.size()) + " inserted, " + num(batch.deletedSections.size()) + " deleted).");
     }
 }
 
@@ -500,8 +503,8 @@ void TableView::checkRowCounts(const Batch& batch, const SectionMap& oldToNew,
         for (const auto* rows : checked) {
             for (auto r : *rows) {
                 if (r >= before) {
-                    inconsistency("attempt to delete row " + num(r) + " from section " + num(s) + " which only contains " +
-                                  num(before) + " rows before the update");
+                    inconsistency("attempt to delete row " + num(r) + " from section " + num(s) +
+                                  " which only contains " + num(before) + " rows before the update");
                 }
             }
         }

@@ -79,13 +79,30 @@ public:
 class TableView : public ScrollView {
 public:
     enum class Style { Plain = 0, Grouped = 1 };
-    enum class RowAnimation { Fade = 0, Right = 1, Left = 2, Top = 3, Bottom = 4, None = 5, Middle = 6, Automatic = 100 };
+    enum class RowAnimation {
+        Fade = 0,
+        Right = 1,
+        Left = 2,
+        Top = 3,
+        Bottom = 4,
+        None = 5,
+        Middle = 6,
+        Automatic = 100
+    };
     enum class ScrollPosition { None = 0, Top = 1, Middle = 2, Bottom = 3 };
     using CellFactory = std::function<std::shared_ptr<TableViewCell>()>;
 
     // One data change, as recorded by updateLog().
     struct Update {
-        enum class Kind { ReloadData, InsertRows, DeleteRows, ReloadRows, InsertSections, DeleteSections, ReloadSections };
+        enum class Kind {
+            ReloadData,
+            InsertRows,
+            DeleteRows,
+            ReloadRows,
+            InsertSections,
+            DeleteSections,
+            ReloadSections
+        };
         Kind kind;
         std::vector<IndexPath> rows;
         std::vector<std::size_t> sections;

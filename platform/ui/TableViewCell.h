@@ -18,7 +18,13 @@ class Label;
 class TableViewCell : public View {
 public:
     enum class Style { Default = 0, Value1 = 1, Value2 = 2, Subtitle = 3 };
-    enum class AccessoryType { None = 0, DisclosureIndicator = 1, DetailDisclosureButton = 2, Checkmark = 3, DetailButton = 4 };
+    enum class AccessoryType {
+        None = 0,
+        DisclosureIndicator = 1,
+        DetailDisclosureButton = 2,
+        Checkmark = 3,
+        DetailButton = 4
+    };
     enum class SelectionStyle { None = 0, Blue = 1, Gray = 2, Default = 3 };
 
     static std::shared_ptr<TableViewCell> create(std::string reuseIdentifier = {}, Style style = Style::Default);

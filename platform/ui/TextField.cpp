@@ -95,8 +95,8 @@ void TextField::updateSideViews() {
     if (weak_from_this().expired()) {
         return;  // not yet owned: placed when it is laid out
     }
-    for (auto [view, shown, left] : {std::tuple{leftView_, isLeftViewShown(), true},
-                                     std::tuple{rightView_, isRightViewShown(), false}}) {
+    for (auto [view, shown, left] :
+         {std::tuple{leftView_, isLeftViewShown(), true}, std::tuple{rightView_, isRightViewShown(), false}}) {
         if (!view) {
             continue;
         }

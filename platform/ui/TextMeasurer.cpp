@@ -56,8 +56,9 @@ TextMeasurer::Layout TextMeasurer::layout(const AttributedString& text, const Fo
         if (from == to) {
             maxSize = defaultFont.pointSize();
         }
-        line.range = from < to ? Range{glyphs[from].range.location, glyphs[to - 1].range.end() - glyphs[from].range.location}
-                               : Range{text.length(), 0};
+        line.range = from < to
+                         ? Range{glyphs[from].range.location, glyphs[to - 1].range.end() - glyphs[from].range.location}
+                         : Range{text.length(), 0};
         line.width = limited ? std::min(x, width) : x;
         line.height = maxSize * kLineHeightPerPoint;
         y += line.height;

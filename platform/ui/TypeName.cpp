@@ -1,7 +1,7 @@
 #include "platform/ui/TypeName.h"
 
-#include <cstdlib>
 #include <cxxabi.h>
+#include <cstdlib>
 
 namespace platform::ui {
 

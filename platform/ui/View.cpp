@@ -190,7 +190,8 @@ void View::removeFromSuperview() {
     auto self = shared_from_this();
     auto oldWindow = window();
     if (oldWindow) {
-        if (auto responder = oldWindow->firstResponder(); responder && (responder == self || responder->isDescendantOf(*this))) {
+        if (auto responder = oldWindow->firstResponder();
+            responder && (responder == self || responder->isDescendantOf(*this))) {
             responder->resign(true);
         }
     }
@@ -220,8 +221,9 @@ void View::detachFromSuperview() {
     superview_.reset();
     if (parent) {
         auto& siblings = parent->subviews_;
-        siblings.erase(std::remove_if(siblings.begin(), siblings.end(), [this](const auto& v) { return v.get() == this; }),
-                       siblings.end());
+        siblings.erase(
+            std::remove_if(siblings.begin(), siblings.end(), [this](const auto& v) { return v.get() == this; }),
+            siblings.end());
     }
 }
 

@@ -25,7 +25,8 @@ void collect(const std::shared_ptr<View>& view, std::string_view identifier, boo
 
 }  // namespace
 
-std::shared_ptr<View> findViewByAccessibilityIdentifier(const std::shared_ptr<View>& root, std::string_view identifier) {
+std::shared_ptr<View> findViewByAccessibilityIdentifier(const std::shared_ptr<View>& root,
+                                                        std::string_view identifier) {
     requireMainThread("findViewByAccessibilityIdentifier");
     std::vector<std::shared_ptr<View>> found;
     if (root && !identifier.empty()) {

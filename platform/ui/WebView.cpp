@@ -6,7 +6,8 @@
 namespace platform::ui {
 
 Error WebView::defaultLoadError() {
-    return Error::withDescription("NSURLErrorDomain", -1003, "A server with the specified hostname could not be found.");
+    return Error::withDescription("NSURLErrorDomain", -1003,
+                                  "A server with the specified hostname could not be found.");
 }
 
 std::shared_ptr<WebView> WebView::create(Rect frame, std::shared_ptr<WebViewConfiguration> configuration) {

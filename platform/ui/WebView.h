@@ -65,7 +65,8 @@ public:
     // platform's "cannot find host" of its URL-loading domain.
     static Error defaultLoadError();
 
-    static std::shared_ptr<WebView> create(Rect frame = {}, std::shared_ptr<WebViewConfiguration> configuration = nullptr);
+    static std::shared_ptr<WebView> create(Rect frame = {},
+                                           std::shared_ptr<WebViewConfiguration> configuration = nullptr);
 
     explicit WebView(Rect frame = {}, std::shared_ptr<WebViewConfiguration> configuration = nullptr);
 

@@ -12,11 +12,11 @@
 #include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
 #include "TRQMerchant/SupportingComponents/Utility/TRQConstants.h"
 #include "TRQMerchant/SupportingComponents/Utility/TRQUtils.h"
+#include "TRVCore/Internationalization/TRVLocaleProvider.h"
 #include "tests/TRQMerchant/Initialization/StartupFixture.h"
 #include "tests/support/RunLoopHelpers.h"
 #include "tests/support/SandboxFixture.h"
 #include "tests/support/TempDirectory.h"
-#include "TRVCore/Internationalization/TRVLocaleProvider.h"
 
 namespace {
 
@@ -60,13 +60,29 @@ struct NamedEntry {
 
 std::vector<NamedEntry> entries() {
     return {
-        {"pairing", [] { return viaDelegate([](auto& d) { TRQMerchant::pairingWithCheckout(false, d); return false; }); }},
+        {"pairing",
+         [] {
+             return viaDelegate([](auto& d) {
+                 TRQMerchant::pairingWithCheckout(false, d);
+                 return false;
+             });
+         }},
         {"pairing with checkout",
-         [] { return viaDelegate([](auto& d) { TRQMerchant::pairingWithCheckout(true, d); return false; }); }},
+         [] {
+             return viaDelegate([](auto& d) {
+                 TRQMerchant::pairingWithCheckout(true, d);
+                 return false;
+             });
+         }},
         {"wallet button",
          [] { return viaDelegate([](auto& d) { return TRQMerchant::getFendrelButton(d) != nullptr; }); }},
         {"payment method checkout",
-         [] { return viaDelegate([](auto& d) { TRQMerchant::paymentMethodCheckout(d); return false; }); }},
+         [] {
+             return viaDelegate([](auto& d) {
+                 TRQMerchant::paymentMethodCheckout(d);
+                 return false;
+             });
+         }},
         {"wallet response",
          [] { return viaDelegate([](auto& d) { return !TRQMerchant::handleFendrelResponse(kWalletURL, d); }); }},
         {"add payment method",
@@ -154,11 +170,13 @@ TEST_F(TRQMerchantFacadeTest, OnceInitializedTheEntriesPassTheGuardToTheirFeatur
     context.setConfiguration(configuration);
     context.setSdkInitializationState(TRQSDKInitializationState::Initialized);
 
-    const auto pairing = viaDelegate([](auto& d) { TRQMerchant::pairingWithCheckout(true, d); return false; });
+    const auto pairing = viaDelegate([](auto& d) {
+        TRQMerchant::pairingWithCheckout(true, d);
+        return false;
+    });
     ASSERT_EQ(pairing.errors.size(), 1u);
     EXPECT_EQ(pairing.errors[0].domain(), TRQMerchantSDKTransactionErrorDomain);
-    EXPECT_EQ(pairing.errors[0].localizedDescription(),
-              TRQUtils::localizedStringForKey("sdk_err_for_express_pairing"));
+    EXPECT_EQ(pairing.errors[0].localizedDescription(), TRQUtils::localizedStringForKey("sdk_err_for_express_pairing"));
 
     const auto response = viaDelegate([](auto& d) { return TRQMerchant::handleFendrelResponse(kWalletURL, d); });
     EXPECT_TRUE(response.answered);

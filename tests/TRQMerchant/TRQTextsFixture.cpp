@@ -2,12 +2,12 @@
 
 #include <filesystem>
 
-#include "platform/foundation/FileUtils.h"
-#include "platform/foundation/JSON.h"
-#include "platform/foundation/Sandbox.h"
 #include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
 #include "TRVCore/EnvironmentConfigurations/TRVEnvironmentConfiguration.h"
 #include "TRVCore/Internationalization/TRVLocaleProvider.h"
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/JSON.h"
+#include "platform/foundation/Sandbox.h"
 
 namespace trqtest {
 
@@ -38,9 +38,8 @@ TRQTextsFixture::TRQTextsFixture(const nlohmann::json& providerTexts, const nloh
     TRVEnvironmentConfiguration::sharedInstance().setFrameworkBundle(bundle);
 
     // The provider prefers the device's cached English file to the bundle's.
-    platform::writeFileAtomically(
-        platform::Sandbox::applicationSupport() / "Localization" / "en-US" / "en-US.json",
-        platform::json::dump(providerTexts));
+    platform::writeFileAtomically(platform::Sandbox::applicationSupport() / "Localization" / "en-US" / "en-US.json",
+                                  platform::json::dump(providerTexts));
     TRQMerchantSDKContext::context().setLocaleProvider(std::make_shared<TRVLocaleProvider>());
 }
 

@@ -10,9 +10,7 @@ namespace {
 
 using platform::Bytes;
 
-Bytes exported(const Bytes& pkcs1) {
-    return *platform::base64Decode(TRVKeyFormatter::rsaPublicKeyToASN1(pkcs1));
-}
+Bytes exported(const Bytes& pkcs1) { return *platform::base64Decode(TRVKeyFormatter::rsaPublicKeyToASN1(pkcs1)); }
 
 TEST(TRVKeyFormatterTest, HeadersFollowTheKeyLength) {
     const struct {

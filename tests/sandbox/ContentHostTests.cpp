@@ -25,7 +25,9 @@ protected:
                               std::filesystem::copy_options::recursive);
     }
 
-    std::unique_ptr<sandbox::LoopbackClient> client() const { return testsupport::trustingTestPKI("127.0.0.1", host_.port()); }
+    std::unique_ptr<sandbox::LoopbackClient> client() const {
+        return testsupport::trustingTestPKI("127.0.0.1", host_.port());
+    }
 
     testsupport::TempDirectory fixtures_;
     ContentHost host_{testsupport::testPKI().serverCredentials(), fixtures_.path()};
@@ -58,9 +60,7 @@ TEST_F(ContentHostTest, ServesTheManifestAndEveryLocaleItLists) {
 // served texts is shown bare ("sdk_err_invalid_value_provided", without the
 // field's name). The served texts may hold more keys: the screens' own.
 TEST_F(ContentHostTest, EveryServedTextCarriesEveryKeyOfTheBundlesTable) {
-    const auto readJSON = [](const std::filesystem::path& path) {
-        return nlohmann::json::parse(std::ifstream(path));
-    };
+    const auto readJSON = [](const std::filesystem::path& path) { return nlohmann::json::parse(std::ifstream(path)); };
     const auto table = readJSON(testsupport::resourceBundlePath() / "TRQRPD.strings");
     ASSERT_TRUE(table.is_object());
     ASSERT_FALSE(table.empty());

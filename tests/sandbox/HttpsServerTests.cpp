@@ -32,9 +32,7 @@ void writeFile(const std::filesystem::path& path, const std::string& content) {
 
 TEST(HttpsServerTest, PresentsAChainThatVerifiesAgainstTheTestRootForBothLoopbackNames) {
     HttpsSandbox server;
-    server.get("/hello", [](const auto&, auto& response) {
-        response.set_content("hi", "text/plain");
-    });
+    server.get("/hello", [](const auto&, auto& response) { response.set_content("hi", "text/plain"); });
     EXPECT_EQ(server.baseURL(), "https://127.0.0.1:" + std::to_string(server.port()));
     EXPECT_EQ(server.localhostURL(), "https://localhost:" + std::to_string(server.port()));
     for (const std::string host : {"127.0.0.1", "localhost"}) {
@@ -166,8 +164,7 @@ TEST(HttpsServerTest, HandlersSeeTheDecodedPathCapturesQueryItemsAndHeadersAndAn
                                               "text/plain", {{"X-Mixed-Case", "Value  with  spaces"}});
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 201);
-    EXPECT_EQ(answer->body,
-              "POST|/files/a b/c/d|a b/c|d|body|1:J\xC3\xB6rg X;1:;0:;1:Value  with  spaces;0:;");
+    EXPECT_EQ(answer->body, "POST|/files/a b/c/d|a b/c|d|body|1:J\xC3\xB6rg X;1:;0:;1:Value  with  spaces;0:;");
     EXPECT_EQ(answer->get_header_value("Location"), "/back?to=a%20b&x=%2F");
     EXPECT_FALSE(answer->has_header("X-Split"));
     EXPECT_FALSE(answer->has_header("Injected"));
@@ -214,7 +211,9 @@ public:
     ~RawConnection() { ::close(socket_); }
 
     bool connected() const { return connected_; }
-    void send(const std::string& bytes) { ASSERT_EQ(::send(socket_, bytes.data(), bytes.size(), 0), ssize_t(bytes.size())); }
+    void send(const std::string& bytes) {
+        ASSERT_EQ(::send(socket_, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
+    }
     // What arrives until `end` has been read, the peer closes or 3 s pass.
     std::string receiveUntil(const std::string& end) {
         std::string bytes;
@@ -324,8 +323,9 @@ TEST(HttpsServerTest, PercentDecodingLeavesBrokenEscapesAsTheyAre) {
         bool plusIsSpace;
         const char* decoded;
     } cases[] = {
-        {"a%20b%2Fc", false, "a b/c"}, {"a+b", false, "a+b"},     {"a+b", true, "a b"},
-        {"%e2%82%AC", true, "\xE2\x82\xAC"}, {"100%", true, "100%"}, {"%zz%4", true, "%zz%4"},
+        {"a%20b%2Fc", false, "a b/c"}, {"a+b", false, "a+b"},
+        {"a+b", true, "a b"},          {"%e2%82%AC", true, "\xE2\x82\xAC"},
+        {"100%", true, "100%"},        {"%zz%4", true, "%zz%4"},
         {"%41%2b", true, "A+"},
     };
     for (const auto& c : cases) {
@@ -398,9 +398,8 @@ TEST_F(ServeDirectoryTest, MissingFilesAndFoldersAreNotFound) {
 
 TEST_F(ServeDirectoryTest, NeverServesAFileOutsideTheFolder) {
     for (const char* path : {"/content/../secret.txt", "/content/sub/../../secret.txt", "/content/%2e%2e/secret.txt",
-                             "/content/..%2fsecret.txt", "/content/sub%2f..%2f..%2fsecret.txt",
-                             "/content//etc/passwd", "/content/sub/./page.json", "/content/..\\secret.txt",
-                             "/content/link.txt"}) {
+                             "/content/..%2fsecret.txt", "/content/sub%2f..%2f..%2fsecret.txt", "/content//etc/passwd",
+                             "/content/sub/./page.json", "/content/..\\secret.txt", "/content/link.txt"}) {
         const auto result = client_->get(path);
         ASSERT_TRUE(result) << path;
         EXPECT_EQ(result->status, 403) << path;

@@ -97,7 +97,7 @@ TEST(PKITest, IssuedCertificatesHonourTheirValidity) {
 TEST(PKITest, EachCertificateMatchesItsPemItsPublicKeyAndItsPrivateKey) {
     const sandbox::PKI& pki = testPKI();
     const std::vector<const sandbox::IssuedCertificate*> all = {&pki.rootCA(), &pki.intermediateCA(), &pki.server(),
-                                                                 &pki.unrelated(), &pki.walletEncryption()};
+                                                                &pki.unrelated(), &pki.walletEncryption()};
     for (std::size_t i = 0; i < all.size(); ++i) {
         const sandbox::IssuedCertificate& issued = *all[i];
         X509Ptr cert = fromDER(issued.der);

@@ -56,9 +56,8 @@ std::pair<std::string, Items> splitReturnURL(const std::string& url) {
         const auto end = std::min(url.find('&', start), url.size());
         const std::string item = url.substr(start, end - start);
         const auto equals = item.find('=');
-        items.emplace_back(
-            sandbox::percentDecoded(item.substr(0, equals), true),
-            equals == std::string::npos ? "" : sandbox::percentDecoded(item.substr(equals + 1), true));
+        items.emplace_back(sandbox::percentDecoded(item.substr(0, equals), true),
+                           equals == std::string::npos ? "" : sandbox::percentDecoded(item.substr(equals + 1), true));
         start = end + 1;
     }
     return {url.substr(0, mark), items};

@@ -9,8 +9,6 @@ SandboxTest::SandboxTest() : previousRoot_(platform::Sandbox::root()) {
     platform::Sandbox::setRoot(root_.path());
 }
 
-SandboxTest::~SandboxTest() {
-    platform::Sandbox::setRoot(previousRoot_);
-}
+SandboxTest::~SandboxTest() { platform::Sandbox::setRoot(previousRoot_); }
 
 }  // namespace testsupport

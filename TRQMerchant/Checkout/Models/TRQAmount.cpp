@@ -7,6 +7,4 @@ void TRQAmount::setTotal(std::optional<platform::Decimal> total) {
     total_ = std::move(total);
 }
 
-void TRQAmount::setTotal(double total) {
-    setTotal(platform::Decimal::fromDouble(total));
-}
+void TRQAmount::setTotal(double total) { setTotal(platform::Decimal::fromDouble(total)); }

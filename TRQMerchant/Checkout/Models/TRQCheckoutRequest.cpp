@@ -1,12 +1,12 @@
 #include "TRQMerchant/Checkout/Models/TRQCheckoutRequest.h"
 
-#include "platform/foundation/Clock.h"
-#include "platform/foundation/Text.h"
 #include "TRQMerchant/Initialization/TRQConfiguration.h"
 #include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
 #include "TRQMerchant/SupportingComponents/Utility/TRQConstants.h"
 #include "TRQMerchant/SupportingComponents/Utility/TRQUtils.h"
 #include "TRVCore/SupportingComponents/Utility/TRVUtils.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Text.h"
 
 namespace {
 
@@ -120,8 +120,8 @@ nlohmann::json TRQCheckoutRequest::requestAppToWebPairingCheckoutURLQuery() cons
 }
 
 nlohmann::json TRQCheckoutRequest::requestAppToWebPairingOnlyURLQuery() const {
-    return nlohmann::json::object({{kTransactionCheckoutIdKey, valueOrEmpty(checkoutId)},
-                                   {kTransactionUserIdKey, valueOrEmpty(merchantUserId)}});
+    return nlohmann::json::object(
+        {{kTransactionCheckoutIdKey, valueOrEmpty(checkoutId)}, {kTransactionUserIdKey, valueOrEmpty(merchantUserId)}});
 }
 
 bool TRQCheckoutRequest::isValidAmount(const std::optional<platform::Decimal>& total, ErrorPlace error) {
@@ -142,7 +142,8 @@ bool TRQCheckoutRequest::isValidCurrencyCode(const std::optional<std::string>& c
         return failMissing(error, kErrorFieldNameCurrencyCode);
     }
     if (platform::text::length16(TRVUtils::sanitize(*code)) != 3) {
-        return failInvalid(error, kErrorFieldNameCurrencyCode, ", " + TRQUtils::localeProviderText(kTRQCurrencyCodeKey));
+        return failInvalid(error, kErrorFieldNameCurrencyCode,
+                           ", " + TRQUtils::localeProviderText(kTRQCurrencyCodeKey));
     }
     if (platform::text::length16(platform::text::replacingOccurrences(*code, " ", "")) != 3) {
         return failInvalid(error, kErrorFieldNameCurrencyCode);
@@ -185,8 +186,7 @@ bool TRQCheckoutRequest::isValidStringValue(const std::optional<std::string>& va
     return TRQUtils::isValidStringTypeValues(value, key, error);
 }
 
-bool TRQCheckoutRequest::isValidExtensionPoint(const std::optional<nlohmann::json>& extensionPoint,
-                                               ErrorPlace error) {
+bool TRQCheckoutRequest::isValidExtensionPoint(const std::optional<nlohmann::json>& extensionPoint, ErrorPlace error) {
     // A JSON null counts as absent.
     if (!extensionPoint || extensionPoint->is_null() || extensionPoint->is_object()) {
         return true;

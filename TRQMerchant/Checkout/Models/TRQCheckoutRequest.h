@@ -20,11 +20,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/foundation/Decimal.h"
-#include "platform/foundation/Error.h"
 #include "TRQMerchant/Checkout/Models/TRQAmount.h"
 #include "TRQMerchant/Checkout/Models/TRQCardType.h"
 #include "TRQMerchant/Checkout/Models/TRQCryptogram.h"
+#include "platform/foundation/Decimal.h"
+#include "platform/foundation/Error.h"
 
 // Query keys of the wallet URL.
 inline constexpr const char* kTransactionAmountKey = "amount";

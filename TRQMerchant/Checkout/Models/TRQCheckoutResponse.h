@@ -13,10 +13,10 @@
 #include <nlohmann/json.hpp>
 
 enum class TRQCheckoutResponseType : std::int64_t {
-    Express = 1,                // express checkout, wallet button, payment method
-    WebCheckout = 2,            // web checkout types 1001 and 1004
-    PairingOnly = 3,            // type 1002
-    PairingWithCheckout = 4,    // types 1003 and 1005
+    Express = 1,              // express checkout, wallet button, payment method
+    WebCheckout = 2,          // web checkout types 1001 and 1004
+    PairingOnly = 3,          // type 1002
+    PairingWithCheckout = 4,  // types 1003 and 1005
 };
 
 // Keys of the result dictionary: the first five spell the web result's keys,

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/foundation/FileUtils.h"
 #include "TRQMerchant/SupportingComponents/Utility/TRQConstants.h"
+#include "platform/foundation/FileUtils.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "TRQMerchant/Checkout/UserInterface/TRQAppLifeCycleHelper.h"
 
+#include "TRQMerchant/Checkout/UserInterface/TRQWindow.h"
+#include "TRQMerchant/Checkout/UserInterface/TRQWindowManager.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
@@ -8,8 +10,6 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/MainThread.h"
 #include "platform/ui/ViewAnimation.h"
-#include "TRQMerchant/Checkout/UserInterface/TRQWindow.h"
-#include "TRQMerchant/Checkout/UserInterface/TRQWindowManager.h"
 
 namespace ui = platform::ui;
 

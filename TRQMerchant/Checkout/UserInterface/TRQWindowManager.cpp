@@ -2,12 +2,12 @@
 
 #include <utility>
 
+#include "TRQMerchant/Checkout/UserInterface/TRQAppLifeCycleHelper.h"
+#include "TRQMerchant/Checkout/UserInterface/TRQWindow.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MainThread.h"
 #include "platform/ui/Screen.h"
-#include "TRQMerchant/Checkout/UserInterface/TRQAppLifeCycleHelper.h"
-#include "TRQMerchant/Checkout/UserInterface/TRQWindow.h"
 
 namespace ui = platform::ui;
 

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/URLComponents.h"
 #include "TRQMerchant/Analytics/TRQOmnitureManager.h"
 #include "TRQMerchant/Checkout/Models/TRQCheckoutRequest.h"
 #include "TRQMerchant/Checkout/Models/TRQCheckoutResponse.h"
@@ -17,6 +16,7 @@
 #include "TRVCore/Analytics/TRVAnalyticsManager.h"
 #include "TRVCore/EnvironmentConfigurations/TRVEnvironmentConfiguration.h"
 #include "TRVCore/WebOperations/TRVSafariVCLoader.h"
+#include "platform/foundation/URLComponents.h"
 
 namespace {
 
@@ -63,18 +63,18 @@ std::optional<platform::URL> TRQWebCheckout::walletURL() const {
     switch (webCheckoutType_) {
         case kTRQWebCheckoutType:
         case kTRQWebCheckoutOtherWalletType:
-            return getFendreWebWalletUrl(request ? std::optional(request->requestAppToWebCheckoutURLQuery())
-                                                 : std::nullopt,
-                                         kWebCheckoutRelativePath);
+            return getFendreWebWalletUrl(
+                request ? std::optional(request->requestAppToWebCheckoutURLQuery()) : std::nullopt,
+                kWebCheckoutRelativePath);
         case kTRQWebPairingOnlyType:
-            return getFendreWebWalletUrl(request ? std::optional(request->requestAppToWebPairingOnlyURLQuery())
-                                                 : std::nullopt,
-                                         kExpressPairingOnlyRelativePath);
+            return getFendreWebWalletUrl(
+                request ? std::optional(request->requestAppToWebPairingOnlyURLQuery()) : std::nullopt,
+                kExpressPairingOnlyRelativePath);
         case kTRQWebPairingWithCheckoutType:
         case kTRQWebPairingWithCheckoutOtherWalletType:
-            return getFendreWebWalletUrl(request ? std::optional(request->requestAppToWebPairingCheckoutURLQuery())
-                                                 : std::nullopt,
-                                         kWebCheckoutRelativePath);
+            return getFendreWebWalletUrl(
+                request ? std::optional(request->requestAppToWebPairingCheckoutURLQuery()) : std::nullopt,
+                kWebCheckoutRelativePath);
         default:
             return getFendreWebWalletUrl(std::nullopt, kWebCheckoutRelativePath);
     }
@@ -118,8 +118,8 @@ void TRQWebCheckout::handleCheckoutResponse(nlohmann::json responseParameters) {
                configuration ? configuration->merchantUserId() : std::nullopt);
 
     const auto status = responseParameters.find(kWebCheckoutStatusKey);
-    const std::string value = status != responseParameters.end() && status->is_string() ? status->get<std::string>()
-                                                                                         : std::string();
+    const std::string value =
+        status != responseParameters.end() && status->is_string() ? status->get<std::string>() : std::string();
     if (value == kWebCheckoutStatusValueSuccess) {
         handleSuccessResponse(std::move(responseParameters));
     } else if (value == kWebCheckoutStatusValueCancel) {
@@ -133,8 +133,7 @@ void TRQWebCheckout::handleSuccessResponse(nlohmann::json responseParameters) {
     const auto resource = responseParameters.find(kCheckoutResourceURLKey);
     if (resource != responseParameters.end() && resource->is_string()) {
         const auto url = platform::URL::fromString(resource->get<std::string>());
-        setOrErase(responseParameters, kTransactionIdKey,
-                   url ? std::optional(url->lastPathComponent()) : std::nullopt);
+        setOrErase(responseParameters, kTransactionIdKey, url ? std::optional(url->lastPathComponent()) : std::nullopt);
     }
     responseParameters[kTransactionResponseStatusKey] = kTransactionResponseSuccessStatus;
     trackTransactionComplete(true, "");

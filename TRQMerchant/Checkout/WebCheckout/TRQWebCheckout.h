@@ -20,8 +20,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/foundation/URL.h"
 #include "TRQMerchant/Checkout/TRQCheckoutDelegate.h"
+#include "platform/foundation/URL.h"
 
 class TRQNavigation;
 class TRVSafariVCLoader;

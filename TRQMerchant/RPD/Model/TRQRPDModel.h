@@ -64,9 +64,7 @@ inline bool hasValue(const nlohmann::json& value) {
     return !value.is_null() && !(value.is_string() && value.get_ref<const std::string&>().empty());
 }
 
-inline bool hasValue(const std::optional<std::string>& value) {
-    return value && !value->empty();
-}
+inline bool hasValue(const std::optional<std::string>& value) { return value && !value->empty(); }
 
 // The value when it has one; nothing for an absent or empty string.
 inline std::optional<std::string> nonEmpty(const std::optional<std::string>& value) {
@@ -167,8 +165,7 @@ nlohmann::json write(const M& model, const TRQRPDKeyTable<M>& table, TRQRPDDicti
 
 // A new model of class M (default-constructed) filled over M::keyTable().
 template <class M>
-std::shared_ptr<M> filled(const nlohmann::json& dictionary,
-                          TRQRPDAbsentValue absent = TRQRPDAbsentValue::Clears) {
+std::shared_ptr<M> filled(const nlohmann::json& dictionary, TRQRPDAbsentValue absent = TRQRPDAbsentValue::Clears) {
     auto model = std::make_shared<M>();
     fill(*model, dictionary, M::keyTable(), absent);
     return model;
@@ -186,8 +183,7 @@ std::vector<std::string> keys(const TRQRPDKeyTable<M>& table) {
 }
 
 // Sets `key` to `value` when it has a value (hasValue), removes it otherwise.
-inline void setOrRemove(nlohmann::json& dictionary, const std::string& key,
-                        std::optional<nlohmann::json> value) {
+inline void setOrRemove(nlohmann::json& dictionary, const std::string& key, std::optional<nlohmann::json> value) {
     if (value && hasValue(*value)) {
         dictionary[key] = std::move(*value);
     } else {
@@ -195,8 +191,7 @@ inline void setOrRemove(nlohmann::json& dictionary, const std::string& key,
     }
 }
 
-inline void setOrRemove(nlohmann::json& dictionary, const std::string& key,
-                        const std::optional<std::string>& value) {
+inline void setOrRemove(nlohmann::json& dictionary, const std::string& key, const std::optional<std::string>& value) {
     setOrRemove(dictionary, key, value ? std::optional<nlohmann::json>(*value) : std::nullopt);
 }
 
@@ -204,8 +199,7 @@ inline void setOrRemove(nlohmann::json& dictionary, const std::string& key,
 
 template <class M>
 TRQRPDModelKey<M> text(std::string key, std::optional<std::string> M::*field) {
-    return {std::move(key),
-            [field](M& model, const nlohmann::json* value) { model.*field = stringValue(value); },
+    return {std::move(key), [field](M& model, const nlohmann::json* value) { model.*field = stringValue(value); },
             [field](const M& model) -> std::optional<nlohmann::json> {
                 if (!(model.*field)) {
                     return std::nullopt;
@@ -216,24 +210,22 @@ TRQRPDModelKey<M> text(std::string key, std::optional<std::string> M::*field) {
 
 template <class M>
 TRQRPDModelKey<M> flag(std::string key, bool M::*field) {
-    return {
-        std::move(key), [field](M& model, const nlohmann::json* value) { model.*field = flagValue(value); },
-        [field](const M& model) -> std::optional<nlohmann::json> { return nlohmann::json(model.*field); }};
+    return {std::move(key), [field](M& model, const nlohmann::json* value) { model.*field = flagValue(value); },
+            [field](const M& model) -> std::optional<nlohmann::json> { return nlohmann::json(model.*field); }};
 }
 
 // A field holding any JSON value as sent (null: none).
 template <class M>
 TRQRPDModelKey<M> value(std::string key, nlohmann::json M::*field) {
-    return {std::move(key),
-            [field](M& model, const nlohmann::json* value) {
-                model.*field = value != nullptr ? *value : nlohmann::json();
-            },
-            [field](const M& model) -> std::optional<nlohmann::json> {
-                if ((model.*field).is_null()) {
-                    return std::nullopt;
-                }
-                return model.*field;
-            }};
+    return {
+        std::move(key),
+        [field](M& model, const nlohmann::json* value) { model.*field = value != nullptr ? *value : nlohmann::json(); },
+        [field](const M& model) -> std::optional<nlohmann::json> {
+            if ((model.*field).is_null()) {
+                return std::nullopt;
+            }
+            return model.*field;
+        }};
 }
 
 // A nested model of class N, which answers initWithDictionary() and
@@ -292,8 +284,7 @@ TRQRPDModelKey<M> optionalFlag(std::string key, std::optional<bool> M::*field) {
 // A list of nested models of class N; a value that is not a list gives none.
 template <class M, class N>
 TRQRPDModelKey<M> models(std::string key, std::optional<std::vector<std::shared_ptr<N>>> M::*field) {
-    return {std::move(key),
-            [field](M& model, const nlohmann::json* value) { model.*field = modelList<N>(value); },
+    return {std::move(key), [field](M& model, const nlohmann::json* value) { model.*field = modelList<N>(value); },
             [field](const M& model) -> std::optional<nlohmann::json> {
                 if (!(model.*field)) {
                     return std::nullopt;

@@ -33,6 +33,4 @@ nlohmann::json TRQRPDPairingIntegration::dictionaryRepresentation() const {
     return trqrpdmodel::write(*this, keyTable(), TRQRPDDictionaryForm::Full);
 }
 
-std::string TRQRPDPairingIntegration::description() const {
-    return platform::json::dump(dictionaryRepresentation());
-}
+std::string TRQRPDPairingIntegration::description() const { return platform::json::dump(dictionaryRepresentation()); }

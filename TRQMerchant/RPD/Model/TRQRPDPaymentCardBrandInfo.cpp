@@ -20,9 +20,7 @@ using Card = TRQRPDPaymentCardBrandInfo;
 const TRQRPDKeyTable<Card>& TRQRPDPaymentCardBrandInfo::keyTable() {
     static const TRQRPDKeyTable<Card> table{
         {kMaskedAccountNumberKey,
-         [](Card& card, const nlohmann::json* value) {
-             card.setMaskedAccountNumber(trqrpdmodel::stringValue(value));
-         },
+         [](Card& card, const nlohmann::json* value) { card.setMaskedAccountNumber(trqrpdmodel::stringValue(value)); },
          [](const Card& card) -> std::optional<nlohmann::json> {
              if (!card.maskedAccountNumber()) {
                  return std::nullopt;
@@ -52,8 +50,8 @@ void TRQRPDPaymentCardBrandInfo::setMaskedAccountNumber(const std::optional<std:
     }
     const std::size_t length = platform::text::length16(*number);
     const std::size_t start = length > kVisibleDigits ? length - kVisibleDigits : 0;
-    maskedAccountNumber_ = std::string(kTRQRPDMaskedAccountNumberPrefix) +
-                           platform::text::substring16(*number, {start, length - start});
+    maskedAccountNumber_ =
+        std::string(kTRQRPDMaskedAccountNumberPrefix) + platform::text::substring16(*number, {start, length - start});
 }
 
 void TRQRPDPaymentCardBrandInfo::encodeWithCoder(platform::Coder& coder) const {

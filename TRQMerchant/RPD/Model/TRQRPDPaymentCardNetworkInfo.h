@@ -18,9 +18,7 @@ public:
 
     static std::shared_ptr<TRQRPDPaymentCardNetworkInfo> initWithDictionary(const nlohmann::json& dictionary);
     static const TRQRPDKeyTable<TRQRPDPaymentCardNetworkInfo>& keyTable();
-    static std::vector<std::string> getAllPaymentCardNetworkInfoKeys() {
-        return trqrpdmodel::keys(keyTable());
-    }
+    static std::vector<std::string> getAllPaymentCardNetworkInfoKeys() { return trqrpdmodel::keys(keyTable()); }
 
     std::vector<std::string> getArraysOfKeys() const override { return getAllPaymentCardNetworkInfoKeys(); }
     nlohmann::json dictionaryRepresentation() const override;

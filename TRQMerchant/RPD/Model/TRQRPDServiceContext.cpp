@@ -24,13 +24,9 @@ TRQRPDServiceContext& TRQRPDServiceContext::context() {
     return *context;
 }
 
-void TRQRPDServiceContext::clearContext() {
-    context().clear();
-}
+void TRQRPDServiceContext::clearContext() { context().clear(); }
 
-void TRQRPDServiceContext::resetWallet() {
-    context().resetToNewWallet();
-}
+void TRQRPDServiceContext::resetWallet() { context().resetToNewWallet(); }
 
 void TRQRPDServiceContext::clear() {
     std::lock_guard lock(mutex_);
@@ -40,13 +36,9 @@ void TRQRPDServiceContext::clear() {
     fields_ = std::move(cleared);
 }
 
-void TRQRPDServiceContext::resetToNewWallet() {
-    setWallet(std::make_shared<TRQRPDWallet>());
-}
+void TRQRPDServiceContext::resetToNewWallet() { setWallet(std::make_shared<TRQRPDWallet>()); }
 
-Snapshot TRQRPDServiceContext::snapshot() const {
-    return read(mutex_, fields_);
-}
+Snapshot TRQRPDServiceContext::snapshot() const { return read(mutex_, fields_); }
 
 std::optional<std::string> TRQRPDServiceContext::merchantCheckoutId() const {
     return read(mutex_, fields_.merchantCheckoutId);
@@ -64,9 +56,7 @@ void TRQRPDServiceContext::setMerchantInstanceId(std::optional<std::string> id) 
     write(mutex_, fields_.merchantInstanceId, std::move(id));
 }
 
-std::optional<std::string> TRQRPDServiceContext::merchantName() const {
-    return read(mutex_, fields_.merchantName);
-}
+std::optional<std::string> TRQRPDServiceContext::merchantName() const { return read(mutex_, fields_.merchantName); }
 
 void TRQRPDServiceContext::setMerchantName(std::optional<std::string> name) {
     write(mutex_, fields_.merchantName, std::move(name));
@@ -80,9 +70,7 @@ void TRQRPDServiceContext::setMerchantCountryCode(std::optional<std::string> cod
     write(mutex_, fields_.merchantCountryCode, std::move(code));
 }
 
-std::optional<std::string> TRQRPDServiceContext::merchantUserId() const {
-    return read(mutex_, fields_.merchantUserId);
-}
+std::optional<std::string> TRQRPDServiceContext::merchantUserId() const { return read(mutex_, fields_.merchantUserId); }
 
 void TRQRPDServiceContext::setMerchantUserId(std::optional<std::string> userId) {
     write(mutex_, fields_.merchantUserId, std::move(userId));
@@ -96,9 +84,7 @@ void TRQRPDServiceContext::setPreferredLocale(std::optional<platform::Locale> lo
     write(mutex_, fields_.preferredLocale, std::move(locale));
 }
 
-std::shared_ptr<TRQRPDWallet> TRQRPDServiceContext::wallet() const {
-    return read(mutex_, fields_.wallet);
-}
+std::shared_ptr<TRQRPDWallet> TRQRPDServiceContext::wallet() const { return read(mutex_, fields_.wallet); }
 
 void TRQRPDServiceContext::setWallet(std::shared_ptr<TRQRPDWallet> wallet) {
     write(mutex_, fields_.wallet, std::move(wallet));
@@ -117,9 +103,7 @@ void TRQRPDServiceContext::setMerchantAllowedCards(std::optional<CardTypes> card
     write(mutex_, fields_.merchantAllowedCards, std::move(cards));
 }
 
-bool TRQRPDServiceContext::isAddFendrelPaymentMethod() const {
-    return read(mutex_, fields_.isAddFendrelPaymentMethod);
-}
+bool TRQRPDServiceContext::isAddFendrelPaymentMethod() const { return read(mutex_, fields_.isAddFendrelPaymentMethod); }
 
 void TRQRPDServiceContext::setIsAddFendrelPaymentMethod(bool isAdd) {
     write(mutex_, fields_.isAddFendrelPaymentMethod, isAdd);

@@ -37,8 +37,7 @@ nlohmann::json TRQRPDTransactionDetails::dictionaryRepresentation() const {
 }
 
 void TRQRPDTransactionDetails::setAmount(const std::shared_ptr<const TRQRPDAmount>& amount) {
-    amount_ =
-        TRQRPDAmount::initWithDictionary(amount ? amount->dictionaryRepresentation() : nlohmann::json());
+    amount_ = TRQRPDAmount::initWithDictionary(amount ? amount->dictionaryRepresentation() : nlohmann::json());
 }
 
 void TRQRPDTransactionDetails::setAmount(const nlohmann::json& dictionary) {

@@ -30,8 +30,7 @@ std::shared_ptr<User> TRQRPDUserDetail::copy() const {
 }
 
 void TRQRPDUserDetail::setPhoneDetails(const std::shared_ptr<const TRQRPDUserPhoneDetail>& phone) {
-    phoneDetails_ =
-        phone ? TRQRPDUserPhoneDetail::initWithDictionary(phone->dictionaryRepresentation()) : nullptr;
+    phoneDetails_ = phone ? TRQRPDUserPhoneDetail::initWithDictionary(phone->dictionaryRepresentation()) : nullptr;
 }
 
 void TRQRPDUserDetail::setPhoneDetails(const nlohmann::json& dictionary) {
@@ -40,7 +39,6 @@ void TRQRPDUserDetail::setPhoneDetails(const nlohmann::json& dictionary) {
 
 void TRQRPDUserDetail::trimPhoneNumberToDigits() {
     if (phoneDetails_) {
-        phoneDetails_->phoneNumber =
-            TRQRPDStringUtils::trimSpecialCharecterForMobile(phoneDetails_->phoneNumber);
+        phoneDetails_->phoneNumber = TRQRPDStringUtils::trimSpecialCharecterForMobile(phoneDetails_->phoneNumber);
     }
 }

@@ -19,9 +19,7 @@ public:
 
     std::vector<std::string> getArraysOfKeys() const override { return trqrpdmodel::keys(keyTable()); }
     nlohmann::json dictionaryRepresentation() const override;
-    std::shared_ptr<TRQRPDUserPhoneDetail> copy() const {
-        return std::make_shared<TRQRPDUserPhoneDetail>(*this);
-    }
+    std::shared_ptr<TRQRPDUserPhoneDetail> copy() const { return std::make_shared<TRQRPDUserPhoneDetail>(*this); }
 
     std::optional<std::string> countryCode;  // the dial code
     std::optional<std::string> phoneNumber;

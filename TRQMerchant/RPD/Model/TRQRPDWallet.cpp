@@ -52,14 +52,11 @@ void TRQRPDWallet::encodeWithCoder(platform::Coder& coder) const {
 }
 
 std::shared_ptr<TRQRPDWallet> TRQRPDWallet::initWithCoder(const platform::Coder& coder) {
-    return std::make_shared<TRQRPDWallet>(
-        Fields{coder.decodeString(kWalletIdKey), coder.decodeString(kNameKey),
-               coder.decodeObject<TRQRPDWalletServerEndPoints>(kEndPointsKey)});
+    return std::make_shared<TRQRPDWallet>(Fields{coder.decodeString(kWalletIdKey), coder.decodeString(kNameKey),
+                                                 coder.decodeObject<TRQRPDWalletServerEndPoints>(kEndPointsKey)});
 }
 
-std::string TRQRPDWallet::walletId() const {
-    return *fields().walletId;
-}
+std::string TRQRPDWallet::walletId() const { return *fields().walletId; }
 
 void TRQRPDWallet::setWalletId(std::optional<std::string> walletId) {
     std::lock_guard lock(mutex_);
@@ -96,6 +93,6 @@ bool TRQRPDWallet::isRPDEnable() const {
         return false;
     }
     const auto countryCode = configuration->locale()->countryCode();
-    return TRQRPDUtils::availableWalletFormSupportedCountries(context.rpdSupportedCountries(), countryCode,
-                                                              id) != nullptr;
+    return TRQRPDUtils::availableWalletFormSupportedCountries(context.rpdSupportedCountries(), countryCode, id) !=
+           nullptr;
 }

@@ -15,8 +15,7 @@ constexpr const char* kSecureScheme = "https";
 constexpr const char* kInternalFailureTextKey = "sdk_err_internal_failure";
 
 // The https URL of `text`; nothing with the error set for anything else.
-std::optional<platform::URL> secureURL(const std::optional<std::string>& text,
-                                       std::optional<TRVServiceError>* error) {
+std::optional<platform::URL> secureURL(const std::optional<std::string>& text, std::optional<TRVServiceError>* error) {
     std::optional<platform::URL> url = text ? platform::URL::fromString(*text) : std::nullopt;
     if (url && platform::text::lowercased(url->scheme()) == kSecureScheme && url->host()) {
         return url;
@@ -66,8 +65,7 @@ void TRQRPDWalletServerEndPoints::encodeWithCoder(platform::Coder& coder) const 
     }
 }
 
-std::shared_ptr<TRQRPDWalletServerEndPoints> TRQRPDWalletServerEndPoints::initWithCoder(
-    const platform::Coder& coder) {
+std::shared_ptr<TRQRPDWalletServerEndPoints> TRQRPDWalletServerEndPoints::initWithCoder(const platform::Coder& coder) {
     URLs urls;
     for (const auto& entry : keyTable()) {
         const auto value = coder.decodeString(entry.key);
@@ -103,14 +101,13 @@ std::optional<std::string> TRQRPDWalletServerEndPoints::get(std::optional<std::s
     return urls_.*field;
 }
 
-void TRQRPDWalletServerEndPoints::set(std::optional<std::string> URLs::*field,
-                                      std::optional<std::string> url) {
+void TRQRPDWalletServerEndPoints::set(std::optional<std::string> URLs::*field, std::optional<std::string> url) {
     std::lock_guard lock(mutex_);
     urls_.*field = std::move(url);
 }
 
-std::optional<std::string> TRQRPDWalletServerEndPoints::hostUrlFromURLString(
-    const std::optional<std::string>& url, std::optional<TRVServiceError>* error) {
+std::optional<std::string> TRQRPDWalletServerEndPoints::hostUrlFromURLString(const std::optional<std::string>& url,
+                                                                             std::optional<TRVServiceError>* error) {
     if (!secureURL(url, error)) {
         return std::nullopt;
     }

@@ -72,12 +72,8 @@ public:
     void setCheckoutUrl(std::optional<std::string> url) { set(&URLs::checkoutUrl, std::move(url)); }
     void setVerifyOtpUrl(std::optional<std::string> url) { set(&URLs::verifyOtpUrl, std::move(url)); }
     void setSendOtpUrl(std::optional<std::string> url) { set(&URLs::sendOtpUrl, std::move(url)); }
-    void setForgotPasswordUrl(std::optional<std::string> url) {
-        set(&URLs::forgotPasswordUrl, std::move(url));
-    }
-    void setExpressPairingUrl(std::optional<std::string> url) {
-        set(&URLs::expressPairingUrl, std::move(url));
-    }
+    void setForgotPasswordUrl(std::optional<std::string> url) { set(&URLs::forgotPasswordUrl, std::move(url)); }
+    void setExpressPairingUrl(std::optional<std::string> url) { set(&URLs::expressPairingUrl, std::move(url)); }
 
     // Derived hosts ("https://host[:port]") and paths (leading "/", no query
     // or fragment). Nothing when the URL is empty or refused; `error`, when
@@ -111,8 +107,7 @@ public:
     std::optional<std::string> expressPairingHostUrl(std::optional<TRVServiceError>* error = nullptr) const {
         return hostUrlFromURLString(checkoutUrl(), error);
     }
-    std::optional<std::string> expressPairingRelativePath(
-        std::optional<TRVServiceError>* error = nullptr) const {
+    std::optional<std::string> expressPairingRelativePath(std::optional<TRVServiceError>* error = nullptr) const {
         return relativePathFromURLString(expressPairingUrl(), error);
     }
 

@@ -103,8 +103,7 @@ public:
     virtual void authorizePairing(std::shared_ptr<TRQRPDAuthorizePairingRequest> request,
                                   Success<TRQRPDAuthorizePairingResponse> onSuccess, Failure onFailure) = 0;
     virtual void walletCertificateChain(std::shared_ptr<TRQRPDWalletCertificateChainRequest> request,
-                                        Success<TRQRPDWalletCertificateChainResponse> onSuccess,
-                                        Failure onFailure) = 0;
+                                        Success<TRQRPDWalletCertificateChainResponse> onSuccess, Failure onFailure) = 0;
     virtual void signInWithPin(std::shared_ptr<TRQRPDSignInWithPinRequest> request,
                                Success<TRQRPDSignInWithPinResponse> onSuccess, Failure onFailure) = 0;
     virtual void registerPin(std::shared_ptr<TRQRPDRegisterPinRequest> request,

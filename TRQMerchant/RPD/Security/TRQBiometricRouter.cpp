@@ -104,9 +104,7 @@ bool TRQBiometricRouter::isBiometricsAvailable() {
     return type != TRQBiometryType::None && !error;
 }
 
-TRQBiometryType TRQBiometricRouter::biometricsType() {
-    return TRVBiometricsManager::sharedInstance().biometricsType();
-}
+TRQBiometryType TRQBiometricRouter::biometricsType() { return TRVBiometricsManager::sharedInstance().biometricsType(); }
 
 void TRQBiometricRouter::decryptLongLivedToken(const std::optional<std::string>& encryptedToken,
                                                TextCompletion completion) {

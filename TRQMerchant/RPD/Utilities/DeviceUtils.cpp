@@ -27,7 +27,7 @@ std::string hostName() {
 }  // namespace
 
 nlohmann::json DeviceUtils::deviceInfo() {
-    struct utsname system{};
+    struct utsname system {};
     const bool known = uname(&system) == 0;
     const std::string machine = known ? system.machine : "";
     return {

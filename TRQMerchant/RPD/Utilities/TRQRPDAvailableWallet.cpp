@@ -87,8 +87,8 @@ void TRQRPDAvailableWallet::setPasswordPolicyDictionary(nlohmann::json dictionar
 std::shared_ptr<TRQRPDWalletResponsePasswordPolicyModel> TRQRPDAvailableWallet::passwordPolicy() {
     return fields_.with([](Fields& fields) {
         if (!fields.passwordPolicy) {
-            fields.passwordPolicy = TRQRPDWalletResponsePasswordPolicyModel::initWithDictionary(
-                fields.passwordPolicyDictionary);
+            fields.passwordPolicy =
+                TRQRPDWalletResponsePasswordPolicyModel::initWithDictionary(fields.passwordPolicyDictionary);
         }
         return fields.passwordPolicy;
     });

@@ -26,24 +26,16 @@ std::vector<std::int64_t> lengthsFrom(const nlohmann::json& value) {
 }
 
 const std::array<Rule, 8> kRules{{
-    {"id",
-     [](TRQRPDCardBrandDetails& brand, const nlohmann::json& value) {
-         brand.setIdentifier(trqrpd::stringValue(value));
-     }},
+    {"id", [](TRQRPDCardBrandDetails& brand,
+              const nlohmann::json& value) { brand.setIdentifier(trqrpd::stringValue(value)); }},
     {"name",
      [](TRQRPDCardBrandDetails& brand, const nlohmann::json& value) { brand.setName(trqrpd::stringValue(value)); }},
     {"patterns",
-     [](TRQRPDCardBrandDetails& brand, const nlohmann::json& value) {
-         brand.setPatterns(trqrpd::stringValue(value));
-     }},
+     [](TRQRPDCardBrandDetails& brand, const nlohmann::json& value) { brand.setPatterns(trqrpd::stringValue(value)); }},
     {"format",
-     [](TRQRPDCardBrandDetails& brand, const nlohmann::json& value) {
-         brand.setFormat(trqrpd::stringValue(value));
-     }},
-    {"formatAsTyped",
-     [](TRQRPDCardBrandDetails& brand, const nlohmann::json& value) {
-         brand.setFormatAsTyped(trqrpd::stringValue(value));
-     }},
+     [](TRQRPDCardBrandDetails& brand, const nlohmann::json& value) { brand.setFormat(trqrpd::stringValue(value)); }},
+    {"formatAsTyped", [](TRQRPDCardBrandDetails& brand,
+                         const nlohmann::json& value) { brand.setFormatAsTyped(trqrpd::stringValue(value)); }},
     {"accountNumberLengths",
      [](TRQRPDCardBrandDetails& brand, const nlohmann::json& value) {
          if (value.is_array()) {
@@ -123,15 +115,15 @@ void TRQRPDCardBrandDetails::setPatterns(std::optional<std::string> patterns) {
     }
     compilations.fetch_add(1, std::memory_order_relaxed);
     // The schema is downloaded: its pattern runs under the engine's time limit.
-    compiledPattern_ = platform::Regex::compile(compilablePattern(*patterns_),
-                                                {.caseInsensitive = true, .limitMatchTime = true});
+    compiledPattern_ =
+        platform::Regex::compile(compilablePattern(*patterns_), {.caseInsensitive = true, .limitMatchTime = true});
     timeOutReported_ = false;
     if (!compiledPattern_) {
         // Compiled once per brand, so this is said once; the brand is then
         // simply never detected.
-        RemoteWarnLog("TRQRPDCardBrandDetails", "setPatterns",
-                      "The pattern of card brand \"" + identifier_.value_or("") +
-                          "\" does not compile; it matches nothing");
+        RemoteWarnLog(
+            "TRQRPDCardBrandDetails", "setPatterns",
+            "The pattern of card brand \"" + identifier_.value_or("") + "\" does not compile; it matches nothing");
     }
 }
 
@@ -143,9 +135,9 @@ bool TRQRPDCardBrandDetails::matchesCardNumber(std::string_view cardNumber) cons
     }
     const bool matched = compiledPattern_->matches(cardNumber);
     if (!matched && compiledPattern_->timedOut() && !timeOutReported_.exchange(true)) {
-        RemoteWarnLog("TRQRPDCardBrandDetails", "matchesCardNumber",
-                      "The pattern of card brand \"" + identifier_.value_or("") +
-                          "\" ran out of time; it counts as no match");
+        RemoteWarnLog(
+            "TRQRPDCardBrandDetails", "matchesCardNumber",
+            "The pattern of card brand \"" + identifier_.value_or("") + "\" ran out of time; it counts as no match");
     }
     return matched;
 }

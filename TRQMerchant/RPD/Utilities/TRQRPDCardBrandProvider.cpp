@@ -78,8 +78,7 @@ std::optional<std::string> TRQRPDCardBrandProvider::getImageNameFromIdentifier(s
     return std::nullopt;
 }
 
-std::optional<std::string> TRQRPDCardBrandProvider::getBrandImageNameFromCardNumber(
-    std::string_view cardNumber) const {
+std::optional<std::string> TRQRPDCardBrandProvider::getBrandImageNameFromCardNumber(std::string_view cardNumber) const {
     const auto identifier = getBrandIdentifierFromCardNumber(cardNumber);
     auto image = identifier ? getImageNameFromIdentifier(*identifier) : std::nullopt;
     TRVCoreDataStoreManager().storeValue(image ? nlohmann::json(*image) : nlohmann::json(nullptr),

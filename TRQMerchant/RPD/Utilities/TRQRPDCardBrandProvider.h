@@ -44,8 +44,7 @@ public:
     // somewhere in `cardNumber` gives its id. Nothing when none matches.
     std::optional<std::string> getBrandIdentifierFromCardNumber(std::string_view cardNumber) const;
     // The first brand whose id is the detected one; nullptr when none.
-    std::shared_ptr<const TRQRPDCardBrandDetails> getCardBrandDetailFromCardNumber(
-        std::string_view cardNumber) const;
+    std::shared_ptr<const TRQRPDCardBrandDetails> getCardBrandDetailFromCardNumber(std::string_view cardNumber) const;
     // The image asset of a brand id; nothing for an id outside the table.
     std::optional<std::string> getImageNameFromIdentifier(std::string_view identifier) const;
     // The image of the detected brand, also stored in the key-value store

@@ -23,12 +23,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/foundation/Guarded.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDAddressProperties.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDAvailableWallet.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDGlobalFallback.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDNationalIDProperties.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDPhoneProperties.h"
+#include "platform/foundation/Guarded.h"
 
 inline constexpr const char* kRPDCountryName = "name";
 inline constexpr const char* kRPDCountrySupportedLocales = "supportedLocales";

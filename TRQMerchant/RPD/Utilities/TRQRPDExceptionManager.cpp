@@ -1,8 +1,8 @@
 #include "TRQMerchant/RPD/Utilities/TRQRPDExceptionManager.h"
 
+#include "TRQMerchant/RPD/Utilities/TRQRPDCrashRecord.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDCrashReporter.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDLogger.h"
-#include "TRQMerchant/RPD/Utilities/TRQRPDCrashRecord.h"
 
 namespace {
 

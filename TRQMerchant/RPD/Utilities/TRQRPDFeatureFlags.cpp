@@ -1,8 +1,8 @@
 #include "TRQMerchant/RPD/Utilities/TRQRPDFeatureFlags.h"
 
+#include "TRQMerchant/SupportingComponents/Utility/TRQConstants.h"
 #include "platform/foundation/JSON.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "TRQMerchant/SupportingComponents/Utility/TRQConstants.h"
 
 namespace {
 

@@ -10,10 +10,8 @@ namespace {
 using Rule = TRQRPDKeyRule<TRQRPDGlobalPhoneProperties>;
 
 const std::array<Rule, 2> kRules{{
-    {kPhonePropertiesRegex,
-     [](TRQRPDGlobalPhoneProperties& record, const nlohmann::json& value) {
-         record.regex = trqrpd::stringValue(value);
-     }},
+    {kPhonePropertiesRegex, [](TRQRPDGlobalPhoneProperties& record,
+                               const nlohmann::json& value) { record.regex = trqrpd::stringValue(value); }},
     {kPhonePropertiesLeadingZeroForDomestic,
      [](TRQRPDGlobalPhoneProperties& record, const nlohmann::json& value) {
          // The key allows a leading zero in domestic numbers; the record says

@@ -128,8 +128,7 @@ void TRQRPDLogger::didReceiveErrorInRemoteLoggig(const platform::Error& error) {
 bool TRQRPDLogger::shouldSyncLogWithServer() { return TRQRPDExceptionManager::sharedManager()->hasCrashHistory(); }
 
 nlohmann::json TRQRPDLogger::requestBodyForLog(const std::string& log) {
-    if (log.find(TRQRPDLoggerEventValue[static_cast<std::size_t>(TRQRPDLoggerEvent::lastCrash)]) !=
-        std::string::npos) {
+    if (log.find(TRQRPDLoggerEventValue[static_cast<std::size_t>(TRQRPDLoggerEvent::lastCrash)]) != std::string::npos) {
         setIsLoggingCrash(true);
     }
     const std::string_view prefix = kLogPrefix;

@@ -40,8 +40,8 @@ enum class TRQRPDLoggerEvent : int {
 
 // The event names, indexed by TRQRPDLoggerEvent.
 inline constexpr std::array<const char*, 7> TRQRPDLoggerEventValue = {
-    "deviceCall.ios.serviceResponse",     "deviceCall.ios.serviceRequest", "deviceCall.ios.serviceFailure",
-    "deviceCall.ios.sdkInitialization",   "deviceCall.ios.lastCrash",      "deviceCall.ios.internationalization",
+    "deviceCall.ios.serviceResponse",   "deviceCall.ios.serviceRequest", "deviceCall.ios.serviceFailure",
+    "deviceCall.ios.sdkInitialization", "deviceCall.ios.lastCrash",      "deviceCall.ios.internationalization",
     "deviceCall.ios.deviceInfo",
 };
 

@@ -10,8 +10,7 @@ std::string TRQRPDStringUtils::trimSpecialCharecterForMobile(std::string_view te
     return digits;
 }
 
-std::optional<std::string> TRQRPDStringUtils::trimSpecialCharecterForMobile(
-    const std::optional<std::string>& text) {
+std::optional<std::string> TRQRPDStringUtils::trimSpecialCharecterForMobile(const std::optional<std::string>& text) {
     if (!text) {
         return std::nullopt;
     }

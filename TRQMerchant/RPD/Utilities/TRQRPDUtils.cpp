@@ -280,8 +280,9 @@ platform::Date TRQRPDUtils::dateByAddingDays(std::int64_t days) {
     const platform::Date now = platform::Date::now();
     platform::DateComponents amount;
     amount.day = static_cast<int>(days);
-    return platform::Calendar().dateByAddingComponents(amount, now).value_or(
-        now.addingTimeInterval(static_cast<double>(days) * 86400.0));
+    return platform::Calendar()
+        .dateByAddingComponents(amount, now)
+        .value_or(now.addingTimeInterval(static_cast<double>(days) * 86400.0));
 }
 
 const nlohmann::json* TRQRPDUtils::objectOrNilForKey(std::string_view key, const nlohmann::json& dictionary) {

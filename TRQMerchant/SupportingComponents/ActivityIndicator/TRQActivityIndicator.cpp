@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "TRQMerchant/SupportingComponents/ActivityIndicator/TRQActivityIndicatorConstants.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
@@ -10,7 +11,6 @@
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/MainThread.h"
 #include "platform/ui/Window.h"
-#include "TRQMerchant/SupportingComponents/ActivityIndicator/TRQActivityIndicatorConstants.h"
 
 namespace ui = platform::ui;
 
@@ -34,10 +34,11 @@ std::shared_ptr<TRQActivityIndicator> TRQActivityIndicator::create() {
 }
 
 TRQActivityIndicator::TRQActivityIndicator(ConstructorTag) {
-    setBackgroundColor(ui::Color(kTRQActivityIndicatorBackgroundViewRedColor / kTRQActivityIndicatorBackgroundViewWhiteColor,
-                                 kTRQActivityIndicatorBackgroundViewGreenColor / kTRQActivityIndicatorBackgroundViewWhiteColor,
-                                 kTRQActivityIndicatorBackgroundViewBlueColor / kTRQActivityIndicatorBackgroundViewWhiteColor,
-                                 kTRQActivityIndicatorBackgroundViewAlpha));
+    setBackgroundColor(
+        ui::Color(kTRQActivityIndicatorBackgroundViewRedColor / kTRQActivityIndicatorBackgroundViewWhiteColor,
+                  kTRQActivityIndicatorBackgroundViewGreenColor / kTRQActivityIndicatorBackgroundViewWhiteColor,
+                  kTRQActivityIndicatorBackgroundViewBlueColor / kTRQActivityIndicatorBackgroundViewWhiteColor,
+                  kTRQActivityIndicatorBackgroundViewAlpha));
     // Half transparent as a whole, spinner included.
     setOpaque(false);
     setAlpha(0.5);

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "TRQMerchant/RPD/Utilities/TRQRPDUtils.h"
+#include "TRQMerchant/SupportingComponents/Helper/TRQSVGInfo.h"
+#include "TRQMerchant/SupportingComponents/Utility/TRQConstants.h"
+#include "TRQMerchant/SupportingComponents/Utility/TRQUtils.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileUtils.h"
@@ -11,10 +15,6 @@
 #include "platform/image/SVGRasterizer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
-#include "TRQMerchant/RPD/Utilities/TRQRPDUtils.h"
-#include "TRQMerchant/SupportingComponents/Helper/TRQSVGInfo.h"
-#include "TRQMerchant/SupportingComponents/Utility/TRQConstants.h"
-#include "TRQMerchant/SupportingComponents/Utility/TRQUtils.h"
 
 using platform::ui::Size;
 
@@ -75,10 +75,9 @@ void TRQSVGImage::imageWithContentsOfURL(const platform::URL& url, Size size, Co
 
 void TRQSVGImage::imageWithData(platform::Bytes data, Size size, CompletionBlock completion) {
     auto request = std::make_shared<Request>(Request{std::move(completion)});
-    platform::DispatchQueue::main()->async(
-        [self = shared_from_this(), request = std::move(request), data = std::move(data), size]() mutable {
-            self->render(request, std::move(data), size);
-        });
+    platform::DispatchQueue::main()->async([self = shared_from_this(), request = std::move(request),
+                                            data = std::move(data),
+                                            size]() mutable { self->render(request, std::move(data), size); });
 }
 
 void TRQSVGImage::initWithXMLData(platform::Bytes data, Size size) {
@@ -116,12 +115,11 @@ void TRQSVGImage::render(const std::shared_ptr<Request>& request, platform::Byte
     // A capped image is as large as its bitmap shows it.
     const Size points = shrink < 1 ? Size{pixels.width / scale, pixels.height / scale} : originalSize_;
 
-    platform::DispatchQueue::main()->after(renderTimeout_,
-                                           [weakSelf, weakRequest = std::weak_ptr<Request>(request)] {
-                                               if (auto pending = weakRequest.lock()) {
-                                                   answer(weakSelf.lock(), pending, nullptr, imageNotGenerated());
-                                               }
-                                           });
+    platform::DispatchQueue::main()->after(renderTimeout_, [weakSelf, weakRequest = std::weak_ptr<Request>(request)] {
+        if (auto pending = weakRequest.lock()) {
+            answer(weakSelf.lock(), pending, nullptr, imageNotGenerated());
+        }
+    });
     loadWebViewWithXMLData(contentData_, pixels,
                            [weakSelf, request, points, scale](const std::shared_ptr<TRQSVGWebView>& webView,
                                                               std::optional<platform::Error> error) {
@@ -132,8 +130,9 @@ void TRQSVGImage::render(const std::shared_ptr<Request>& request, platform::Byte
 void TRQSVGImage::loadWebViewWithXMLData(const platform::Bytes& data, Size pixelSize,
                                          WebViewCompletion completionBlock) {
     auto webView = TRQSVGWebView::create({0, 0, pixelSize.width, pixelSize.height});
-    webView->loadSVG(pageText(data, pixelSize), data,
-                     [webView, completionBlock = std::move(completionBlock)] { completionBlock(webView, std::nullopt); });
+    webView->loadSVG(pageText(data, pixelSize), data, [webView, completionBlock = std::move(completionBlock)] {
+        completionBlock(webView, std::nullopt);
+    });
 }
 
 void TRQSVGImage::finish(const std::shared_ptr<TRQSVGImage>& self, const std::shared_ptr<Request>& request,
@@ -196,8 +195,8 @@ std::string TRQSVGImage::pageText(const platform::Bytes& data, Size size) {
         return {};
     }
     return platform::text::formatPlaceholders(
-        platform::toString(*page), {platform::base64Encode(data), formatNumber(size.width),
-                                    formatNumber(size.width), formatNumber(size.height)});
+        platform::toString(*page),
+        {platform::base64Encode(data), formatNumber(size.width), formatNumber(size.width), formatNumber(size.height)});
 }
 
 void TRQSVGImage::didReceiveMemoryWarning(const platform::Notification& /*notification*/) {

@@ -42,14 +42,14 @@
 #include <string>
 #include <vector>
 
+#include "TRQMerchant/SupportingComponents/Helper/TRQSVGConstants.h"
+#include "TRQMerchant/SupportingComponents/Helper/TRQSVGWebView.h"
 #include "platform/foundation/Bytes.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/URL.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Image.h"
-#include "TRQMerchant/SupportingComponents/Helper/TRQSVGConstants.h"
-#include "TRQMerchant/SupportingComponents/Helper/TRQSVGWebView.h"
 
 class TRQSVGImage : public std::enable_shared_from_this<TRQSVGImage> {
     struct ConstructorTag {
@@ -86,7 +86,7 @@ public:
     // otherwise (ratio x H, H). The other side is not bounded by the request.
     // A size not found (-1, -1) has the ratio 1.
     static platform::ui::Size calulateImageSizeBasedOnSizeToFit(platform::ui::Size svgSize,
-                                                                 platform::ui::Size imageViewSize);
+                                                                platform::ui::Size imageViewSize);
 
     // Makes the off-screen view for `pixelSize`, loads the page (as
     // htmlStringWithSize() writes it, for `data`) and `data` into it, and calls `completionBlock`

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "TRQMerchant/SupportingComponents/Helper/TRQSVGConstants.h"
 #include "platform/image/SVGRasterizer.h"
 #include "platform/ui/Color.h"
-#include "TRQMerchant/SupportingComponents/Helper/TRQSVGConstants.h"
 
 std::shared_ptr<TRQSVGWebView> TRQSVGWebView::create(platform::ui::Rect frame) {
     return std::make_shared<TRQSVGWebView>(frame);
@@ -27,16 +27,16 @@ void TRQSVGWebView::loadSVG(std::string pageText, platform::Bytes svg, std::func
     const auto height = static_cast<int>(std::lround(frame().height()));
     // Everything shared moves on to the main queue, so the view and whatever
     // `loaded` holds are released there, never on the render queue.
-    renderQueue()->async([self = sharedAs<TRQSVGWebView>(), svg = std::move(svg), width, height,
-                          loaded = std::move(loaded)]() mutable {
-        auto drawn = platform::SVGRasterizer::rasterize(svg, width, height);
-        platform::DispatchQueue::main()->async(
-            [self = std::move(self), bitmap = std::move(drawn.bitmap), loaded = std::move(loaded)]() mutable {
-                self->contents_ = std::move(bitmap);
-                self->stopLoading();
-                loaded();
-            });
-    });
+    renderQueue()->async(
+        [self = sharedAs<TRQSVGWebView>(), svg = std::move(svg), width, height, loaded = std::move(loaded)]() mutable {
+            auto drawn = platform::SVGRasterizer::rasterize(svg, width, height);
+            platform::DispatchQueue::main()->async(
+                [self = std::move(self), bitmap = std::move(drawn.bitmap), loaded = std::move(loaded)]() mutable {
+                    self->contents_ = std::move(bitmap);
+                    self->stopLoading();
+                    loaded();
+                });
+        });
 }
 
 void TRQSVGWebView::teardown() {

@@ -53,15 +53,14 @@ inline constexpr TRQErrorEntry kNotInitialized{TRQMerchantSDKInitializationError
                                                "trq_not_initialized"};
 inline constexpr TRQErrorEntry kInternalFailure{TRQMerchantSDKInitializationErrorDomain, TRQErrorCode::GeneralFailure,
                                                 "sdk_err_internal_failure"};
-inline constexpr TRQErrorEntry kInitializationStarted{TRQMerchantSDKInitializationErrorDomain,
-                                                      TRQErrorCode::InitializationStarted,
-                                                      "trq_sdk_initalization_started"};
+inline constexpr TRQErrorEntry kInitializationStarted{
+    TRQMerchantSDKInitializationErrorDomain, TRQErrorCode::InitializationStarted, "trq_sdk_initalization_started"};
 inline constexpr TRQErrorEntry kExpressPairingDisabled{TRQMerchantSDKTransactionErrorDomain,
                                                        TRQErrorCode::GeneralFailure, "sdk_err_for_express_pairing"};
 inline constexpr TRQErrorEntry kFeatureToggleOff{TRQMerchantSDKTransactionErrorDomain, TRQErrorCode::GeneralFailure,
                                                  "sdk_err_for_feature_toggle"};
-inline constexpr TRQErrorEntry kInvalidPaymentMethod{TRQMerchantSDKTransactionErrorDomain,
-                                                     TRQErrorCode::GeneralFailure, "trq_invalid_paymentmethod"};
+inline constexpr TRQErrorEntry kInvalidPaymentMethod{TRQMerchantSDKTransactionErrorDomain, TRQErrorCode::GeneralFailure,
+                                                     "trq_invalid_paymentmethod"};
 inline constexpr TRQErrorEntry kNoCheckout{TRQMerchantSDKTransactionErrorDomain, TRQErrorCode::GeneralFailure,
                                            "trq_no_checkout"};
 inline constexpr TRQErrorEntry kWebCheckoutFailed{TRQMerchantSDKTransactionErrorDomain, TRQErrorCode::CheckoutFailed,
@@ -70,15 +69,13 @@ inline constexpr TRQErrorEntry kCartIdMismatch{TRQMerchantSDKTransactionErrorDom
                                                "trq_invalid_checkout_reponse"};
 inline constexpr TRQErrorEntry kWebCheckoutCancelled{TRQMerchantSDKTransactionCancelDomain,
                                                      TRQErrorCode::WebCheckoutCancelled, "trq_cancel_web_checkout"};
-inline constexpr TRQErrorEntry kPaymentMethodFeatureToggleOff{TRQMerchantSDKPaymentMethodErrorDomain,
-                                                              TRQErrorCode::GeneralFailure,
-                                                              "sdk_err_for_feature_toggle"};
+inline constexpr TRQErrorEntry kPaymentMethodFeatureToggleOff{
+    TRQMerchantSDKPaymentMethodErrorDomain, TRQErrorCode::GeneralFailure, "sdk_err_for_feature_toggle"};
 inline constexpr TRQErrorEntry kRegistrationNotCompleted{TRQMerchantSDKPaymentMethodErrorDomain,
                                                          TRQErrorCode::AddPaymentMethodNotCompleted,
                                                          "Registration not completed", true};
-inline constexpr TRQErrorEntry kLegalContentFetchFailed{TRQMerchantSDKLegalContentErrorDomain,
-                                                        TRQErrorCode::LegalContentFetchFailed,
-                                                        "trq_rpd_error_something_wrong"};
+inline constexpr TRQErrorEntry kLegalContentFetchFailed{
+    TRQMerchantSDKLegalContentErrorDomain, TRQErrorCode::LegalContentFetchFailed, "trq_rpd_error_something_wrong"};
 inline constexpr TRQErrorEntry kEnvelopeEncryptionFailed{TRQRPDServiceErrorDomain, TRQErrorCode::GeneralFailure,
                                                          "sdk_err_internal_failure"};
 

@@ -1,5 +1,8 @@
 #include "TRQMerchant/SupportingComponents/Utility/TRQUtils.h"
 
+#include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
+#include "TRVCore/EnvironmentConfigurations/TRVEnvironmentConfiguration.h"
+#include "TRVCore/Internationalization/TRVLocaleProvider.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Date.h"
@@ -7,9 +10,6 @@
 #include "platform/foundation/JSON.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/URLComponents.h"
-#include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
-#include "TRVCore/EnvironmentConfigurations/TRVEnvironmentConfiguration.h"
-#include "TRVCore/Internationalization/TRVLocaleProvider.h"
 
 namespace {
 
@@ -44,9 +44,9 @@ platform::Error TRQUtils::errorObjectWithDomain(std::string domain, TRQErrorCode
 }
 
 platform::Error TRQUtils::errorForEntry(const TRQErrorEntry& entry) {
-    return errorObjectWithDomain(entry.domain, entry.code,
-                                 entry.fixedText ? std::string(entry.messageKey)
-                                                 : localizedStringForKey(entry.messageKey));
+    return errorObjectWithDomain(
+        entry.domain, entry.code,
+        entry.fixedText ? std::string(entry.messageKey) : localizedStringForKey(entry.messageKey));
 }
 
 platform::Error TRQUtils::errorByConvertingCoreError(const platform::Error& coreError, std::string domain) {
@@ -109,7 +109,8 @@ nlohmann::json TRQUtils::queryParametersFromURL(const platform::URL& url) {
 }
 
 bool TRQUtils::isValidNonNullStringOfLengthGreaterThanZero(const nlohmann::json* value) {
-    return value != nullptr && value->is_string() && !platform::text::trimmed(value->get_ref<const std::string&>()).empty();
+    return value != nullptr && value->is_string() &&
+           !platform::text::trimmed(value->get_ref<const std::string&>()).empty();
 }
 
 bool TRQUtils::isValidNonNullStringOfLengthGreaterThanZero(const std::optional<std::string>& value) {
@@ -129,9 +130,9 @@ bool TRQUtils::isValidStringTypeValues(const std::optional<std::string>& value, 
 }
 
 platform::Error TRQUtils::nullValueErrorForKey(std::string_view key) {
-    return errorObjectWithDomain(TRQMerchantSDKInitializationErrorDomain, TRQErrorCode::InvalidValue,
-                                 formatWithField(kTRQInvalidValueProvidedKey, key) +
-                                     formatWithField(kTRQNullValueNotExpectedKey, key));
+    return errorObjectWithDomain(
+        TRQMerchantSDKInitializationErrorDomain, TRQErrorCode::InvalidValue,
+        formatWithField(kTRQInvalidValueProvidedKey, key) + formatWithField(kTRQNullValueNotExpectedKey, key));
 }
 
 bool TRQUtils::isProductionENV() {

@@ -13,9 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "TRQMerchant/SupportingComponents/Utility/TRQConstants.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/URL.h"
-#include "TRQMerchant/SupportingComponents/Utility/TRQConstants.h"
 
 class TRQUtils {
 public:

@@ -1,7 +1,7 @@
 #include "TRVCore/Analytics/Omniture/TRVOmnitureManager.h"
 
-#include "platform/foundation/DispatchQueue.h"
 #include "TRVCore/Analytics/TRVAnalyticsManager.h"
+#include "platform/foundation/DispatchQueue.h"
 
 TRVOmnitureManager& TRVOmnitureManager::sharedManager() {
     // Kept for the process: observers may still be queued on the main queue

@@ -44,8 +44,7 @@ std::string fileSafeName(std::string name) {
 // answers the new place of the store file. A file that cannot be moved is
 // removed, so a fresh store can start.
 std::filesystem::path moveAside(const std::filesystem::path& url) {
-    const auto aside =
-        std::filesystem::path(url.string() + ".damaged-" + platform::UUID::random().uuidString());
+    const auto aside = std::filesystem::path(url.string() + ".damaged-" + platform::UUID::random().uuidString());
     std::error_code ec;
     std::filesystem::rename(url, aside, ec);
     if (ec) {
@@ -91,8 +90,7 @@ platform::ErrorPtr withMovedAsidePath(const platform::ErrorPtr& error, const std
     }
     return std::make_shared<const platform::Error>(
         error ? error->domain() : platform::data::kObjectStoreErrorDomain,
-        error ? error->code() : static_cast<std::int64_t>(platform::data::ObjectStoreErrorCode::StoreOpenFailed),
-        info);
+        error ? error->code() : static_cast<std::int64_t>(platform::data::ObjectStoreErrorCode::StoreOpenFailed), info);
 }
 
 }  // namespace
@@ -305,7 +303,8 @@ bool TRVCoreDataWrapper::migrationNeededLocked() {
     if (store_ == kTRVCoreDataStoreInMemory) {
         return false;
     }
-    auto metadata = PersistentStoreCoordinator::metadataForPersistentStore(StoreType::SQLite, storeURLLocked(), nullptr);
+    auto metadata =
+        PersistentStoreCoordinator::metadataForPersistentStore(StoreType::SQLite, storeURLLocked(), nullptr);
     if (!metadata) {
         return false;
     }

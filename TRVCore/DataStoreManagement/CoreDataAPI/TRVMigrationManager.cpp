@@ -175,9 +175,9 @@ bool TRVMigrationManager::backupSourceStoreAtURL(const std::filesystem::path& so
                                                  platform::ErrorPtr* error) {
     const auto backup = platform::Sandbox::tmp() / platform::UUID::random().uuidString();
     const auto fail = [error](const std::string& what, const std::error_code& ec) {
-        platform::data::setError(error, platform::data::makeObjectStoreError(
-                                            platform::data::ObjectStoreErrorCode::StoreIOFailed,
-                                            what + ": " + ec.message()));
+        platform::data::setError(
+            error, platform::data::makeObjectStoreError(platform::data::ObjectStoreErrorCode::StoreIOFailed,
+                                                        what + ": " + ec.message()));
         return false;
     };
     std::error_code ec;

@@ -65,8 +65,7 @@ public:
     // `sourceModel`, with that mapping and the version's name. False with
     // error 8001 "No models found!" or "No mapping model found in bundle".
     bool getDestinationModel(std::shared_ptr<const platform::data::ManagedObjectModel>* destinationModel,
-                             std::shared_ptr<const platform::data::MappingModel>* mappingModel,
-                             std::string* modelName,
+                             std::shared_ptr<const platform::data::MappingModel>* mappingModel, std::string* modelName,
                              const std::shared_ptr<const platform::data::ManagedObjectModel>& sourceModel,
                              platform::ErrorPtr* error);
 

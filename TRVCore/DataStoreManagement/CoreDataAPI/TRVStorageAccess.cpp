@@ -138,7 +138,7 @@ platform::data::SortDescriptor TRVStorageAccess::sortDiscriptor(const nlohmann::
 }
 
 std::vector<platform::data::SortDescriptor> TRVStorageAccess::getSortDiscriptor(const nlohmann::json& sortTerms,
-                                                                               bool isAscending) const {
+                                                                                bool isAscending) const {
     std::vector<platform::data::SortDescriptor> descriptors;
     if (sortTerms.is_null()) {
         return descriptors;
@@ -177,7 +177,7 @@ std::optional<TRVStorageAccess::Records> TRVStorageAccess::getAllRecords() {
 }
 
 std::optional<TRVStorageAccess::Records> TRVStorageAccess::getAllRecordsSorted(const nlohmann::json& sortTerms,
-                                                                              bool ascending) {
+                                                                               bool ascending) {
     return getRecordsByPredicate(std::nullopt, getSortDiscriptor(sortTerms, ascending));
 }
 
@@ -196,14 +196,14 @@ platform::data::Predicate TRVStorageAccess::equality(const std::string& attribut
 }
 
 std::optional<TRVStorageAccess::Records> TRVStorageAccess::getRecordsWhereAttribute(const std::string& attribute,
-                                                                                   const nlohmann::json& value) {
+                                                                                    const nlohmann::json& value) {
     return getRecords(equality(attribute, value));
 }
 
 std::optional<TRVStorageAccess::Records> TRVStorageAccess::getRecordsWhereAttribute(const std::string& attribute,
-                                                                                   const nlohmann::json& value,
-                                                                                   const nlohmann::json& sortTerms,
-                                                                                   bool ascending) {
+                                                                                    const nlohmann::json& value,
+                                                                                    const nlohmann::json& sortTerms,
+                                                                                    bool ascending) {
     return getRecords(equality(attribute, value), sortTerms, ascending);
 }
 

@@ -3,8 +3,8 @@
 #include <utility>
 
 void KLGLogBatch::add(std::string_view text, KLGLogLevel level, const std::optional<std::string>& context,
-                      const char* file, const char* function, std::int32_t line,
-                      const std::optional<std::string>& tag, platform::Date timestamp) {
+                      const char* file, const char* function, std::int32_t line, const std::optional<std::string>& tag,
+                      platform::Date timestamp) {
     Entry entry;
     entry.level = level;
     entry.file = file;

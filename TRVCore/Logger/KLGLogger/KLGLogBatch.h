@@ -32,8 +32,7 @@ public:
     // Adds a text with the fields of its message; `file` and `function` are
     // kept as given (string constants or null).
     void add(std::string_view text, KLGLogLevel level, const std::optional<std::string>& context, const char* file,
-             const char* function, std::int32_t line, const std::optional<std::string>& tag,
-             platform::Date timestamp);
+             const char* function, std::int32_t line, const std::optional<std::string>& tag, platform::Date timestamp);
     // Adds a message made elsewhere; it is handed on as this very object.
     void add(std::shared_ptr<KLGLogMessage> message);
 

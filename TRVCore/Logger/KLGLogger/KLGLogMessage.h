@@ -26,10 +26,9 @@ public:
     // Every field. `fileName` and `functionName` are kept as given, not
     // copied: callers pass string constants (__FILE__, __func__) or null.
     // Without `timeStamp` the message is stamped with the current time.
-    KLGLogMessage(std::string logMessage, KLGLogLevel level, std::optional<std::string> context,
-                  const char* fileName, const char* functionName, std::int32_t lineNumber,
-                  std::optional<std::string> tag, std::optional<platform::Date> timeStamp,
-                  nlohmann::json additionalData = nullptr);
+    KLGLogMessage(std::string logMessage, KLGLogLevel level, std::optional<std::string> context, const char* fileName,
+                  const char* functionName, std::int32_t lineNumber, std::optional<std::string> tag,
+                  std::optional<platform::Date> timeStamp, nlohmann::json additionalData = nullptr);
 
     KLGLogMessage(const KLGLogMessage&) = delete;
     KLGLogMessage& operator=(const KLGLogMessage&) = delete;

@@ -83,8 +83,8 @@ std::string KLGDefaultLogDecorator::formatMessage(const KLGLogMessage& message) 
     return line;
 }
 
-std::optional<std::string> KLGDefaultLogDecorator::prettyStringFromDate(std::optional<platform::Date> date,
-                                                                        const std::optional<std::string>& format) const {
+std::optional<std::string> KLGDefaultLogDecorator::prettyStringFromDate(
+    std::optional<platform::Date> date, const std::optional<std::string>& format) const {
     if (!date) {
         return std::nullopt;
     }

@@ -429,7 +429,8 @@ platform::URLRequest KLGFileRemoteChannel::uploadRequestForText(const std::strin
     request.setValue("application/json", "Accept");
     request.setHTTPMethod("POST");
     if (owner) {
-        if (auto data = owner->requestDataForLogs(getLogStatementsFromString(text).value_or(std::vector<std::string>{}))) {
+        if (auto data =
+                owner->requestDataForLogs(getLogStatementsFromString(text).value_or(std::vector<std::string>{}))) {
             request.setHTTPBody(std::move(*data));
         } else if (const auto body = owner->requestBodyForLog(text); !body.is_null()) {
             request.setHTTPBody(platform::toBytes(platform::json::dump(body)));
@@ -448,9 +449,8 @@ void KLGFileRemoteChannel::postToRemoteServer(const std::string& text, UploadCom
     const platform::URLRequest request = uploadRequestForText(text);
     const std::string failingURL = request.url() ? request.url()->absoluteString() : std::string();
     auto task = session()->dataTaskWithRequest(
-        request, [completion = std::move(completion), failingURL](std::optional<platform::Bytes>,
-                                                                  platform::HTTPURLResponsePtr response,
-                                                                  platform::ErrorPtr error) {
+        request, [completion = std::move(completion), failingURL](
+                     std::optional<platform::Bytes>, platform::HTTPURLResponsePtr response, platform::ErrorPtr error) {
             if (error) {
                 completion(false, std::move(error));
                 return;
@@ -467,9 +467,10 @@ void KLGFileRemoteChannel::postToRemoteServer(const std::string& text, UploadCom
                 {platform::kURLErrorFailingURLStringErrorKey, failingURL},
                 {"statusCode", status},
             };
-            completion(false, std::make_shared<const platform::Error>(
-                                  platform::kURLErrorDomain,
-                                  static_cast<std::int64_t>(platform::URLErrorCode::badServerResponse), std::move(info)));
+            completion(false,
+                       std::make_shared<const platform::Error>(
+                           platform::kURLErrorDomain,
+                           static_cast<std::int64_t>(platform::URLErrorCode::badServerResponse), std::move(info)));
         });
     task->resume();
 }
@@ -560,7 +561,8 @@ std::string KLGFileRemoteChannel::getContentOfFile(const std::string& fileName) 
     return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 
-std::optional<std::vector<std::string>> KLGFileRemoteChannel::getLogStatementsFromString(const std::string& text) const {
+std::optional<std::vector<std::string>> KLGFileRemoteChannel::getLogStatementsFromString(
+    const std::string& text) const {
     if (text.empty()) {
         return std::nullopt;
     }

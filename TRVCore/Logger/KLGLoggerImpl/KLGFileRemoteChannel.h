@@ -205,8 +205,7 @@ private:
     // an upload when the sync test (with `owner` and `cap`) says so and none
     // runs. REQUIRES: on the channel's queue.
     void writeEntry(std::string_view prefix, std::string_view text, std::int64_t cap,
-                    const std::shared_ptr<KLGRemoteChannelDelegate>& owner,
-                    std::chrono::system_clock::time_point when);
+                    const std::shared_ptr<KLGRemoteChannelDelegate>& owner, std::chrono::system_clock::time_point when);
     // Adds prefix + text to the held-back entries. REQUIRES: the handle is open.
     void appendEntry(std::string_view prefix, std::string_view text, std::chrono::system_clock::time_point when);
     // Keeps prefix + text as the last message and its size.

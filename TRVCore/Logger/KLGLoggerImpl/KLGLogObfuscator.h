@@ -16,7 +16,8 @@ inline constexpr const char* kKLGCardNumberPattern =
 inline constexpr const char* kKLGCardDigitToHidePattern = R"(\d(?=\d{4}))";
 inline constexpr const char* kKLGPhoneNumberPattern =
     R"(\s*(?:\+?(\d{1,3}))?[-. (]*(\d{3})[-. )]*(\d{3})[-. ]*(\d{4})(?: *x(\d+))?\s*)";
-inline constexpr const char* kKLGPhonePartToHidePattern = R"([-. ]?(\d{3})[-. ]?(\d{3})[-. ]?((\d{2})[-. ]?)?(?=\d{4}))";
+inline constexpr const char* kKLGPhonePartToHidePattern =
+    R"([-. ]?(\d{3})[-. ]?(\d{3})[-. ]?((\d{2})[-. ]?)?(?=\d{4}))";
 inline constexpr const char* kKLGEmailPattern =
     R"([\p{L}\p{M}_A-Za-z0-9-\+]+(\.[\p{L}\p{M}_A-Za-z0-9-]+)*@[\p{L}\p{M}A-Za-z0-9-]+(\.[\p{L}\p{M}A-Za-z0-9]+)*(\.[\p{L}\p{M}A-Za-z]{2,3}))";
 inline constexpr const char* kKLGEmailCharacterToHidePattern =

@@ -117,10 +117,9 @@ void Logger::logForLevel(KLGLogLevel level, std::optional<std::string> tag, std:
     logText(level, context, nullptr, nullptr, 0, tag, std::nullopt, *message);
 }
 
-void Logger::logMessage(KLGLogLevel level, std::optional<std::string> context, const char* file,
-                        const char* function, std::int32_t line, std::optional<std::string> tag,
-                        std::optional<platform::Date> timestamp, std::optional<std::string_view> format,
-                        std::vector<std::string> args) {
+void Logger::logMessage(KLGLogLevel level, std::optional<std::string> context, const char* file, const char* function,
+                        std::int32_t line, std::optional<std::string> tag, std::optional<platform::Date> timestamp,
+                        std::optional<std::string_view> format, std::vector<std::string> args) {
     if (!isLogEnabledForLevel(level) || !format) {
         return;
     }

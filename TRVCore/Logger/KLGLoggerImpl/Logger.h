@@ -81,9 +81,9 @@ public:
 
     // The main entry for a text that is no format: logs `text` as it stands
     // (as "%@" with `text` as its argument would).
-    void logText(KLGLogLevel level, const std::optional<std::string>& context, const char* file,
-                 const char* function, std::int32_t line, const std::optional<std::string>& tag,
-                 std::optional<platform::Date> timestamp, std::string_view text);
+    void logText(KLGLogLevel level, const std::optional<std::string>& context, const char* file, const char* function,
+                 std::int32_t line, const std::optional<std::string>& tag, std::optional<platform::Date> timestamp,
+                 std::string_view text);
 
     // Logs `message` as it stands at `level` with no file, function or
     // timestamp and line 0, when enabled and the message is not none.
@@ -151,8 +151,8 @@ private:
         std::mutex mutex;
         std::unique_ptr<KLGLogBatch> filling = std::make_unique<KLGLogBatch>();  // guarded by mutex
         bool scheduled = false;                                                  // guarded by mutex
-        std::atomic<std::uint64_t> added{0};  // messages added so far
-        std::uint64_t handedOn = 0;           // `added` when last taken; set under mutex by the work item
+        std::atomic<std::uint64_t> added{0};                                     // messages added so far
+        std::uint64_t handedOn = 0;  // `added` when last taken; set under mutex by the work item
         std::mutex spareMutex;
         std::vector<std::unique_ptr<KLGLogBatch>> spare;  // guarded by spareMutex
     };

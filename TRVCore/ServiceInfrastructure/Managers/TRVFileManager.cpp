@@ -4,11 +4,11 @@
 #include <memory>
 #include <system_error>
 
-#include "platform/foundation/FileUtils.h"
-#include "platform/foundation/Sandbox.h"
 #include "TRVCore/ServiceInfrastructure/Managers/TRVServiceManager.h"
 #include "TRVCore/ServiceInfrastructure/Models/TRVServiceRequest.h"
 #include "TRVCore/SupportingComponents/Utility/TRVUtils.h"
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Sandbox.h"
 
 namespace {
 
@@ -48,9 +48,9 @@ std::optional<platform::Error> markExcluded(const std::string& location) {
 // The download's error: 10005 with the service error's message, or the
 // default reason.
 platform::Error downloadError(const std::optional<std::string>& message) {
-    return TRVUtils::errorObjectWithCode(kTRVErrorCodeFileDownloadFailed,
-                                         message && !message->empty() ? *message
-                                                                      : TRVNetworkingOperationProcessingFailureError);
+    return TRVUtils::errorObjectWithCode(
+        kTRVErrorCodeFileDownloadFailed,
+        message && !message->empty() ? *message : TRVNetworkingOperationProcessingFailureError);
 }
 
 // A plain request for the remote URL's path, and a manager for its origin.
@@ -74,7 +74,9 @@ bool fileExists(const platform::URL& url) {
 
 }  // namespace
 
-platform::URL TRVFileManager::documentsDirectoryURLPath() { return platform::URL::fileURL(platform::Sandbox::documents()); }
+platform::URL TRVFileManager::documentsDirectoryURLPath() {
+    return platform::URL::fileURL(platform::Sandbox::documents());
+}
 
 std::string TRVFileManager::documentsDirectoryStringPath() { return platform::Sandbox::documents().string(); }
 

@@ -78,6 +78,5 @@ public:
                                    HeadersBlock success, FailureBlock failure);
     // One GET writing the target and, when the reply has one, the ETag record.
     static void downloadFileWithURL(const platform::URL& url, const platform::URL& tragetURL,
-                                    const std::optional<Headers>& headers, SuccessBlock success,
-                                    FailureBlock failure);
+                                    const std::optional<Headers>& headers, SuccessBlock success, FailureBlock failure);
 };

@@ -1,8 +1,8 @@
 #include "TRVCore/ServiceInfrastructure/Managers/TRVServiceManager.h"
 
+#include "TRVCore/NetworkCommunication/TRVNetworkManager.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/URL.h"
-#include "TRVCore/NetworkCommunication/TRVNetworkManager.h"
 
 namespace {
 
@@ -48,8 +48,7 @@ std::optional<platform::Error> TRVServiceManager::validateRequestParametersForTy
 }
 
 void TRVServiceManager::handleResponse(const std::shared_ptr<TRVServiceResponse>& response,
-                                       const std::shared_ptr<TRVServiceRequest>& request,
-                                       const platform::Bytes& data) {
+                                       const std::shared_ptr<TRVServiceRequest>& request, const platform::Bytes& data) {
     (void)response;
     (void)request;
     (void)data;
@@ -127,9 +126,9 @@ void TRVServiceManager::performOperation(std::int32_t operationType, TRVCRUDOpti
 }
 
 TRVNetworking::DataSuccess TRVServiceManager::dataSuccess(SuccessBlock success) {
-    return [self = shared_from_this(), success = std::move(success)](
-               const std::shared_ptr<platform::URLSessionTask>&, const platform::HTTPURLResponsePtr& httpResponse,
-               const platform::Bytes& data) {
+    return [self = shared_from_this(), success = std::move(success)](const std::shared_ptr<platform::URLSessionTask>&,
+                                                                     const platform::HTTPURLResponsePtr& httpResponse,
+                                                                     const platform::Bytes& data) {
         auto response = setSuccessInResponse();
         if (httpResponse) {
             response->headers = httpResponse->allHeaderFields();
@@ -159,20 +158,18 @@ void TRVServiceManager::performData(DataOperation operation, const std::shared_p
                                    dataSuccess(std::move(success)), dataFailure(std::move(failure)));
 }
 
-void TRVServiceManager::performGETWithRequest(const std::shared_ptr<TRVServiceRequest>& request,
-                                              SuccessBlock success, FailureBlock failure) {
-    performData(&TRVNetworking::GET, request, request->requestBody(), std::move(success),
-                std::move(failure));
+void TRVServiceManager::performGETWithRequest(const std::shared_ptr<TRVServiceRequest>& request, SuccessBlock success,
+                                              FailureBlock failure) {
+    performData(&TRVNetworking::GET, request, request->requestBody(), std::move(success), std::move(failure));
 }
 
-void TRVServiceManager::performPOSTWithRequest(const std::shared_ptr<TRVServiceRequest>& request,
-                                               SuccessBlock success, FailureBlock failure) {
-    performData(&TRVNetworking::POST, request, request->requestBody(), std::move(success),
-                std::move(failure));
+void TRVServiceManager::performPOSTWithRequest(const std::shared_ptr<TRVServiceRequest>& request, SuccessBlock success,
+                                               FailureBlock failure) {
+    performData(&TRVNetworking::POST, request, request->requestBody(), std::move(success), std::move(failure));
 }
 
-void TRVServiceManager::performPUTWithRequest(const std::shared_ptr<TRVServiceRequest>& request,
-                                              SuccessBlock success, FailureBlock failure) {
+void TRVServiceManager::performPUTWithRequest(const std::shared_ptr<TRVServiceRequest>& request, SuccessBlock success,
+                                              FailureBlock failure) {
     performData(&TRVNetworking::PUT, request, request->dictionaryRepresentation(), std::move(success),
                 std::move(failure));
 }
@@ -183,8 +180,8 @@ void TRVServiceManager::performDELETEWithRequest(const std::shared_ptr<TRVServic
                 std::move(failure));
 }
 
-void TRVServiceManager::performHEADWithRequest(const std::shared_ptr<TRVServiceRequest>& request,
-                                               SuccessBlock success, FailureBlock failure) {
+void TRVServiceManager::performHEADWithRequest(const std::shared_ptr<TRVServiceRequest>& request, SuccessBlock success,
+                                               FailureBlock failure) {
     performData(&TRVNetworking::HEAD, request, request->dictionaryRepresentation(), std::move(success),
                 std::move(failure));
 }

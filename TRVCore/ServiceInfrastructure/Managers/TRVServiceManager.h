@@ -20,14 +20,14 @@
 #include <optional>
 #include <string>
 
-#include "platform/foundation/Error.h"
-#include "platform/foundation/Guarded.h"
 #include "TRVCore/NetworkCommunication/TRVNetworking.h"
 #include "TRVCore/ServiceInfrastructure/Managers/TRVCRUDOption.h"
 #include "TRVCore/ServiceInfrastructure/Models/TRVServiceConfiguration.h"
 #include "TRVCore/ServiceInfrastructure/Models/TRVServiceError.h"
 #include "TRVCore/ServiceInfrastructure/Models/TRVServiceRequest.h"
 #include "TRVCore/ServiceInfrastructure/Models/TRVServiceResponse.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Guarded.h"
 
 // The domain of "NETERROR" failures.
 inline constexpr const char* kTRVServiceConnectivityErrorDomain = "com.fendrel.service.connectivity";
@@ -107,9 +107,11 @@ public:
     const std::shared_ptr<TRVNetworking>& commsProvider() const { return commsProvider_; }
 
 private:
-    using DataOperation = std::shared_ptr<platform::URLSessionTask> (TRVNetworking::*)(
-        const std::string&, const nlohmann::json&, const TRVNetworking::Headers&, TRVNetworking::DataSuccess,
-        TRVNetworking::DataFailure);
+    using DataOperation = std::shared_ptr<platform::URLSessionTask> (TRVNetworking::*)(const std::string&,
+                                                                                       const nlohmann::json&,
+                                                                                       const TRVNetworking::Headers&,
+                                                                                       TRVNetworking::DataSuccess,
+                                                                                       TRVNetworking::DataFailure);
 
     TRVNetworking::DataSuccess dataSuccess(SuccessBlock success);
     TRVNetworking::DataFailure dataFailure(FailureBlock failure);

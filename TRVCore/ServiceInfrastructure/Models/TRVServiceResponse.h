@@ -12,10 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "TRVCore/ServiceInfrastructure/Models/TRVServiceError.h"
 #include "platform/foundation/Bytes.h"
 #include "platform/foundation/URL.h"
 #include "platform/net/HTTPURLResponse.h"
-#include "TRVCore/ServiceInfrastructure/Models/TRVServiceError.h"
 
 // Keys of a download's response object, as the platform's dictionary names them.
 inline constexpr const char* kTRVServiceResponseDownloadResponseKey = "response";

@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/foundation/Bundle.h"
-#include "platform/foundation/Locale.h"
 #include "TRQMerchant/Initialization/TRQConfiguration.h"
 #include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Locale.h"
 #include "tests/support/TempDirectory.h"
 
 namespace {
@@ -23,14 +23,44 @@ using nlohmann::json;
 
 // Every analytics word the builders use gets a text in the test bundle's
 // table, "<word>~", except "Select Payment", which must stand as it is.
-const std::vector<std::string> kTranslatedWords = {
-    "Landing", "MerchantAppInitialization", "Loading", "LoadingScreen", "Checkout",
-    "TransactionCompleteRemoteService", "WalletManagement", "SelectWallet", "Registration", "ClickBuyWithFendrel",
-    "OneTimePassCode", "TextMeAgain", "OTPSubmit", "SelectPayment", "ChangeCardInitiated", "CardSelected",
-    "AuthorizeCheckout", "CheckoutInitiated", "ForgotPassword", "Routing", "WalletSelected", "RegisterHere",
-    "SignInHere", "SignIn", "ChangeNumber", "RegistrationInitiated", "LoginSubmit", "Register", "CardCapture",
-    "SubmitAddCard", "SubmitVerifyCard", "RegistrationComplete", "AddPaymentMethod", "WalletChannel",
-    "TargetDevice", "Success", "Failure", ".error"};
+const std::vector<std::string> kTranslatedWords = {"Landing",
+                                                   "MerchantAppInitialization",
+                                                   "Loading",
+                                                   "LoadingScreen",
+                                                   "Checkout",
+                                                   "TransactionCompleteRemoteService",
+                                                   "WalletManagement",
+                                                   "SelectWallet",
+                                                   "Registration",
+                                                   "ClickBuyWithFendrel",
+                                                   "OneTimePassCode",
+                                                   "TextMeAgain",
+                                                   "OTPSubmit",
+                                                   "SelectPayment",
+                                                   "ChangeCardInitiated",
+                                                   "CardSelected",
+                                                   "AuthorizeCheckout",
+                                                   "CheckoutInitiated",
+                                                   "ForgotPassword",
+                                                   "Routing",
+                                                   "WalletSelected",
+                                                   "RegisterHere",
+                                                   "SignInHere",
+                                                   "SignIn",
+                                                   "ChangeNumber",
+                                                   "RegistrationInitiated",
+                                                   "LoginSubmit",
+                                                   "Register",
+                                                   "CardCapture",
+                                                   "SubmitAddCard",
+                                                   "SubmitVerifyCard",
+                                                   "RegistrationComplete",
+                                                   "AddPaymentMethod",
+                                                   "WalletChannel",
+                                                   "TargetDevice",
+                                                   "Success",
+                                                   "Failure",
+                                                   ".error"};
 
 std::string T(const std::string& word) { return word + "~"; }
 
@@ -70,7 +100,9 @@ struct Expect {
         base.update(more);
         return base;
     }
-    static json merge(json base, const json& more, const json& extra) { return merge(merge(std::move(base), more), extra); }
+    static json merge(json base, const json& more, const json& extra) {
+        return merge(merge(std::move(base), more), extra);
+    }
 };
 
 struct Row {
@@ -97,12 +129,17 @@ const std::vector<Row>& rows() {
     static const std::vector<Row> table = {
         {"sdkInitializationState", [](auto& m) { return m.sdkInitializationState(); },
          [](const E& e) {
-             return json{{"merchant.pageview", E::merge(E::action("Landing", "MerchantAppInitialization"), e.global())}};
+             return json{
+                 {"merchant.pageview", E::merge(E::action("Landing", "MerchantAppInitialization"), e.global())}};
          }},
         {"loadingScreenState", [](auto& m) { return m.loadingScreenState(); },
-         [](const E& e) { return json{{"merchant.pageview", E::merge(E::action("Loading", "LoadingScreen"), e.global())}}; }},
+         [](const E& e) {
+             return json{{"merchant.pageview", E::merge(E::action("Loading", "LoadingScreen"), e.global())}};
+         }},
         {"getPageViews", [](auto& m) { return m.getPageViews("SignIn"); },
-         [](const E& e) { return json{{"merchant.pageview", E::merge({{"merchant.pagename", "SignIn"}}, e.global())}}; }},
+         [](const E& e) {
+             return json{{"merchant.pageview", E::merge({{"merchant.pagename", "SignIn"}}, e.global())}};
+         }},
         {"transactionComplete success",
          [](auto& m) { return m.transactionCompleteRemoteServiceState(true, std::nullopt); },
          [](const E& e) {
@@ -112,7 +149,8 @@ const std::vector<Row>& rows() {
                                     {"merchant.transactionCompleteRemoteService.appID", "com.fendrel.trqmerchant"},
                                     {"merchant.transactionCompleteRemoteService.appVersion", "1"}})}};
          }},
-        {"transactionComplete failure", [](auto& m) { return m.transactionCompleteRemoteServiceState(false, "declined"); },
+        {"transactionComplete failure",
+         [](auto& m) { return m.transactionCompleteRemoteServiceState(false, "declined"); },
          [](const E& e) {
              return json{{"merchant.pageview",
                           E::merge(E::action("Checkout", "TransactionCompleteRemoteService"), e.global(),
@@ -149,9 +187,9 @@ const std::vector<Row>& rows() {
         {"getOneTimePassCode success", [](auto& m) { return m.getOneTimePassCode(true, "unused"); },
          [](const E& e) {
              json context = E::merge(E::action("OneTimePassCode", "TextMeAgain"), e.locale());
-             return json{{"merchant.siteclick", context},
-                         {"merchant.sendotp.service",
-                          E::merge(context, {{"merchant.sendotp.service.status", T("Success")}})}};
+             return json{
+                 {"merchant.siteclick", context},
+                 {"merchant.sendotp.service", E::merge(context, {{"merchant.sendotp.service.status", T("Success")}})}};
          }},
         {"getOneTimePassCode failure", [](auto& m) { return m.getOneTimePassCode(false, "timeout"); },
          [](const E& e) {
@@ -173,14 +211,14 @@ const std::vector<Row>& rows() {
         {"selectPayment", [](auto& m) { return m.selectPayment(); },
          [](const E& e) {
              // "Select Payment" has no text in the table, so the word stands.
-             return json{{"merchant.siteclick",
-                          E::merge({{"merchant.action.type", T("SelectPayment")},
-                                    {"merchant.action.name", "Select Payment"}},
-                                   e.locale())}};
+             return json{{"merchant.siteclick", E::merge({{"merchant.action.type", T("SelectPayment")},
+                                                          {"merchant.action.name", "Select Payment"}},
+                                                         e.locale())}};
          }},
         {"changeCardInitiated", [](auto& m) { return m.changeCardInitiated(); },
          [](const E& e) {
-             return json{{"merchant.siteclick", E::merge(E::action("SelectPayment", "ChangeCardInitiated"), e.locale())}};
+             return json{
+                 {"merchant.siteclick", E::merge(E::action("SelectPayment", "ChangeCardInitiated"), e.locale())}};
          }},
         {"cardSelected", [](auto& m) { return m.cardSelected(); },
          [](const E& e) {
@@ -189,38 +227,49 @@ const std::vector<Row>& rows() {
         {"checkoutInitiated failure", [](auto& m) { return m.checkoutInitiated(false, "limit"); },
          [](const E& e) {
              json context = E::merge(E::action("AuthorizeCheckout", "CheckoutInitiated"), e.locale());
-             return json{{"merchant.siteclick", context},
-                         {"merchant.checkout.init", context},
-                         {"merchant.checkout.service",
-                          E::merge(context, {{"merchant.checkout.service.status", T("Failure")},
-                                             {"merchant.checkout.service.error", "limit"}})}};
+             return json{
+                 {"merchant.siteclick", context},
+                 {"merchant.checkout.init", context},
+                 {"merchant.checkout.service", E::merge(context, {{"merchant.checkout.service.status", T("Failure")},
+                                                                  {"merchant.checkout.service.error", "limit"}})}};
          }},
         {"forgotPassword", [](auto& m) { return m.forgotPassword(); },
          [](const E& e) {
-             return json{{"merchant.siteclick", E::merge(E::action("AuthorizeCheckout", "ForgotPassword"), e.locale())}};
+             return json{
+                 {"merchant.siteclick", E::merge(E::action("AuthorizeCheckout", "ForgotPassword"), e.locale())}};
          }},
         {"siteClickRoutingAction", [](auto& m) { return m.siteClickRoutingAction("Banner"); },
          [](const E& e) {
-             return json{{"merchant.siteclick",
-                          E::merge({{"merchant.action.type", T("Routing")}, {"merchant.action.name", "Banner"}},
-                                   e.global())}};
+             return json{
+                 {"merchant.siteclick",
+                  E::merge({{"merchant.action.type", T("Routing")}, {"merchant.action.name", "Banner"}}, e.global())}};
          }},
         {"siteClickWalletSelectedAction", [](auto& m) { return m.siteClickWalletSelectedAction(); },
-         [](const E& e) { return json{{"merchant.siteclick", E::merge(E::action("Routing", "WalletSelected"), e.global())}}; }},
+         [](const E& e) {
+             return json{{"merchant.siteclick", E::merge(E::action("Routing", "WalletSelected"), e.global())}};
+         }},
         {"siteClickRegisterHereAction", [](auto& m) { return m.siteClickRegisterHereAction(); },
-         [](const E& e) { return json{{"merchant.siteclick", E::merge(E::action("Routing", "RegisterHere"), e.global())}}; }},
+         [](const E& e) {
+             return json{{"merchant.siteclick", E::merge(E::action("Routing", "RegisterHere"), e.global())}};
+         }},
         {"siteClickSignInHereAction", [](auto& m) { return m.siteClickSignInHereAction(); },
-         [](const E& e) { return json{{"merchant.siteclick", E::merge(E::action("Routing", "SignInHere"), e.global())}}; }},
+         [](const E& e) {
+             return json{{"merchant.siteclick", E::merge(E::action("Routing", "SignInHere"), e.global())}};
+         }},
         {"siteClickSignInAction", [](auto& m) { return m.siteClickSignInAction("Help"); },
          [](const E& e) {
-             return json{{"merchant.siteclick",
-                          E::merge({{"merchant.action.type", T("SignIn")}, {"merchant.action.name", "Help"}},
-                                   e.global())}};
+             return json{
+                 {"merchant.siteclick",
+                  E::merge({{"merchant.action.type", T("SignIn")}, {"merchant.action.name", "Help"}}, e.global())}};
          }},
         {"siteClickChangeNumberAction", [](auto& m) { return m.siteClickChangeNumberAction(); },
-         [](const E& e) { return json{{"merchant.siteclick", E::merge(E::action("SignIn", "ChangeNumber"), e.global())}}; }},
+         [](const E& e) {
+             return json{{"merchant.siteclick", E::merge(E::action("SignIn", "ChangeNumber"), e.global())}};
+         }},
         {"siteClickForgotPasswordAction", [](auto& m) { return m.siteClickForgotPasswordAction(); },
-         [](const E& e) { return json{{"merchant.siteclick", E::merge(E::action("SignIn", "ForgotPassword"), e.global())}}; }},
+         [](const E& e) {
+             return json{{"merchant.siteclick", E::merge(E::action("SignIn", "ForgotPassword"), e.global())}};
+         }},
         {"registrationInitiatedAction failure", [](auto& m) { return m.registrationInitiatedAction(false, "taken"); },
          [](const E& e) {
              json context = E::merge(E::action("Routing", "RegistrationInitiated"), e.global());
@@ -233,14 +282,16 @@ const std::vector<Row>& rows() {
         {"loginSubmitAction success keeps the reason", [](auto& m) { return m.loginSubmitAction(true, "note"); },
          [](const E& e) {
              json context = E::merge(E::action("SignIn", "LoginSubmit"), e.global());
-             return json{{"merchant.siteclick", context},
-                         {"merchant.login.init", context},
-                         {"merchant.signin.service",
-                          E::merge(e.global(), {{"merchant.signin.service.status", T("Success")},
-                                                {"merchant.signin.service.error", "note"}})}};
+             return json{
+                 {"merchant.siteclick", context},
+                 {"merchant.login.init", context},
+                 {"merchant.signin.service", E::merge(e.global(), {{"merchant.signin.service.status", T("Success")},
+                                                                   {"merchant.signin.service.error", "note"}})}};
          }},
         {"siteClickCardCaptureAction", [](auto& m) { return m.siteClickCardCaptureAction(); },
-         [](const E& e) { return json{{"merchant.siteclick", E::merge(E::action("Register", "CardCapture"), e.global())}}; }},
+         [](const E& e) {
+             return json{{"merchant.siteclick", E::merge(E::action("Register", "CardCapture"), e.global())}};
+         }},
         {"addCardAction failure without reason", [](auto& m) { return m.addCardAction(false, std::nullopt); },
          [](const E& e) {
              json context = E::merge(E::action("Register", "SubmitAddCard"), e.global());
@@ -276,9 +327,8 @@ const std::vector<Row>& rows() {
         {"addPaymentMethodCompleteAction success", [](auto& m) { return m.addPaymentMethodCompleteAction(true, "x"); },
          [](const E& e) {
              json base = E::merge(E::action("AddPaymentMethod", "AddPaymentMethod"), e.locale(), e.registration());
-             return json{{"merchant.siteclick",
-                          E::merge(base, {{"mechant.expressEnabled", e.setting.express},
-                                          {"completed.paymentFlow", true}})},
+             return json{{"merchant.siteclick", E::merge(base, {{"mechant.expressEnabled", e.setting.express},
+                                                                {"completed.paymentFlow", true}})},
                          {"wallet.PaymentMethodInitiated",
                           E::merge(base, {{"wallet.PaymentMethodInitiated.status", T("Success")}})}};
          }},

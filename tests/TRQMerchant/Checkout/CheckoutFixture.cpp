@@ -1,20 +1,20 @@
 #include "tests/TRQMerchant/Checkout/CheckoutFixture.h"
 
-#include "platform/foundation/Bundle.h"
-#include "platform/foundation/Locale.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/SafariViewController.h"
-#include "platform/ui/Window.h"
 #include "TRQMerchant/Checkout/TRQCheckout.h"
 #include "TRQMerchant/Checkout/TRQCheckoutResponseHandler.h"
 #include "TRQMerchant/Checkout/UserInterface/TRQWindow.h"
 #include "TRQMerchant/Checkout/UserInterface/TRQWindowManager.h"
 #include "TRQMerchant/Initialization/TRQConfiguration.h"
 #include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
-#include "tests/support/TempDirectory.h"
 #include "TRVCore/EnvironmentConfigurations/TRVEnvironmentConfiguration.h"
 #include "TRVCore/Internationalization/TRVLocaleProvider.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Locale.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/SafariViewController.h"
+#include "platform/ui/Window.h"
+#include "tests/support/TempDirectory.h"
 
 namespace trqtest {
 
@@ -38,7 +38,7 @@ std::shared_ptr<platform::ui::SafariViewController> shownWalletPage() {
     const auto window = TRQWindowManager::sharedManager().merchantSDKWindow();
     const auto root = window ? window->rootViewController() : nullptr;
     return std::dynamic_pointer_cast<platform::ui::SafariViewController>(root ? root->presentedViewController()
-                                                                             : nullptr);
+                                                                              : nullptr);
 }
 
 namespace {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/Error.h"
 #include "TRQMerchant/Checkout/Models/TRQCheckoutRequest.h"
 #include "TRQMerchant/Checkout/Models/TRQCheckoutResponse.h"
 #include "TRQMerchant/Checkout/TRQMerchantDelegate.h"
+#include "platform/foundation/Error.h"
 #include "tests/support/SandboxFixture.h"
 
 namespace platform {
@@ -24,7 +24,7 @@ class Bundle;
 namespace platform::ui {
 class SafariViewController;
 class Window;
-}
+}  // namespace platform::ui
 class TRQCheckout;
 class TRQConfiguration;
 class TRVLocaleProvider;

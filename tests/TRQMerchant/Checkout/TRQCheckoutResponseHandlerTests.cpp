@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/Base64.h"
 #include "TRQMerchant/Checkout/TRQCheckoutResponseHandler.h"
+#include "platform/foundation/Base64.h"
 
 namespace {
 
@@ -29,30 +29,44 @@ TEST(TRQCheckoutResponseHandlerTest, ClassifiesAndDecodesReturnURLs) {
 
     const std::vector<Case> cases = {
         {"web success with an encoded link",
-         "merchant://done?fdstatus=success&checkout_resource_url=https%3A%2F%2Fw.example%2Fc%3Fid%3D1", true,
-         Kind::WebResult, {{"fdstatus", "success"}, {"checkout_resource_url", "https://w.example/c?id=1"}}},
+         "merchant://done?fdstatus=success&checkout_resource_url=https%3A%2F%2Fw.example%2Fc%3Fid%3D1",
+         true,
+         Kind::WebResult,
+         {{"fdstatus", "success"}, {"checkout_resource_url", "https://w.example/c?id=1"}}},
         {"web cancel", "merchant://done?fdstatus=cancel", true, Kind::WebResult, {{"fdstatus", "cancel"}}},
-        {"web with an unknown status", "merchant://done?fdstatus=pending&x=1", true, Kind::WebResult,
+        {"web with an unknown status",
+         "merchant://done?fdstatus=pending&x=1",
+         true,
+         Kind::WebResult,
          {{"fdstatus", "pending"}, {"x", "1"}}},
-        {"app result", "merchant://done?transactionInfo=" + app, true, Kind::AppResult,
+        {"app result",
+         "merchant://done?transactionInfo=" + app,
+         true,
+         Kind::AppResult,
          {{"cartId", "c1"}, {"note", "?>?>"}, {"universallinkInfoType", 0}}},
         {"app result with broken base64", "merchant://done?transactionInfo=eyJh$$", true, Kind::AppResult,
          nlohmann::json::object()},
         {"app result holding a list", "merchant://done?transactionInfo=" + encoded("[1,2]"), true, Kind::AppResult,
          nlohmann::json::object()},
-        {"app result holding a string", "merchant://done?transactionInfo=" + encoded("\"cart\""), true,
-         Kind::AppResult, nlohmann::json::object()},
-        {"app result that is not JSON", "merchant://done?transactionInfo=" + encoded("cart=1"), true,
-         Kind::AppResult, nlohmann::json::object()},
+        {"app result holding a string", "merchant://done?transactionInfo=" + encoded("\"cart\""), true, Kind::AppResult,
+         nlohmann::json::object()},
+        {"app result that is not JSON", "merchant://done?transactionInfo=" + encoded("cart=1"), true, Kind::AppResult,
+         nlohmann::json::object()},
         {"app result without value", "merchant://done?transactionInfo", true, Kind::AppResult,
          nlohmann::json::object()},
         {"app result behind another item", "merchant://done?a=1&transactionInfo=" + app, true, Kind::AppResult,
          nlohmann::json::object()},
-        {"error with its message", "merchant://done?error=" + failure, true, Kind::Error,
+        {"error with its message",
+         "merchant://done?error=" + failure,
+         true,
+         Kind::Error,
          {{"errormessage", "Card declined"}}},
-        {"error and app result", "merchant://done?error=" + failure + "&transactionInfo=" + app, true,
-         Kind::AppResult, nlohmann::json::object()},
-        {"web before app", "merchant://done?transactionInfo=" + app + "&fdstatus=success", true, Kind::WebResult,
+        {"error and app result", "merchant://done?error=" + failure + "&transactionInfo=" + app, true, Kind::AppResult,
+         nlohmann::json::object()},
+        {"web before app",
+         "merchant://done?transactionInfo=" + app + "&fdstatus=success",
+         true,
+         Kind::WebResult,
          {{"transactionInfo", app}, {"fdstatus", "success"}}},
         {"merchant link whose value holds error", "merchant://promo?page=error", false, Kind::None,
          nlohmann::json::object()},

@@ -5,9 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/Base64.h"
-#include "platform/ui/Window.h"
-#include "platform/ui/ViewController.h"
 #include "TRQMerchant/Checkout/TRQCheckoutDelegate.h"
 #include "TRQMerchant/Checkout/TRQCheckoutResponseHandler.h"
 #include "TRQMerchant/Checkout/TRQNavigation.h"
@@ -18,6 +15,9 @@
 #include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
 #include "TRQMerchant/SupportingComponents/Utility/TRQConstants.h"
 #include "TRQMerchant/SupportingComponents/Utility/TRQUtils.h"
+#include "platform/foundation/Base64.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 #include "tests/TRQMerchant/Checkout/CheckoutFixture.h"
 #include "tests/TRQMerchant/Initialization/StartupFixture.h"
 #include "tests/support/RunLoopHelpers.h"
@@ -55,9 +55,7 @@ protected:
         TRQRPDExceptionManager::sharedManager()->startExceptionHandling();
     }
 
-    void route(const std::string& url) {
-        trqtest::deliverReturnURL(*checkout_, url);
-    }
+    void route(const std::string& url) { trqtest::deliverReturnURL(*checkout_, url); }
 
     void expectReset() {
         EXPECT_EQ(checkout_->checkoutStrategy(), nullptr);

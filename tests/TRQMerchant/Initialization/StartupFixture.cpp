@@ -3,17 +3,17 @@
 #include <filesystem>
 #include <fstream>
 
+#include "TRQMerchant/Initialization/TRQConfiguration.h"
+#include "TRQMerchant/Initialization/TRQMerchantInitializer.h"
+#include "TRQMerchant/RPD/Utilities/TRQRPDCrashReporter.h"
+#include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
+#include "TRVCore/EnvironmentConfigurations/TRVEnvironmentConfiguration.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UncaughtExceptionHandler.h"
 #include "platform/net/Reachability.h"
 #include "platform/security/ServerTrust.h"
 #include "platform/security/testing/TrustAnchorsForTesting.h"
-#include "TRQMerchant/Initialization/TRQConfiguration.h"
-#include "TRQMerchant/Initialization/TRQMerchantInitializer.h"
-#include "TRQMerchant/RPD/Utilities/TRQRPDCrashReporter.h"
-#include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
-#include "TRVCore/EnvironmentConfigurations/TRVEnvironmentConfiguration.h"
 #include "tests/support/RunLoopHelpers.h"
 #include "tests/support/TestPKI.h"
 
@@ -84,8 +84,9 @@ StartupTest::~StartupTest() {
     // The locale's texts refresh in the background; let that land too before
     // the sandbox root goes back.
     if (!requestsTo("/fendrel-switch/mobilecheckout/ios/1.0.0/manifest.json").empty()) {
-        testsupport::waitOnMain([this] { return !requestsTo("/fendrel-switch/mobilecheckout/ios/1.0.0/default/").empty(); },
-                                std::chrono::seconds(2));
+        testsupport::waitOnMain(
+            [this] { return !requestsTo("/fendrel-switch/mobilecheckout/ios/1.0.0/default/").empty(); },
+            std::chrono::seconds(2));
         testsupport::waitOnMain([] { return false; }, std::chrono::milliseconds(100));
     }
     testsupport::drainMain();
@@ -132,9 +133,8 @@ namespace trqtest {
 
 std::set<std::string> StartupTest::knownTexts(const std::string& key) const {
     std::set<std::string> texts;
-    for (const auto& path :
-         {testsupport::resourceBundlePath() / "TRQRPDResources.bundle" / "en-US.json",
-          served(sandbox::ContentHost::textPath("1.0.0", "3", "en-US"))}) {
+    for (const auto& path : {testsupport::resourceBundlePath() / "TRQRPDResources.bundle" / "en-US.json",
+                             served(sandbox::ContentHost::textPath("1.0.0", "3", "en-US"))}) {
         const auto json = nlohmann::json::parse(std::ifstream(path), nullptr, false);
         if (json.is_object() && json.contains(key) && json[key].is_string()) {
             texts.insert(json[key].get<std::string>());

@@ -14,11 +14,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "TRQMerchant/Initialization/TRQExpressStartupServices.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Error.h"
 #include "platform/security/Certificate.h"
 #include "sandbox/ContentHost.h"
-#include "TRQMerchant/Initialization/TRQExpressStartupServices.h"
 #include "tests/support/SandboxFixture.h"
 #include "tests/support/TempDirectory.h"
 

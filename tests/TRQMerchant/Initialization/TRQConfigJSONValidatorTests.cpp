@@ -8,11 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/foundation/FileUtils.h"
-#include "platform/foundation/Sandbox.h"
-#include "platform/security/Certificate.h"
-#include "platform/security/ServerTrust.h"
-#include "platform/security/testing/TrustAnchorsForTesting.h"
 #include "TRQMerchant/Initialization/TRQConfiguration.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDCountry.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDFeatureFlags.h"
@@ -20,12 +15,17 @@
 #include "TRQMerchant/RPD/Utilities/TRQRPDSettings.h"
 #include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
 #include "TRQMerchant/SupportingComponents/Utility/TRQConstants.h"
-#include "tests/TRQMerchant/TRQTextsFixture.h"
-#include "tests/support/RunLoopHelpers.h"
-#include "sandbox/ContentHost.h"
-#include "tests/support/TestPKI.h"
 #include "TRVCore/Internationalization/TRVLocaleProvider.h"
 #include "TRVCore/ServiceInfrastructure/Managers/TRVFileManager.h"
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/security/Certificate.h"
+#include "platform/security/ServerTrust.h"
+#include "platform/security/testing/TrustAnchorsForTesting.h"
+#include "sandbox/ContentHost.h"
+#include "tests/TRQMerchant/TRQTextsFixture.h"
+#include "tests/support/RunLoopHelpers.h"
+#include "tests/support/TestPKI.h"
 
 namespace {
 
@@ -134,33 +134,35 @@ TEST_F(TRQConfigJSONValidatorTest, FailureTable) {
         {"globalConfig null", config(R"("globalConfig": null)", S), false, "-", Stored::None, Stored::Previous, -1},
         {"empty regex", config(R"("globalConfig": {"phoneProperties": {"regex": ""}, "addressProperties": {}})", S),
          false, "regex", Stored::New, Stored::Previous, -1},
-        {"blank regex",
-         config(R"("globalConfig": {"phoneProperties": {"regex": " \n "}, "addressProperties": {}})", S), false,
-         "regex", Stored::New, Stored::Previous, -1},
+        {"blank regex", config(R"("globalConfig": {"phoneProperties": {"regex": " \n "}, "addressProperties": {}})", S),
+         false, "regex", Stored::New, Stored::Previous, -1},
         {"numeric regex", config(R"("globalConfig": {"phoneProperties": {"regex": 5}, "addressProperties": {}})", S),
          false, "regex", Stored::New, Stored::Previous, -1},
-        {"no phoneProperties", config(R"("globalConfig": {"addressProperties": {}})", S), false, "regex",
-         Stored::New, Stored::Previous, -1},
+        {"no phoneProperties", config(R"("globalConfig": {"addressProperties": {}})", S), false, "regex", Stored::New,
+         Stored::Previous, -1},
         {"phoneProperties an array",
-         config(R"("globalConfig": {"phoneProperties": [{"regex": "x"}], "addressProperties": {}})", S), false,
-         "regex", Stored::New, Stored::Previous, -1},
+         config(R"("globalConfig": {"phoneProperties": [{"regex": "x"}], "addressProperties": {}})", S), false, "regex",
+         Stored::New, Stored::Previous, -1},
         {"allowLeadingZero a string at the global level",
          config(R"("globalConfig": {"phoneProperties": {"regex": "x"}, "allowLeadingZero": "no",
-                                    "addressProperties": {}})", S),
+                                    "addressProperties": {}})",
+                S),
          false, "allowLeadingZero", Stored::New, Stored::Previous, -1},
         {"allowLeadingZero a string inside phoneProperties is not checked",
          config(R"("globalConfig": {"phoneProperties": {"regex": "x", "allowLeadingZero": "no"},
-                                    "addressProperties": {}})", S),
+                                    "addressProperties": {}})",
+                S),
          true, "", Stored::New, Stored::New, 0},
         {"allowLeadingZero a boolean, a number or null",
          config(R"("globalConfig": {"phoneProperties": {"regex": "x"}, "allowLeadingZero": 0,
-                                    "addressProperties": {"isPostalCodeRequired": "yes"}})", S),
+                                    "addressProperties": {"isPostalCodeRequired": "yes"}})",
+                S),
          true, "", Stored::New, Stored::New, 0},
         {"no addressProperties", config(R"("globalConfig": {"phoneProperties": {"regex": "x"}})", S), false, "-",
          Stored::New, Stored::Previous, -1},
         {"addressProperties a string",
-         config(R"("globalConfig": {"phoneProperties": {"regex": "x"}, "addressProperties": "none"})", S), false,
-         "-", Stored::New, Stored::Previous, -1},
+         config(R"("globalConfig": {"phoneProperties": {"regex": "x"}, "addressProperties": "none"})", S), false, "-",
+         Stored::New, Stored::Previous, -1},
         {"no settings", config(G, ""), false, "-", Stored::New, Stored::None, -1},
         {"settings an array", config(G, R"("settings": [])"), false, "-", Stored::New, Stored::None, -1},
         {"no defaults", config(G, R"("settings": {"locales": []})"), false, "defaults", Stored::New, Stored::New, -1},
@@ -168,12 +170,12 @@ TEST_F(TRQConfigJSONValidatorTest, FailureTable) {
          Stored::New, Stored::New, -1},
         {"locales an object", config(G, R"("settings": {"defaults": {}, "locales": {}})"), false, "locales",
          Stored::New, Stored::New, -1},
-        {"locales null", config(G, R"("settings": {"defaults": {}, "locales": null})"), false, "locales",
-         Stored::New, Stored::New, -1},
-        {"a country that is not an object", config(G, S, R"("countries": [{"name": "US"}, 5, {"name": "AE"}])"),
-         false, "-", Stored::New, Stored::New, 1},
-        {"countries an object", config(G, S, R"("countries": {"name": "US"})"), false, "-", Stored::New,
-         Stored::New, 0},
+        {"locales null", config(G, R"("settings": {"defaults": {}, "locales": null})"), false, "locales", Stored::New,
+         Stored::New, -1},
+        {"a country that is not an object", config(G, S, R"("countries": [{"name": "US"}, 5, {"name": "AE"}])"), false,
+         "-", Stored::New, Stored::New, 1},
+        {"countries an object", config(G, S, R"("countries": {"name": "US"})"), false, "-", Stored::New, Stored::New,
+         0},
         {"countries null", config(G, S, R"("countries": null)"), true, "", Stored::New, Stored::New, 0},
         {"two countries", config(G, S, R"("countries": [{"name": "US"}, {"name": "US"}])"), true, "", Stored::New,
          Stored::New, 2},
@@ -231,8 +233,8 @@ TEST_F(TRQConfigJSONValidatorTest, UnreadableFilesAreReportedFromTheMainQueueAnd
         SCOPED_TRACE(c.name);
         auto report = std::make_shared<Report>();
         TRQConfigJSONValidator validator(context_);
-        const auto url = c.text ? writeConfig(*c.text)
-                                : platform::URL::fileURL(platform::Sandbox::documents() / "absent.json");
+        const auto url =
+            c.text ? writeConfig(*c.text) : platform::URL::fileURL(platform::Sandbox::documents() / "absent.json");
         validator.downloadAndParseConfigJSON(url, [report](bool success, std::optional<platform::Error> error) {
             ++report->calls;
             report->success = success;
@@ -310,10 +312,13 @@ TEST_F(TRQConfigJSONValidatorTest, FlagsFollowTheLocaleAskedFor) {
 }
 
 TEST_F(TRQConfigJSONValidatorTest, CountryChecksNameTheFirstBadField) {
-    const Json wallet = {{"tenantId", "t"}, {"walletId", 101},
-                         {"environments", {{"sandbox", {{"signInUrl", "https://w/s"}}}}}};
-    const Json valid = {{"name", "US"}, {"supportedLocales", {"en_US"}}, {"phoneProperties", {{"countryCode", "+1"}}},
-                        {"marketProperty", "US"}, {"availableWallets", {wallet}}};
+    const Json wallet = {
+        {"tenantId", "t"}, {"walletId", 101}, {"environments", {{"sandbox", {{"signInUrl", "https://w/s"}}}}}};
+    const Json valid = {{"name", "US"},
+                        {"supportedLocales", {"en_US"}},
+                        {"phoneProperties", {{"countryCode", "+1"}}},
+                        {"marketProperty", "US"},
+                        {"availableWallets", {wallet}}};
     struct Case {
         const char* name;
         Json country;
@@ -397,8 +402,8 @@ TEST_F(TRQConfigJSONValidatorContentHostTest, TheSandboxConfigurationValidatesIn
     std::optional<platform::Error> downloadError;
     TRQConfigJSONValidator validator;
     const auto target = TRVFileManager::documentsDirectoryURLPath().appendingPathComponent("config.json");
-    const auto remote = platform::URL::fromString(
-        server_.baseURL() + "/fendrel-switch/mobilecheckout/ios/1.0.0/environments_config.json");
+    const auto remote = platform::URL::fromString(server_.baseURL() +
+                                                  "/fendrel-switch/mobilecheckout/ios/1.0.0/environments_config.json");
     TRVFileManager::fileWithURL(
         remote, target, std::nullopt,
         [&](bool) {

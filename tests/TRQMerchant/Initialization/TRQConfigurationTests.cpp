@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "TRQMerchant/SupportingComponents/Utility/TRQConstants.h"
-#include "tests/TRQMerchant/TRQTextsFixture.h"
 #include "TRVCore/EnvironmentConfigurations/TRVEnvironmentConfiguration.h"
+#include "tests/TRQMerchant/TRQTextsFixture.h"
 
 namespace {
 

@@ -1,23 +1,23 @@
 #include "TRQMerchant/Initialization/TRQMerchantInitializer.h"
 
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include <gtest/gtest.h>
 
-#include "platform/foundation/FileUtils.h"
-#include "platform/foundation/Sandbox.h"
-#include "platform/net/Reachability.h"
 #include "TRQMerchant/Initialization/TRQConfiguration.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDCountry.h"
 #include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
 #include "TRQMerchant/SupportingComponents/Utility/TRQConstants.h"
 #include "TRQMerchant/SupportingComponents/Utility/TRQUtils.h"
 #include "TRQMerchant/TRQMerchant.h"
+#include "TRVCore/SupportingComponents/Utility/TRVUtils.h"
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/net/Reachability.h"
 #include "tests/TRQMerchant/Initialization/StartupFixture.h"
 #include "tests/support/RunLoopHelpers.h"
-#include "TRVCore/SupportingComponents/Utility/TRVUtils.h"
 
 namespace {
 
@@ -76,8 +76,8 @@ TEST_F(TRQMerchantInitializerTest, ReportsStartedThenInitializedOnTheMainQueueAn
     EXPECT_TRUE(testsupport::waitOnMain([&] {
         return platform::readFile(documents / "default-card-schema.json") == platform::readFile(served(kSchemaPath));
     }));
-    EXPECT_EQ(requestsTo(kConfigPath), (std::vector<std::string>{std::string("HEAD ") + kConfigPath,
-                                                                  std::string("GET ") + kConfigPath}));
+    EXPECT_EQ(requestsTo(kConfigPath),
+              (std::vector<std::string>{std::string("HEAD ") + kConfigPath, std::string("GET ") + kConfigPath}));
     EXPECT_EQ(services_->calls(), (std::vector<std::string>{"listener", "certificate", "legal en_US"}));
 }
 

@@ -35,8 +35,7 @@ TRQRPDMerchantFixture::~TRQRPDMerchantFixture() {
     TRQRPDServiceContext::context().setWallet(previousExpressWallet_);
 }
 
-void TRQRPDMerchantFixture::expectNoSecrets(const nlohmann::json& log,
-                                            std::initializer_list<std::string> secrets) {
+void TRQRPDMerchantFixture::expectNoSecrets(const nlohmann::json& log, std::initializer_list<std::string> secrets) {
     const std::string text = log.dump();
     for (const auto& secret : secrets) {
         EXPECT_EQ(text.find(secret), std::string::npos) << "\"" << secret << "\" in " << text;

@@ -3,8 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/RunLoop.h"
-#include "platform/ui/Image.h"
 #include "TRQMerchant/Checkout/Models/TRQPaymentMethod.h"
 #include "TRQMerchant/Checkout/TRQCheckout.h"
 #include "TRQMerchant/Checkout/WebCheckout/TRQWebCheckout.h"
@@ -13,6 +11,8 @@
 #include "TRQMerchant/SupportingComponents/Utility/TRQConstants.h"
 #include "TRQMerchant/SupportingComponents/Utility/TRQUtils.h"
 #include "TRQMerchant/TRQMerchant.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Image.h"
 #include "tests/TRQMerchant/Checkout/CheckoutFixture.h"
 #include "tests/TRQMerchant/Initialization/StartupFixture.h"
 #include "tests/support/RunLoopHelpers.h"

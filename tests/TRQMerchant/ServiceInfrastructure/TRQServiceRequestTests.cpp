@@ -14,8 +14,7 @@ using nlohmann::json;
 class BodyRequest : public TRQServiceRequest {
 public:
     nlohmann::json dictionaryRepresentation() const override { return {{"password", "s3cret"}}; }
-    nlohmann::json encryptPayload(const nlohmann::json& body,
-                                  std::optional<platform::Error>& error) const override {
+    nlohmann::json encryptPayload(const nlohmann::json& body, std::optional<platform::Error>& error) const override {
         if (envelope.is_null()) {
             return TRQServiceRequest::encryptPayload(body, error);
         }
@@ -38,12 +37,11 @@ TEST_F(TRQServiceRequestTest, DefaultsOfAWalletRequest) {
     EXPECT_TRUE(request.isSecure());
     EXPECT_TRUE(request.getArraysOfKeys().empty());
     EXPECT_TRUE(request.logInfo().is_null());
-    EXPECT_EQ(request.requestHeaders(), (std::map<std::string, std::string>{
-                                            {"Content-Type", "application/json"}, {"locale", "en-US"}}));
+    EXPECT_EQ(request.requestHeaders(),
+              (std::map<std::string, std::string>{{"Content-Type", "application/json"}, {"locale", "en-US"}}));
 
     configuration()->setLocale(std::nullopt);
-    EXPECT_EQ(request.requestHeaders(),
-              (std::map<std::string, std::string>{{"Content-Type", "application/json"}}));
+    EXPECT_EQ(request.requestHeaders(), (std::map<std::string, std::string>{{"Content-Type", "application/json"}}));
 }
 
 TEST_F(TRQServiceRequestTest, TheBodyIsTheEnvelopeOrNothingNeverThePlainJSON) {
@@ -98,8 +96,7 @@ TEST_F(TRQServiceRequestTest, ReplyBaseLogsNothingAndSucceededLogsTheFeature) {
     PlainReply reply;
     EXPECT_TRUE(reply.getArraysOfKeys().empty());
     EXPECT_TRUE(reply.logInfoForRequest("signin").is_null());
-    EXPECT_EQ(TRQServiceResponse::succeededLogInfo("signin"),
-              json({{"status", "Succeed"}, {"feature", "signin"}}));
+    EXPECT_EQ(TRQServiceResponse::succeededLogInfo("signin"), json({{"status", "Succeed"}, {"feature", "signin"}}));
     EXPECT_EQ(TRQServiceResponse::succeededLogInfo(std::nullopt), json({{"status", "Succeed"}}));
 }
 

@@ -19,8 +19,8 @@ struct Posted {
 class AnalyticsManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {kCoreTrackStateNotification, kCoreTrackActionNotification,
-                                 kTrackLifecycleNotification}) {
+        for (const char* name :
+             {kCoreTrackStateNotification, kCoreTrackActionNotification, kTrackLifecycleNotification}) {
             tokens_.push_back(center().addObserver(name, &manager_, nullptr, [this](const platform::Notification& n) {
                 posted_.push_back({n.name, n.userInfo, manager_.enableAnalytics()});
             }));

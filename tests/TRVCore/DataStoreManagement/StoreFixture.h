@@ -22,8 +22,8 @@ using namespace datatest;
 
 // The shop model used across these suites, in three versions.
 inline List shopV1() {
-    return {entity("Card", {attribute("walletId", "string"), attribute("number", "integer32"),
-                            attribute("cards", "binary")}),
+    return {entity("Card",
+                   {attribute("walletId", "string"), attribute("number", "integer32"), attribute("cards", "binary")}),
             entity("Ticket", {attribute("code", "string", false)})};
 }
 inline List shopV2() {  // adds an attribute with a default and an entity

@@ -51,13 +51,14 @@ protected:
     }
 
     bool storeFits(const std::string& name) {
-        auto metadata = PersistentStoreCoordinator::metadataForPersistentStore(StoreType::SQLite, shopStoreFile(), nullptr);
+        auto metadata =
+            PersistentStoreCoordinator::metadataForPersistentStore(StoreType::SQLite, shopStoreFile(), nullptr);
         return metadata && version(name)->isConfigurationCompatibleWithStoreMetadata(*metadata);
     }
 
     static std::size_t entriesIn(const std::filesystem::path& folder) {
-        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder),
-                                                      std::filesystem::directory_iterator()));
+        return static_cast<std::size_t>(
+            std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
     }
 };
 

@@ -61,9 +61,8 @@ TEST_F(TRVStorageAccessTest, RecordsSurviveARestartOfTheStack) {
 
 TEST_F(TRVStorageAccessTest, FetchesByValueSortedAndCounted) {
     auto cards = access();
-    ASSERT_TRUE(cards->insertRecords(nlohmann::json::array({{{"walletId", "b"}, {"number", 1}},
-                                                            {{"walletId", "a"}, {"number", 2}},
-                                                            {{"walletId", "a"}, {"number", 1}}})));
+    ASSERT_TRUE(cards->insertRecords(nlohmann::json::array(
+        {{{"walletId", "b"}, {"number", 1}}, {{"walletId", "a"}, {"number", 2}}, {{"walletId", "a"}, {"number", 1}}})));
     EXPECT_EQ(wallets(cards->getAllRecordsSorted({"walletId", "number"}, true)),
               (std::vector<std::string>{"a:1", "a:2", "b:1"}));
     EXPECT_EQ(wallets(cards->getAllRecordsSorted({"walletId", "number"}, false)),
@@ -88,8 +87,8 @@ TEST_F(TRVStorageAccessTest, DeletesAreSavedAndAnEmptyDeleteSucceeds) {
     EXPECT_EQ(tickets->getAllRecordCounts(), 0);
 
     auto cards = access();
-    ASSERT_TRUE(cards->insertRecords(nlohmann::json::array({{{"walletId", "a"}}, {{"walletId", "a"}},
-                                                            {{"walletId", "b"}}})));
+    ASSERT_TRUE(
+        cards->insertRecords(nlohmann::json::array({{{"walletId", "a"}}, {{"walletId", "a"}}, {{"walletId", "b"}}})));
     EXPECT_TRUE(cards->deleteRecordsWhereAttribute("walletId", "a"));
     EXPECT_EQ(wallets(access()->getAllRecords()), (std::vector<std::string>{"b:0"}));
     EXPECT_TRUE(cards->deleteAllRecords());
@@ -99,11 +98,17 @@ TEST_F(TRVStorageAccessTest, DeletesAreSavedAndAnEmptyDeleteSucceeds) {
 TEST_F(TRVStorageAccessTest, MisuseRaisesTheNamedExceptions) {
     auto cards = access();
     std::string name;
-    EXPECT_EQ(raised([&] { cards->insertRecord(nlohmann::json::array({{{"walletId", "w"}}})); }, &name),
+    EXPECT_EQ(raised(
+                  [&] {
+                      cards->insertRecord(nlohmann::json::array({{{"walletId", "w"}}}));
+                  },
+                  &name),
               kTRVRecordMustBeDictionary);
     EXPECT_EQ(name, kTRVStorageManagerExceptionName);
     EXPECT_EQ(raised([&] { cards->insertRecord("walletId"); }), kTRVRecordMustBeDictionary);
-    EXPECT_EQ(raised([&] { cards->insertRecords(nlohmann::json::array({{{"walletId", "w"}}, 5})); }),
+    EXPECT_EQ(raised([&] {
+                  cards->insertRecords(nlohmann::json::array({{{"walletId", "w"}}, 5}));
+              }),
               kTRVRecordMustBeDictionary);
     EXPECT_EQ(raised([&] { cards->getAllRecordsSorted({"walletId", 3}, true); }, &name), kTRVSortTermMustBeString);
     EXPECT_EQ(name, kTRVStorageManagerExceptionName);
@@ -130,7 +135,8 @@ TEST_F(TRVStorageAccessTest, FailedSaveIsRolledBackSoTheNextSaveSucceeds) {
     auto tickets = access("Ticket");
     EXPECT_FALSE(tickets->insertRecord({{"code", nullptr}})) << "the code is required";
     ASSERT_FALSE(logged().empty());
-    EXPECT_EQ(logged().back().code(), static_cast<std::int64_t>(platform::data::ObjectStoreErrorCode::ValidationFailed));
+    EXPECT_EQ(logged().back().code(),
+              static_cast<std::int64_t>(platform::data::ObjectStoreErrorCode::ValidationFailed));
 
     EXPECT_TRUE(tickets->insertRecord({{"code", "T-1"}}));
     EXPECT_EQ(tickets->getAllRecordCounts(), 1);

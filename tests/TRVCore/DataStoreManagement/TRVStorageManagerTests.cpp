@@ -54,8 +54,7 @@ TEST_F(TRVStorageManagerTest, EachEntityHasItsOwnAccessObjectOverTheOneStack) {
     EXPECT_TRUE(std::dynamic_pointer_cast<TRVSQLiteStorageAccess>(cards));
 
     ASSERT_TRUE(settings->insertRecord({{"storeKey", "merchantAppInstanceId"}}));
-    EXPECT_EQ(registered->coreDataStack()->managedObjectContext(),
-              settings->coreDataStack()->managedObjectContext());
+    EXPECT_EQ(registered->coreDataStack()->managedObjectContext(), settings->coreDataStack()->managedObjectContext());
 
     auto replacement = std::make_shared<TRVSQLiteStorageAccess>("TRQMerchantDB");
     TRVStorageManager::setSQLiteStorage(replacement);

@@ -71,8 +71,8 @@ TEST_F(EnvironmentConfigurationTest, MalformedInfoGivesEmptyFields) {
 }
 
 TEST_F(EnvironmentConfigurationTest, DescriptionNamesEveryField) {
-    configuration_.setFrameworkBundle(bundleWithInfo(
-        R"({"SDKConfig": {"CHECKOUTSDK_VERSION": "1", "FENDRELHOST": "h.test", "ENVIRONMENT": "QA"}})"));
+    configuration_.setFrameworkBundle(
+        bundleWithInfo(R"({"SDKConfig": {"CHECKOUTSDK_VERSION": "1", "FENDRELHOST": "h.test", "ENVIRONMENT": "QA"}})"));
     const std::string text = configuration_.description();
 
     EXPECT_EQ(text.rfind("<TRVEnvironmentConfiguration: 0x", 0), 0u) << text;

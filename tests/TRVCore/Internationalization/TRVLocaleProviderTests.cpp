@@ -48,8 +48,8 @@ protected:
         auto outcome = std::make_shared<trvtest::Outcome<Reported>>();
         const auto caller = std::this_thread::get_id();
         provider.setLocale(std::move(locale), [outcome, caller](const TRVLocaleProviderConfiguration& status) {
-            outcome->set({status, platform::DispatchQueue::global()->isCurrent(),
-                          std::this_thread::get_id() == caller});
+            outcome->set(
+                {status, platform::DispatchQueue::global()->isCurrent(), std::this_thread::get_id() == caller});
         });
         auto reported = outcome->wait();
         if (reported) {
@@ -163,9 +163,11 @@ TEST_F(LocaleProviderTest, FailuresReportTheEmptyLocaleAndKeepTheTexts) {
              std::ofstream(served(manifest), std::ios::trunc)
                  << R"({"manifestVersion": "../../../../logging", "locales": {"fr-FR": {}}})";
          },
-         platform::Locale("fr-FR"), {"HEAD " + manifest, "GET " + manifest}},
+         platform::Locale("fr-FR"),
+         {"HEAD " + manifest, "GET " + manifest}},
         {"manifest that is no JSON object",
-         [&] { std::ofstream(served(manifest), std::ios::trunc) << "[1, 2]"; }, platform::Locale("fr-FR"),
+         [&] { std::ofstream(served(manifest), std::ios::trunc) << "[1, 2]"; },
+         platform::Locale("fr-FR"),
          {"HEAD " + manifest, "GET " + manifest}},
         {"locale with a path in it", [] {}, platform::Locale("fr_FR/../../x"), {}},
         {"locale with a space", [] {}, platform::Locale("en US"), {}},

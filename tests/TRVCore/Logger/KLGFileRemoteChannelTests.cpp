@@ -259,7 +259,8 @@ TEST_F(RemoteChannelTest, TransportErrorKeepsTheSyncFileForTheNextUpload) {
         testsupport::HttpsSandbox gone;
         closedPort = gone.port();
     }
-    delegate->setURL(platform::URL::fromString("https://127.0.0.1:" + std::to_string(closedPort) + "/logging/remotelog"));
+    delegate->setURL(
+        platform::URL::fromString("https://127.0.0.1:" + std::to_string(closedPort) + "/logging/remotelog"));
     delegate->syncNow = true;
     write("A");
     ASSERT_TRUE(waitForUploads(1));
@@ -433,7 +434,8 @@ protected:
         return body ? body->value("text", "") : "";
     }
 
-    sandbox::ContentHost host{testsupport::testPKI().serverCredentials(), sandbox::ContentHost::defaultFixturesFolder()};
+    sandbox::ContentHost host{testsupport::testPKI().serverCredentials(),
+                              sandbox::ContentHost::defaultFixturesFolder()};
 };
 
 struct RefusalCase {
@@ -517,8 +519,8 @@ TEST_F(ContentHostUploadTest, LogKeptBesideAWaitingSyncFileIsTrimmedOldestEntrie
         const auto entries = channel->getLogStatementsFromString(text).value_or(std::vector<std::string>{});
         EXPECT_FALSE(entries.empty());
         if (entries.size() <= written.size()) {
-            EXPECT_EQ(entries, std::vector<std::string>(
-                                   written.end() - static_cast<std::ptrdiff_t>(entries.size()), written.end()));
+            EXPECT_EQ(entries, std::vector<std::string>(written.end() - static_cast<std::ptrdiff_t>(entries.size()),
+                                                        written.end()));
         } else {
             ADD_FAILURE() << "more entries than written";
         }

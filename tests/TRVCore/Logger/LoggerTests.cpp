@@ -31,8 +31,7 @@ protected:
     }
 
     void log(KLGLogLevel level, const std::string& text) {
-        logger->logMessage(level, std::nullopt, __FILE__, __func__, __LINE__, std::nullopt, std::nullopt, "%@",
-                           {text});
+        logger->logMessage(level, std::nullopt, __FILE__, __func__, __LINE__, std::nullopt, std::nullopt, "%@", {text});
     }
 
     std::shared_ptr<Logger> logger;
@@ -47,10 +46,17 @@ struct LevelCase {
 
 TEST_F(LoggerTest, LevelPassesWhenEqualOrWhenLoggerHasEveryBit) {
     const LevelCase cases[] = {
-        {KLGLogLevel::info, 15, true},       {KLGLogLevel::info, 3, false},   {KLGLogLevel::info, 7, false},
-        {KLGLogLevel::info, 31, false},      {KLGLogLevel::info, 63, false},  {KLGLogLevel::info, 1, false},
-        {KLGLogLevel::error, 15, false},     {KLGLogLevel::all, 1, true},     {KLGLogLevel::all, 63, true},
-        {KLGLogLevel::all, 2, true},         {static_cast<KLGLogLevel>(0), 15, false},
+        {KLGLogLevel::info, 15, true},
+        {KLGLogLevel::info, 3, false},
+        {KLGLogLevel::info, 7, false},
+        {KLGLogLevel::info, 31, false},
+        {KLGLogLevel::info, 63, false},
+        {KLGLogLevel::info, 1, false},
+        {KLGLogLevel::error, 15, false},
+        {KLGLogLevel::all, 1, true},
+        {KLGLogLevel::all, 63, true},
+        {KLGLogLevel::all, 2, true},
+        {static_cast<KLGLogLevel>(0), 15, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "logger " << static_cast<std::uint64_t>(c.loggerLevel) << " message "
@@ -60,8 +66,8 @@ TEST_F(LoggerTest, LevelPassesWhenEqualOrWhenLoggerHasEveryBit) {
         rowLogger->setChannels({rowChannel});
         rowLogger->setLevel(c.loggerLevel);
         EXPECT_EQ(rowLogger->isLogEnabledForLevel(static_cast<KLGLogLevel>(c.messageLevel)), c.passes);
-        rowLogger->logMessage(static_cast<KLGLogLevel>(c.messageLevel), std::nullopt, nullptr, nullptr, 0,
-                              std::nullopt, std::nullopt, "%@", {"row"});
+        rowLogger->logMessage(static_cast<KLGLogLevel>(c.messageLevel), std::nullopt, nullptr, nullptr, 0, std::nullopt,
+                              std::nullopt, "%@", {"row"});
         settle({rowChannel});
         EXPECT_EQ(rowChannel->texts().size(), c.passes ? 1u : 0u);
     }
@@ -73,8 +79,8 @@ TEST_F(LoggerTest, MessageCarriesItsFieldsAndFormatArgumentsStayAsTheyAre) {
     logger->logMessage(KLGLogLevel::warning, "ctx", "a/b.cpp", "fn", 7, "tag", stamp, "<%@|%@>", {"100%d", "%@"});
     logger->infoWithTag(std::nullopt, std::nullopt, "50% %@ done");
     logger->infoWithTag("t", "c", std::nullopt);  // no message: dropped
-    logger->logMessage(KLGLogLevel::info, std::nullopt, nullptr, nullptr, 0, std::nullopt, std::nullopt,
-                       std::nullopt, {"x"});  // no format: dropped
+    logger->logMessage(KLGLogLevel::info, std::nullopt, nullptr, nullptr, 0, std::nullopt, std::nullopt, std::nullopt,
+                       {"x"});  // no format: dropped
     settle({channel});
 
     ASSERT_EQ(channel->texts(), (std::vector<std::string>{"<100%d|%@>", "50% %@ done"}));

@@ -8,15 +8,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "TRVCore/ServiceInfrastructure/Managers/TRVServiceManager.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/InternalException.h"
 #include "platform/net/URLError.h"
-#include "TRVCore/ServiceInfrastructure/Managers/TRVServiceManager.h"
+#include "platform/security/testing/TrustAnchorsForTesting.h"
 #include "tests/TRVCore/ServiceInfrastructure/ServiceTestSupport.h"
 #include "tests/support/SandboxServer.h"
 #include "tests/support/TempDirectory.h"
 #include "tests/support/TestPKI.h"
-#include "platform/security/testing/TrustAnchorsForTesting.h"
 
 namespace {
 
@@ -33,8 +33,7 @@ struct DataOutcome {
 
 // Runs one GET on `client` and waits for its callback.
 std::optional<DataOutcome> get(const std::shared_ptr<TRVNetworkManager>& client, const std::string& path,
-                               const nlohmann::json& parameters = nullptr,
-                               const TRVNetworking::Headers& headers = {}) {
+                               const nlohmann::json& parameters = nullptr, const TRVNetworking::Headers& headers = {}) {
     auto outcome = std::make_shared<trvtest::Outcome<DataOutcome>>();
     client->GET(
         path, parameters, headers,
@@ -52,12 +51,9 @@ std::optional<DataOutcome> get(const std::shared_ptr<TRVNetworkManager>& client,
 class NetworkManagerTest : public trvtest::ServiceTest {
 protected:
     NetworkManagerTest() {
-        server_.get("/v1/ping", [](const auto&, auto& response) {
-            response.set_content("pong", "text/plain");
-        });
-        server_.post("/wallet/signin", [](const auto&, auto& response) {
-            response.set_content(R"({"ok": true})", "application/json");
-        });
+        server_.get("/v1/ping", [](const auto&, auto& response) { response.set_content("pong", "text/plain"); });
+        server_.post("/wallet/signin",
+                     [](const auto&, auto& response) { response.set_content(R"({"ok": true})", "application/json"); });
     }
 
     testsupport::HttpsSandbox server_;
@@ -74,9 +70,9 @@ TEST_F(NetworkManagerTest, AServiceCallPassesWithTheRightPinsAndFailsWithNetErro
     const Case cases[] = {
         {"no policy, platform trusts the CA", nullptr, true, true},
         {"no policy, platform does not", nullptr, false, false},
-        {"certificate pin on the root", TRVSecurityPolicy::policyWithPinningMode(Mode::TRVSSLPinningModeCertificate,
-                                                                                 {pki().rootCA().der}),
-         true, true},
+        {"certificate pin on the root",
+         TRVSecurityPolicy::policyWithPinningMode(Mode::TRVSSLPinningModeCertificate, {pki().rootCA().der}), true,
+         true},
         {"certificate pin on another certificate",
          TRVSecurityPolicy::policyWithPinningMode(Mode::TRVSSLPinningModeCertificate, {pki().unrelated().der}), true,
          false},
@@ -240,8 +236,7 @@ TEST_F(NetworkManagerTest, MakesASessionWithTLS12NoCacheAndFiveOperationsAtOnce)
 
     // Without a base URL the client speaks to the content host.
     useContentHost("127.0.0.1:" + std::to_string(server_.port()));
-    EXPECT_EQ(TRVNetworkManager::initWithBaseURL(std::nullopt)->baseURL()->absoluteString(),
-              server_.baseURL() + "/");
+    EXPECT_EQ(TRVNetworkManager::initWithBaseURL(std::nullopt)->baseURL()->absoluteString(), server_.baseURL() + "/");
 }
 
 }  // namespace

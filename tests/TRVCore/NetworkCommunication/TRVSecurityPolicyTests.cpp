@@ -11,9 +11,9 @@
 
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/security/Certificate.h"
+#include "platform/security/testing/TrustAnchorsForTesting.h"
 #include "tests/TRVCore/ServiceInfrastructure/ServiceTestSupport.h"
 #include "tests/support/TestPKI.h"
-#include "platform/security/testing/TrustAnchorsForTesting.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "TRVCore/EnvironmentConfigurations/TRVEnvironmentConfiguration.h"
+#include "TRVCore/NetworkCommunication/TRVNetworkManager.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/security/ServerTrust.h"
 #include "platform/security/testing/TrustAnchorsForTesting.h"
-#include "TRVCore/EnvironmentConfigurations/TRVEnvironmentConfiguration.h"
-#include "TRVCore/NetworkCommunication/TRVNetworkManager.h"
 #include "tests/support/TestPKI.h"
 
 namespace trvtest {
@@ -47,8 +47,8 @@ std::optional<CallResult> perform(const std::shared_ptr<TRVServiceManager>& mana
     auto outcome = std::make_shared<Outcome<CallResult>>();
     const auto client = std::dynamic_pointer_cast<TRVNetworkManager>(manager->commsProvider());
     const auto where = [client](CallResult& result) {
-        result.onDelegateQueue = client && client->operationQueue()->operationCount() > 0 &&
-                                 !platform::DispatchQueue::global()->isCurrent();
+        result.onDelegateQueue =
+            client && client->operationQueue()->operationCount() > 0 && !platform::DispatchQueue::global()->isCurrent();
         result.onGlobalQueue = platform::DispatchQueue::global()->isCurrent();
     };
     manager->performOperation(

@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
+#include "TRVCore/ServiceInfrastructure/Managers/TRVServiceManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/security/Certificate.h"
-#include "TRVCore/ServiceInfrastructure/Managers/TRVServiceManager.h"
 #include "tests/support/SandboxFixture.h"
 #include "tests/support/TempDirectory.h"
 

@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "TRVCore/SupportingComponents/Utility/TRVUtils.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/net/URLError.h"
-#include "TRVCore/SupportingComponents/Utility/TRVUtils.h"
 #include "tests/TRVCore/ServiceInfrastructure/ServiceTestSupport.h"
 #include "tests/support/SandboxFixture.h"
 #include "tests/support/SandboxServer.h"
@@ -31,8 +31,13 @@ struct DownloadOutcome {
 std::optional<DownloadOutcome> fetch(const std::optional<platform::URL>& url, const platform::URL& target) {
     auto outcome = std::make_shared<trvtest::Outcome<DownloadOutcome>>();
     TRVFileManager::fileWithURL(
-        url, target, std::nullopt, [outcome](bool success) { outcome->set({success, std::nullopt}); },
-        [outcome](const platform::Error& error) { outcome->set({false, error}); });
+        url, target, std::nullopt,
+        [outcome](bool success) {
+            outcome->set({success, std::nullopt});
+        },
+        [outcome](const platform::Error& error) {
+            outcome->set({false, error});
+        });
     return outcome->wait();
 }
 

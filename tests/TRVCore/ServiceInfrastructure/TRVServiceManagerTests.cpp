@@ -134,9 +134,7 @@ TEST_F(ServiceManagerTest, ADownloadThatCannotBeWrittenOrIsAnErrorPageFailsAndKe
         response.status = 404;
         response.set_content("<html>not here</html>", "text/html");
     });
-    server_.get("/files/ok.json", [](const auto&, auto& response) {
-        response.set_content("{}", "application/json");
-    });
+    server_.get("/files/ok.json", [](const auto&, auto& response) { response.set_content("{}", "application/json"); });
     const auto kept = files_.path() / "kept.json";
     ASSERT_TRUE(platform::writeFileAtomically(kept, std::string_view("good")));
 
@@ -165,9 +163,7 @@ TEST_F(ServiceManagerTest, ADownloadThatCannotBeWrittenOrIsAnErrorPageFailsAndKe
 }
 
 TEST_F(ServiceManagerTest, AnUploadSendsTheTargetFilesContents) {
-    server_.get("/logs/upload", [](const auto&, auto& response) {
-        response.set_content("stored", "text/plain");
-    });
+    server_.get("/logs/upload", [](const auto&, auto& response) { response.set_content("stored", "text/plain"); });
     const auto file = files_.path() / "events.log";
     ASSERT_TRUE(platform::writeFileAtomically(file, std::string_view(R"([{"event":"x"}])")));
     auto request = makeRequest("logs/upload");
@@ -243,8 +239,7 @@ TEST_F(ServiceManagerTest, ATransportFailureIsANetErrorWithThePlatformsDescripti
     EXPECT_EQ(result->error->code, "NETERROR");
     EXPECT_EQ(result->error->type, TRVServiceErrorType::TRVServiceErrorTypeConnectivity);
     EXPECT_EQ(result->error->domain, "com.fendrel.service.connectivity");
-    EXPECT_EQ(result->error->message,
-              platform::urlErrorDescription(platform::URLErrorCode::cannotConnectToHost));
+    EXPECT_EQ(result->error->message, platform::urlErrorDescription(platform::URLErrorCode::cannotConnectToHost));
     EXPECT_TRUE(result->onDelegateQueue);
 }
 

@@ -98,8 +98,8 @@ TEST(TRVServiceResponseTest, FillsSuccessAndErrorsFromAReplyDictionary) {
 }
 
 TEST(TRVServiceResponseTest, AnErrorOfTheReplyKeepsItsCodeMessageAndOrder) {
-    const TRVServiceResponse response(json{{"errors", json::array({{{"code", "AUTH_FAILED"}, {"message", "No."}},
-                                                                   {{"code", 42}, {"type", 2}}})}});
+    const TRVServiceResponse response(
+        json{{"errors", json::array({{{"code", "AUTH_FAILED"}, {"message", "No."}}, {{"code", 42}, {"type", 2}}})}});
     ASSERT_EQ(response.errors.size(), 2u);
     EXPECT_EQ(response.errors[0].code, "AUTH_FAILED");
     EXPECT_EQ(response.errors[0].message, "No.");

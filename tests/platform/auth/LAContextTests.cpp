@@ -35,9 +35,7 @@ struct Replies {
     }
 };
 
-std::optional<std::int64_t> code(LAErrorCode value) {
-    return static_cast<std::int64_t>(value);
-}
+std::optional<std::int64_t> code(LAErrorCode value) { return static_cast<std::int64_t>(value); }
 
 class LAContextTest : public ::testing::Test {
 protected:

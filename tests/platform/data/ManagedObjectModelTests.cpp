@@ -16,8 +16,7 @@ using namespace datatest;
 
 TEST(ManagedObjectModelTest, BundledMerchantModelHasItsThreeEntities) {
     platform::ErrorPtr error;
-    auto model =
-        ManagedObjectModel::loadFromPath(testsupport::resourceBundlePath() / "TRQMerchantDB.momd", &error);
+    auto model = ManagedObjectModel::loadFromPath(testsupport::resourceBundlePath() / "TRQMerchantDB.momd", &error);
     ASSERT_TRUE(model) << (error ? error->localizedDescription() : "");
     EXPECT_EQ(model->versionName(), "TRQMerchantDB");
     const std::vector<std::tuple<std::string, std::string, std::string>> expected = {

@@ -50,8 +50,8 @@ TEST_F(MigrationManagerTest, MigratesIntoANewFileAndLeavesTheSourceAlone) {
     manager.setProgressHandler([&progress](float value) { progress.push_back(value); });
     MappingModel mapping(v1_, v2_, true);
     platform::ErrorPtr error;
-    ASSERT_TRUE(manager.migrateStoreFromURL(source(), StoreType::SQLite, destination(), StoreType::SQLite, mapping,
-                                            &error))
+    ASSERT_TRUE(
+        manager.migrateStoreFromURL(source(), StoreType::SQLite, destination(), StoreType::SQLite, mapping, &error))
         << error->localizedDescription();
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), 1.0f);
@@ -64,7 +64,8 @@ TEST_F(MigrationManagerTest, MigratesIntoANewFileAndLeavesTheSourceAlone) {
     auto migrated = std::make_shared<PersistentStoreCoordinator>(v2_);
     ASSERT_TRUE(migrated->addPersistentStore(StoreType::SQLite, destination(), {}, &error));
     EXPECT_EQ(migrated->journalMode(), "delete");
-    EXPECT_EQ(platform::json::string(*migrated->metadata(), kStoreUUIDKey), platform::json::string(*sourceMetadata, kStoreUUIDKey));
+    EXPECT_EQ(platform::json::string(*migrated->metadata(), kStoreUUIDKey),
+              platform::json::string(*sourceMetadata, kStoreUUIDKey));
     auto context = ManagedObjectContext::makePrivateQueueContext(migrated);
     auto cards = context->executeFetchRequest({"Card", std::nullopt, {{"walletId", true}}});
     ASSERT_TRUE(cards);

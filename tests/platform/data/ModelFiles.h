@@ -46,8 +46,7 @@ inline std::filesystem::path writeModelVersion(const std::filesystem::path& fold
 }
 
 inline void writeCurrentVersion(const std::filesystem::path& momd, const std::string& version) {
-    platform::writeFileAtomically(momd / "VersionInfo.json",
-                                  nlohmann::json{{"currentVersionName", version}}.dump());
+    platform::writeFileAtomically(momd / "VersionInfo.json", nlohmann::json{{"currentVersionName", version}}.dump());
 }
 
 // Writes bundle/<file>.cdm allowing the step source -> destination.
@@ -58,7 +57,7 @@ inline void writeMapping(const std::filesystem::path& bundle, const std::string&
 }
 
 inline std::shared_ptr<const platform::data::ManagedObjectModel> model(const List& entities,
-                                                                      const std::string& version = "V1") {
+                                                                       const std::string& version = "V1") {
     platform::ErrorPtr error;
     nlohmann::json description = nlohmann::json::object();
     description["entities"] = entities;

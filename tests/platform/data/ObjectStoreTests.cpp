@@ -125,8 +125,8 @@ TEST_F(ObjectStoreTest, FetchesFilterSortAndCount) {
 TEST_F(ObjectStoreTest, ValuesThatLookLikeSQLAreStoredAndMatchedVerbatim) {
     auto context = open();
     ASSERT_TRUE(context);
-    const std::vector<std::string> values = {"x'); DROP TABLE \"Card\"; --", "' OR '1'='1", "\"walletId\"",
-                                             "%", std::string("nul\0byte", 8)};
+    const std::vector<std::string> values = {"x'); DROP TABLE \"Card\"; --", "' OR '1'='1", "\"walletId\"", "%",
+                                             std::string("nul\0byte", 8)};
     for (const auto& value : values) {
         context->insertNewObjectForEntityForName("Card")->setValue("walletId", value);
     }
@@ -158,15 +158,21 @@ TEST_F(ObjectStoreTest, MisuseThrowsNamedExceptionsBeforeTouchingTheStore) {
     EXPECT_EQ(exceptionName([&] { card->setJSONValue("walletId", nlohmann::json::array()); }),
               kInvalidAttributeValueException);
     EXPECT_EQ(exceptionName([&] { (void)card->integerValue("walletId"); }), kInvalidAttributeValueException);
-    EXPECT_EQ(exceptionName([&] { context->executeFetchRequest({"Card", Predicate::equals("nope", {}), {}}); }),
+    EXPECT_EQ(exceptionName([&] {
+                  context->executeFetchRequest({"Card", Predicate::equals("nope", {}), {}});
+              }),
               kUnknownAttributeException);
-    EXPECT_EQ(exceptionName([&] { context->executeFetchRequest({"Card", std::nullopt, {{"nope", true}}}); }),
+    EXPECT_EQ(exceptionName([&] {
+                  context->executeFetchRequest({"Card", std::nullopt, {{"nope", true}}});
+              }),
               kUnknownAttributeException);
     EXPECT_EQ(exceptionName([&] {
                   context->countForFetchRequest({"Card", Predicate::equals("number", std::string("1")), {}});
               }),
               kInvalidAttributeValueException);
-    EXPECT_EQ(exceptionName([&] { context->executeFetchRequest({"Nope", std::nullopt, {}}); }),
+    EXPECT_EQ(exceptionName([&] {
+                  context->executeFetchRequest({"Nope", std::nullopt, {}});
+              }),
               kUnknownEntityException);
 }
 
@@ -379,9 +385,8 @@ TEST_F(ObjectStoreTest, MigrationThatCannotBeInferredLeavesTheStoreAsItWas) {
     const auto v1 = model({entity("Card", {attribute("number", "integer32")})}, "V1");
     const std::vector<std::pair<std::string, std::shared_ptr<const ManagedObjectModel>>> cases = {
         {"type change", model({entity("Card", {attribute("number", "string")})}, "V2")},
-        {"required without default", model({entity("Card", {attribute("number", "integer32"),
-                                                             attribute("pin", "string", false)})},
-                                           "V2")},
+        {"required without default",
+         model({entity("Card", {attribute("number", "integer32"), attribute("pin", "string", false)})}, "V2")},
         {"becomes required without default", model({entity("Card", {attribute("number", "integer32", false)})}, "V2")},
     };
     {

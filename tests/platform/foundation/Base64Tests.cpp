@@ -14,8 +14,13 @@ namespace {
 
 TEST(Base64Test, EncodesAndDecodesTheStandardVectors) {
     const std::pair<const char*, const char*> vectors[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
         {"{\"a\":1}", "eyJhIjoxfQ=="},
     };
     for (const auto& [plain, encoded] : vectors) {
@@ -38,21 +43,21 @@ TEST(Base64Test, EveryByteValueRoundTripsWithoutLineBreaks) {
 
 TEST(Base64Test, DecodingIsStrict) {
     const char* rejected[] = {
-        "Zg=",        // length not a multiple of 4
-        "Zg",         // missing padding
-        "Zm9vY",      // stray character
-        "Z===",       // three padding characters
-        "====",       // padding alone
-        "=Zg=",       // padding at the start
-        "Zg==Zg==",   // padding in the middle
-        "Zg=a",       // data after padding
-        "Zm9v\n",     // line break
+        "Zg=",       // length not a multiple of 4
+        "Zg",        // missing padding
+        "Zm9vY",     // stray character
+        "Z===",      // three padding characters
+        "====",      // padding alone
+        "=Zg=",      // padding at the start
+        "Zg==Zg==",  // padding in the middle
+        "Zg=a",      // data after padding
+        "Zm9v\n",    // line break
         "Zm9v\r\nYmFy",
-        " Zm9v",      // white space
+        " Zm9v",  // white space
         "Zm9v YmFy",
-        "Zm-v",       // URL-safe alphabet
+        "Zm-v",  // URL-safe alphabet
         "Zm_v",
-        "Zm9\x80",    // byte outside ASCII
+        "Zm9\x80",  // byte outside ASCII
     };
     for (const char* text : rejected) {
         EXPECT_EQ(base64Decode(text), std::nullopt) << text;

@@ -79,8 +79,8 @@ TEST_F(BundleTest, ResourcesByNameAndType) {
              std::tuple{"a", "cer", "../Shop.bundle"},
              std::tuple{"a", "cer", "/"},
          }) {
-        EXPECT_EQ(b->pathForResource(name, type, subdirectory), std::nullopt) << name << "." << type << " in "
-                                                                                << subdirectory;
+        EXPECT_EQ(b->pathForResource(name, type, subdirectory), std::nullopt)
+            << name << "." << type << " in " << subdirectory;
     }
 }
 

@@ -148,8 +148,8 @@ TEST(CalendarTest, DatesFromComponentsRollOverLikeThePlatform) {
     const Calendar utc(TimeZone::utc());
     const auto day = [&](int y, int m, int d) { return utc.dateFromComponents({y, m, d, {}, {}, {}}).value(); };
     EXPECT_EQ(utc.dateFromComponents({2023, 11, 14, 22, 13, 20})->timeIntervalSince1970(), 1700000000);
-    EXPECT_EQ(day(2024, 13, 1), day(2025, 1, 1));    // the card-expiry "month + 1" of December
-    EXPECT_EQ(day(2024, 3, 0), day(2024, 2, 29));     // day 0: the last of the month before
+    EXPECT_EQ(day(2024, 13, 1), day(2025, 1, 1));  // the card-expiry "month + 1" of December
+    EXPECT_EQ(day(2024, 3, 0), day(2024, 2, 29));  // day 0: the last of the month before
     EXPECT_EQ(utc.dateFromComponents({2024, {}, {}, {}, {}, {}}), day(2024, 1, 1));
     EXPECT_EQ(Calendar(zone("Asia/Dubai")).dateFromComponents({2024, 1, 1, 4, {}, {}}), day(2024, 1, 1));
 

@@ -18,9 +18,18 @@ Decimal dec(const char* text) { return Decimal::fromString(text); }
 
 TEST(DecimalTest, ParsesPlainAndExponentForms) {
     const std::pair<const char*, const char*> cases[] = {
-        {"12.34", "12.34"}, {"-0.5", "-0.5"},   {"1e3", "1000"},   {"1.5E-2", "0.015"}, {"+7", "7"},
-        {".5", "0.5"},      {"5.", "5"},        {"0010.500", "10.5"}, {"-0.00", "0"},   {"0e99999999999999999999", "0"},
-        {"1e-3", "0.001"},  {"123e+2", "12300"},
+        {"12.34", "12.34"},
+        {"-0.5", "-0.5"},
+        {"1e3", "1000"},
+        {"1.5E-2", "0.015"},
+        {"+7", "7"},
+        {".5", "0.5"},
+        {"5.", "5"},
+        {"0010.500", "10.5"},
+        {"-0.00", "0"},
+        {"0e99999999999999999999", "0"},
+        {"1e-3", "0.001"},
+        {"123e+2", "12300"},
         // 40 significant digits round to 38, half away from zero.
         {"1234567890123456789012345678901234567850", "1234567890123456789012345678901234567900"},
         {"9999999999999999999999999999999999999999", "10000000000000000000000000000000000000000"},
@@ -31,8 +40,8 @@ TEST(DecimalTest, ParsesPlainAndExponentForms) {
     EXPECT_FALSE(dec("-0.00").isNegative());
     EXPECT_TRUE(dec("-0.00").isZero());
 
-    const char* garbage[] = {"", "abc", "1,5", "1.2.3", "1e", "1e+", " 1", "1 ", "e5", "-", ".", "NaN", "0x10",
-                             "1_000", "١"};
+    const char* garbage[] = {"",   "abc", "1,5", "1.2.3", "1e",   "1e+",   " 1", "1 ",
+                             "e5", "-",   ".",   "NaN",   "0x10", "1_000", "١"};
     for (const char* text : garbage) {
         EXPECT_TRUE(dec(text).isNaN()) << text;
     }
@@ -59,23 +68,40 @@ struct RoundingCase {
 
 TEST(DecimalTest, RoundsInEveryMode) {
     const RoundingCase cases[] = {
-        {"1.005", 2, RoundingMode::plain, "1.01"},     {"-1.005", 2, RoundingMode::plain, "-1.01"},
-        {"1.004", 2, RoundingMode::plain, "1"},        {"12.345", 2, RoundingMode::plain, "12.35"},
-        {"0.005", 2, RoundingMode::plain, "0.01"},     {"2.5", 0, RoundingMode::plain, "3"},
-        {"-2.5", 0, RoundingMode::plain, "-3"},        {"0.0049", 2, RoundingMode::plain, "0"},
-        {"-0.004", 2, RoundingMode::plain, "0"},       {"9.995", 2, RoundingMode::plain, "10"},
-        {"1.009", 2, RoundingMode::down, "1"},         {"-1.009", 2, RoundingMode::down, "-1"},
-        {"12.349", 2, RoundingMode::down, "12.34"},    {"0.001", 0, RoundingMode::down, "0"},
-        {"12.341", 2, RoundingMode::up, "12.35"},      {"-1.001", 2, RoundingMode::up, "-1.01"},
-        {"10", 2, RoundingMode::up, "10"},             {"1.000", 2, RoundingMode::up, "1"},
-        {"0.001", 2, RoundingMode::up, "0.01"},        {"0.001", 0, RoundingMode::up, "1"},
-        {"7.1", 2, RoundingMode::up, "7.1"},           {"-0.0000001", 2, RoundingMode::up, "-0.01"},
-        {"2.5", 0, RoundingMode::bankers, "2"},        {"3.5", 0, RoundingMode::bankers, "4"},
-        {"-2.5", 0, RoundingMode::bankers, "-2"},      {"2.51", 0, RoundingMode::bankers, "3"},
-        {"1.005", 2, RoundingMode::bankers, "1"},      {"1.015", 2, RoundingMode::bankers, "1.02"},
-        {"1.0051", 2, RoundingMode::bankers, "1.01"},  {"0.5", 0, RoundingMode::bankers, "0"},
-        {"1234.5", -2, RoundingMode::plain, "1200"},   {"1250", -2, RoundingMode::plain, "1300"},
-        {"1201", -2, RoundingMode::up, "1300"},        {"1.1", 2, RoundingMode::plain, "1.1"},
+        {"1.005", 2, RoundingMode::plain, "1.01"},
+        {"-1.005", 2, RoundingMode::plain, "-1.01"},
+        {"1.004", 2, RoundingMode::plain, "1"},
+        {"12.345", 2, RoundingMode::plain, "12.35"},
+        {"0.005", 2, RoundingMode::plain, "0.01"},
+        {"2.5", 0, RoundingMode::plain, "3"},
+        {"-2.5", 0, RoundingMode::plain, "-3"},
+        {"0.0049", 2, RoundingMode::plain, "0"},
+        {"-0.004", 2, RoundingMode::plain, "0"},
+        {"9.995", 2, RoundingMode::plain, "10"},
+        {"1.009", 2, RoundingMode::down, "1"},
+        {"-1.009", 2, RoundingMode::down, "-1"},
+        {"12.349", 2, RoundingMode::down, "12.34"},
+        {"0.001", 0, RoundingMode::down, "0"},
+        {"12.341", 2, RoundingMode::up, "12.35"},
+        {"-1.001", 2, RoundingMode::up, "-1.01"},
+        {"10", 2, RoundingMode::up, "10"},
+        {"1.000", 2, RoundingMode::up, "1"},
+        {"0.001", 2, RoundingMode::up, "0.01"},
+        {"0.001", 0, RoundingMode::up, "1"},
+        {"7.1", 2, RoundingMode::up, "7.1"},
+        {"-0.0000001", 2, RoundingMode::up, "-0.01"},
+        {"2.5", 0, RoundingMode::bankers, "2"},
+        {"3.5", 0, RoundingMode::bankers, "4"},
+        {"-2.5", 0, RoundingMode::bankers, "-2"},
+        {"2.51", 0, RoundingMode::bankers, "3"},
+        {"1.005", 2, RoundingMode::bankers, "1"},
+        {"1.015", 2, RoundingMode::bankers, "1.02"},
+        {"1.0051", 2, RoundingMode::bankers, "1.01"},
+        {"0.5", 0, RoundingMode::bankers, "0"},
+        {"1234.5", -2, RoundingMode::plain, "1200"},
+        {"1250", -2, RoundingMode::plain, "1300"},
+        {"1201", -2, RoundingMode::up, "1300"},
+        {"1.1", 2, RoundingMode::plain, "1.1"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(dec(c.value).rounded(c.scale, c.mode).stringValue(), c.expected)

@@ -29,22 +29,14 @@ const json& sample() {
 
 TEST(JSONLookup, EachTypedLookupAnswersOnlyForItsType) {
     const LookupCase cases[] = {
-        {"text", "abc", {}, {}, {}, false, false},
-        {"empty", "", {}, {}, {}, false, false},
-        {"null", {}, {}, {}, {}, false, false},
-        {"missing", {}, {}, {}, {}, false, false},
-        {"int", {}, 42.0, 42, true, false, false},
-        {"neg", {}, -7.0, -7, true, false, false},
-        {"whole", {}, 3.0, 3, true, false, false},
-        {"frac", {}, 2.5, {}, true, false, false},
-        {"huge", {}, 1e300, {}, true, false, false},
-        {"umax", {}, 18446744073709551615.0, {}, true, false, false},
-        {"true", {}, {}, {}, true, false, false},
-        {"false", {}, {}, {}, false, false, false},
-        {"zero", {}, 0.0, 0, false, false, false},
-        {"dict", {}, {}, {}, {}, true, false},
-        {"list", {}, {}, {}, {}, false, true},
-        {"numText", "1", {}, {}, {}, false, false},
+        {"text", "abc", {}, {}, {}, false, false},   {"empty", "", {}, {}, {}, false, false},
+        {"null", {}, {}, {}, {}, false, false},      {"missing", {}, {}, {}, {}, false, false},
+        {"int", {}, 42.0, 42, true, false, false},   {"neg", {}, -7.0, -7, true, false, false},
+        {"whole", {}, 3.0, 3, true, false, false},   {"frac", {}, 2.5, {}, true, false, false},
+        {"huge", {}, 1e300, {}, true, false, false}, {"umax", {}, 18446744073709551615.0, {}, true, false, false},
+        {"true", {}, {}, {}, true, false, false},    {"false", {}, {}, {}, false, false, false},
+        {"zero", {}, 0.0, 0, false, false, false},   {"dict", {}, {}, {}, {}, true, false},
+        {"list", {}, {}, {}, {}, false, true},       {"numText", "1", {}, {}, {}, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
@@ -71,8 +63,18 @@ TEST(JSONLookup, ReceiversThatAreNotObjectsHaveNoKeys) {
 
 TEST(JSONParse, GarbageGivesNothingAndNeverThrows) {
     const std::string cases[] = {
-        "", " ", "{", "}", "[1,]", "{\"a\":1} trailing", "nul", "\xff\xfe{}", "\"\xc3\x28\"",
-        "{\"a\":\"\\ud800\"}", std::string("{\"a\":1}\0", 8), std::string(100000, '['),
+        "",
+        " ",
+        "{",
+        "}",
+        "[1,]",
+        "{\"a\":1} trailing",
+        "nul",
+        "\xff\xfe{}",
+        "\"\xc3\x28\"",
+        "{\"a\":\"\\ud800\"}",
+        std::string("{\"a\":1}\0", 8),
+        std::string(100000, '['),
     };
     for (const auto& text : cases) {
         SCOPED_TRACE(text.substr(0, 20));
@@ -113,9 +115,13 @@ TEST(JSONData, RoundTripsEveryLengthAndByte) {
 
 TEST(JSONData, RejectsOtherShapesAndBadBase64) {
     const json cases[] = {
-        json("YWI="), json::object({{"$data", 5}}), json::object({{"$data", "YWI="}, {"x", 1}}),
-        json::object({{"$data", "YWI"}}), json::object({{"$data", "YW=I"}}),
-        json::object({{"$data", "YW I="}}), json::object({{"$data", "YWI=YWI="}}),
+        json("YWI="),
+        json::object({{"$data", 5}}),
+        json::object({{"$data", "YWI="}, {"x", 1}}),
+        json::object({{"$data", "YWI"}}),
+        json::object({{"$data", "YW=I"}}),
+        json::object({{"$data", "YW I="}}),
+        json::object({{"$data", "YWI=YWI="}}),
     };
     for (const auto& value : cases) {
         EXPECT_EQ(platform::json::dataFromValue(value), std::nullopt) << value.dump();

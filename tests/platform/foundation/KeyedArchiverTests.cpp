@@ -184,14 +184,14 @@ TEST(KeyedArchiver, DamagedBytesReadAsNothing) {
 TEST(KeyedArchiver, ValuesOfAnotherTypeReadAsAbsent) {
     auto decoded = KeyedUnarchiver::unarchivedObject<Card>(edited(fullCard(), [](json& d) {
         json& values = d["$top"]["$values"];
-        values["id"] = 5;                                    // not a string
-        values["count"] = 2.5;                               // not whole
-        values["ratio"] = "0.1";                             // not a number
-        values["preferred"] = "yes";                         // not a flag
-        values["logo"] = json::object({{"$data", "%%%"}});   // bad base64
-        values["extra"] = json::object({{"nested", 1}});     // plain, not encodeJSON's
+        values["id"] = 5;                                          // not a string
+        values["count"] = 2.5;                                     // not whole
+        values["ratio"] = "0.1";                                   // not a number
+        values["preferred"] = "yes";                               // not a flag
+        values["logo"] = json::object({{"$data", "%%%"}});         // bad base64
+        values["extra"] = json::object({{"nested", 1}});           // plain, not encodeJSON's
         values["history"]["$array"][1]["$values"].erase("brand");  // one unusable element
-        values["certificates"]["$array"].push_back("AQID");  // an element that is not data
+        values["certificates"]["$array"].push_back("AQID");        // an element that is not data
     }));
     ASSERT_NE(decoded, nullptr);
     EXPECT_EQ(decoded->cardId, std::nullopt);

@@ -42,16 +42,19 @@ TEST(LocaleTest, CountryAndLanguageNamesInTheLocalesLanguage) {
     EXPECT_EQ(english.localizedCountryName("AE"), "United Arab Emirates");
     EXPECT_EQ(english.localizedCountryName("ae"), "United Arab Emirates");
     EXPECT_EQ(Locale("fr").localizedCountryName("AE"), "\xC3\x89mirats arabes unis");
-    EXPECT_EQ(Locale("ar").localizedCountryName("SA"), "\xD8\xA7\xD9\x84\xD9\x85\xD9\x85\xD9\x84\xD9\x83\xD8\xA9 "
-                                                     "\xD8\xA7\xD9\x84\xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A\xD8\xA9 "
-                                                     "\xD8\xA7\xD9\x84\xD8\xB3\xD8\xB9\xD9\x88\xD8\xAF\xD9\x8A\xD8\xA9");
+    EXPECT_EQ(Locale("ar").localizedCountryName("SA"),
+              "\xD8\xA7\xD9\x84\xD9\x85\xD9\x85\xD9\x84\xD9\x83\xD8\xA9 "
+              "\xD8\xA7\xD9\x84\xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A\xD8\xA9 "
+              "\xD8\xA7\xD9\x84\xD8\xB3\xD8\xB9\xD9\x88\xD8\xAF\xD9\x8A\xD8\xA9");
     for (const char* unknown : {"QQ", "", "USA", "A", "1A"}) {
         EXPECT_FALSE(english.localizedCountryName(unknown)) << unknown;
     }
 
     EXPECT_EQ(english.localizedLanguageName("ar"), "Arabic");
     EXPECT_EQ(english.localizedLanguageName("pt-BR"), "Portuguese (Brazil)");
-    EXPECT_EQ(Locale("fr").localizedLanguageName("fr"), "fran\xC3\xA7" "ais");
+    EXPECT_EQ(Locale("fr").localizedLanguageName("fr"),
+              "fran\xC3\xA7"
+              "ais");
     EXPECT_FALSE(english.localizedLanguageName("qq"));
     EXPECT_FALSE(english.localizedLanguageName(""));
 }

@@ -40,19 +40,15 @@ TEST_F(NotificationCenterTest, DeliversByNameAndSender) {
     };
     // Posts: 0 = "N" from A, 1 = "N" from B, 2 = "N" without sender, 3 = "M" from A.
     const std::vector<Case> cases = {
-        {"N", nullptr, {0, 1, 2}},
-        {"N", &senderA, {0}},
-        {"M", &senderB, {}},
-        {"", &senderA, {0, 3}},
-        {"", nullptr, {0, 1, 2, 3}},
+        {"N", nullptr, {0, 1, 2}}, {"N", &senderA, {0}},        {"M", &senderB, {}},
+        {"", &senderA, {0, 3}},    {"", nullptr, {0, 1, 2, 3}},
     };
     std::vector<std::vector<int>> received(cases.size());
     std::vector<NotificationCenter::ObserverToken> tokens;
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        tokens.push_back(center.addObserver(cases[i].observedName, cases[i].observedSender, nullptr,
-                                            [&received, i](const Notification& n) {
-                                                received[i].push_back(n.userInfo["post"].get<int>());
-                                            }));
+        tokens.push_back(center.addObserver(
+            cases[i].observedName, cases[i].observedSender, nullptr,
+            [&received, i](const Notification& n) { received[i].push_back(n.userInfo["post"].get<int>()); }));
     }
     center.post("N", &senderA, {{"post", 0}});
     center.post("N", &senderB, {{"post", 1}});

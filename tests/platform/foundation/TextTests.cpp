@@ -10,7 +10,9 @@ using platform::Range;
 using namespace platform::text;
 
 // "a", U+1F600 (2 units), "b": the pair sits at units 1 and 2.
-const std::string kEmojiText = "a\xF0\x9F\x98\x80" "b";
+const std::string kEmojiText =
+    "a\xF0\x9F\x98\x80"
+    "b";
 const std::string kEmoji = "\xF0\x9F\x98\x80";
 const std::string kFFFD = "\xEF\xBF\xBD";
 
@@ -21,10 +23,10 @@ TEST(TextTest, LengthCountsUTF16Units) {
     } cases[] = {
         {"", 0},
         {"abc", 3},
-        {"\xE2\x82\xAC", 1},            // €
-        {kEmoji, 2},                     // 😀
-        {"\xC3\xA9", 1},                 // precomposed é
-        {"e\xCC\x81", 2},                // e + combining acute
+        {"\xE2\x82\xAC", 1},  // €
+        {kEmoji, 2},          // 😀
+        {"\xC3\xA9", 1},      // precomposed é
+        {"e\xCC\x81", 2},     // e + combining acute
         {kEmojiText, 4},
         {"\xF0\x9F\x87\xA6\xF0\x9F\x87\xAA", 4},  // flag: two regional indicators
     };
@@ -41,12 +43,14 @@ TEST(TextTest, InvalidUTF8BecomesReplacementCharacters) {
         std::string expected;
     } cases[] = {
         {"\xFF", kFFFD},
-        {"a\xC3", "a" + kFFFD},                              // truncated 2-byte sequence
-        {"\xE2\x82" "x", kFFFD + "x"},                      // truncated 3-byte: one maximal subpart
-        {"\xED\xA0\x80", kFFFD + kFFFD + kFFFD},            // encoded surrogate
-        {"\xC0\xAF", kFFFD + kFFFD},                        // overlong
-        {"\xF4\x90\x80\x80", kFFFD + kFFFD + kFFFD + kFFFD}, // above U+10FFFF
-        {std::string("a\0b", 3), std::string("a\0b", 3)},   // NUL is a character
+        {"a\xC3", "a" + kFFFD},  // truncated 2-byte sequence
+        {"\xE2\x82"
+         "x",
+         kFFFD + "x"},                                        // truncated 3-byte: one maximal subpart
+        {"\xED\xA0\x80", kFFFD + kFFFD + kFFFD},              // encoded surrogate
+        {"\xC0\xAF", kFFFD + kFFFD},                          // overlong
+        {"\xF4\x90\x80\x80", kFFFD + kFFFD + kFFFD + kFFFD},  // above U+10FFFF
+        {std::string("a\0b", 3), std::string("a\0b", 3)},     // NUL is a character
     };
     for (const auto& c : cases) {
         EXPECT_EQ(toUTF8(toUTF16(c.input)), c.expected);
@@ -73,8 +77,8 @@ TEST(TextTest, SubstringClampsAndNeverSplitsAPair) {
     } cases[] = {
         {{0, 4}, kEmojiText},
         {{1, 2}, kEmoji},
-        {{0, 2}, "a"},   // end inside the pair: the emoji is left out
-        {{2, 2}, "b"},   // start inside the pair
+        {{0, 2}, "a"},  // end inside the pair: the emoji is left out
+        {{2, 2}, "b"},  // start inside the pair
         {{2, 0}, ""},
         {{0, 1000}, kEmojiText},
         {{3, 1000}, "b"},
@@ -95,17 +99,17 @@ TEST(TextTest, ReplacingActsLikeATextFieldEdit) {
         std::string replacement;
         std::string expected;
     } cases[] = {
-        {"1234", {4, 0}, "5", "12345"},                       // typing at the end
-        {"1234", {3, 1}, "", "123"},                          // backspace
-        {"1234", {1, 2}, "x", "1x4"},                         // replacing a selection
+        {"1234", {4, 0}, "5", "12345"},  // typing at the end
+        {"1234", {3, 1}, "", "123"},     // backspace
+        {"1234", {1, 2}, "x", "1x4"},    // replacing a selection
         {"1234", {0, 0}, kEmoji, kEmoji + "1234"},
-        {kEmojiText, {1, 2}, "", "ab"},                       // deleting the emoji
-        {kEmojiText, {2, 1}, "", "ab"},                       // half of it deletes all of it
+        {kEmojiText, {1, 2}, "", "ab"},  // deleting the emoji
+        {kEmojiText, {2, 1}, "", "ab"},  // half of it deletes all of it
         {kEmojiText, {1, 1}, "x", "axb"},
-        {kEmojiText, {2, 0}, "x", "a" + kEmoji + "xb"},      // insertion inside a pair goes after it
+        {kEmojiText, {2, 0}, "x", "a" + kEmoji + "xb"},  // insertion inside a pair goes after it
         {kEmojiText, {3, 1}, "c", "a" + kEmoji + "c"},
         {kEmojiText, {4, 0}, "c", kEmojiText + "c"},
-        {"ab", {10, 3}, "z", "abz"},                          // past the end appends
+        {"ab", {10, 3}, "z", "abz"},  // past the end appends
         {"ab", {1, Range::notFound}, "", "a"},
     };
     for (const auto& c : cases) {
@@ -123,14 +127,22 @@ TEST(TextTest, TrimsUnicodeWhitespaceAndNewlines) {
     EXPECT_EQ(trimmed(""), "");
     EXPECT_EQ(trimmed(kEmoji + " "), kEmoji);
     // A zero-width space is a format character, not whitespace.
-    EXPECT_EQ(trimmed("\xE2\x80\x8B" "a"), "\xE2\x80\x8B" "a");
+    EXPECT_EQ(trimmed("\xE2\x80\x8B"
+                      "a"),
+              "\xE2\x80\x8B"
+              "a");
 }
 
 TEST(TextTest, CaseMappingIgnoresTheCurrentLocale) {
     platform::Locale::setCurrentIdentifier("tr_TR");
-    EXPECT_EQ(uppercased("istanbul"), "ISTANBUL");                     // no dotted capital I
-    EXPECT_EQ(lowercased("\xC3\x89" "COLE"), "\xC3\xA9" "cole");      // ÉCOLE
-    EXPECT_EQ(uppercased("stra\xC3\x9F" "e"), "STRASSE");              // ß grows
+    EXPECT_EQ(uppercased("istanbul"), "ISTANBUL");  // no dotted capital I
+    EXPECT_EQ(lowercased("\xC3\x89"
+                         "COLE"),
+              "\xC3\xA9"
+              "cole");  // ÉCOLE
+    EXPECT_EQ(uppercased("stra\xC3\x9F"
+                         "e"),
+              "STRASSE");  // ß grows
     EXPECT_EQ(lowercased(kEmoji + "AB"), kEmoji + "ab");
     platform::Locale::setCurrentIdentifier(std::nullopt);
 }
@@ -176,15 +188,15 @@ TEST(TextTest, FormatPlaceholdersNeverActsAsPrintf) {
         std::string expected;
     } cases[] = {
         {"Hello %@!", {"Ann"}, "Hello Ann!"},
-        {"%@ of %@", {"1"}, "1 of "},                        // missing argument
-        {"%@", {"a", "b"}, "a"},                              // extra argument
+        {"%@ of %@", {"1"}, "1 of "},  // missing argument
+        {"%@", {"a", "b"}, "a"},       // extra argument
         {"%d items, %ld left, %lu, %i", {"1", "2", "3", "4"}, "1 items, 2 left, 3, 4"},
-        {"%s %n %x %p %", {"a"}, "%s %n %x %p %"},           // hostile conversions stay text
+        {"%s %n %x %p %", {"a"}, "%s %n %x %p %"},  // hostile conversions stay text
         {"%5.2f%@", {"x"}, "%5.2fx"},
         {"100%% of %@", {"x"}, "100% of x"},
         {"%2$@ before %1$@", {"a", "b"}, "b before a"},
-        {"%3$@|%@", {"a"}, "|a"},                             // numbered one missing
-        {"%@ %@", {"%@", "%n"}, "%@ %n"},                     // arguments are not reexpanded
+        {"%3$@|%@", {"a"}, "|a"},          // numbered one missing
+        {"%@ %@", {"%@", "%n"}, "%@ %n"},  // arguments are not reexpanded
         {"no placeholders", {"x"}, "no placeholders"},
         {"", {}, ""},
     };

@@ -69,8 +69,8 @@ struct PartsCase {
 
 TEST(URLTest, ExtractsParts) {
     const PartsCase cases[] = {
-        {"https://wallet.example.com:8443/a/b%20c/?x=1&y=%2F#frag%20x", "https", "wallet.example.com", 8443,
-         "/a/b c/", "x=1&y=%2F", "frag%20x"},
+        {"https://wallet.example.com:8443/a/b%20c/?x=1&y=%2F#frag%20x", "https", "wallet.example.com", 8443, "/a/b c/",
+         "x=1&y=%2F", "frag%20x"},
         {"merchantapp://callback?fdstatus=success", "merchantapp", "callback", std::nullopt, "", "fdstatus=success",
          std::nullopt},
         {"HTTPS://Ex%41mple.com", "HTTPS", "ExAmple.com", std::nullopt, "", std::nullopt, std::nullopt},
@@ -121,7 +121,8 @@ TEST(URLTest, PathComponentsSplitBeforeDecoding) {
     };
     const Case cases[] = {
         {"https://h/a/b/", {"/", "a", "b"}, "b"},
-        {"https://h/3ds/3dsAuthenticationCompletion.jsp?success=true", {"/", "3ds", "3dsAuthenticationCompletion.jsp"},
+        {"https://h/3ds/3dsAuthenticationCompletion.jsp?success=true",
+         {"/", "3ds", "3dsAuthenticationCompletion.jsp"},
          "3dsAuthenticationCompletion.jsp"},
         {"https://h/x%2Fy//z%20w", {"/", "x/y", "z w"}, "z w"},
         {"https://h/", {"/"}, "/"},

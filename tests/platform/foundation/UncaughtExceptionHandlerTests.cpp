@@ -12,9 +12,8 @@ namespace {
 
 // Writes what the hook received to stderr, where the death test reads it.
 void printingHandler(const platform::ExceptionRecord& record) {
-    std::fprintf(stderr, "hook name=[%s] reason=[%s] info=[%s] stack=%s\n", record.name.c_str(),
-                 record.reason.c_str(), record.userInfo.dump().c_str(),
-                 record.callStackSymbols.empty() ? "empty" : "present");
+    std::fprintf(stderr, "hook name=[%s] reason=[%s] info=[%s] stack=%s\n", record.name.c_str(), record.reason.c_str(),
+                 record.userInfo.dump().c_str(), record.callStackSymbols.empty() ? "empty" : "present");
 }
 
 void raiseSecurityPolicyException() {
@@ -25,8 +24,8 @@ void raiseSecurityPolicyException() {
 void callWithoutCatching(void (*fn)()) noexcept { fn(); }
 
 TEST(ExceptionRecordTest, InternalExceptionKeepsItsNameReasonInfoAndStack) {
-    const auto record = platform::makeExceptionRecord(std::make_exception_ptr(
-        platform::InternalException("Internal Exception", "made wrongly", {{"key", "value"}})));
+    const auto record = platform::makeExceptionRecord(
+        std::make_exception_ptr(platform::InternalException("Internal Exception", "made wrongly", {{"key", "value"}})));
     EXPECT_EQ(record.name, "Internal Exception");
     EXPECT_EQ(record.reason, "made wrongly");
     EXPECT_EQ(record.userInfo, (nlohmann::json{{"key", "value"}}));

@@ -150,8 +150,7 @@ TEST(SVGRasterizerTest, DrawsEmbeddedImagesButLoadsNothingOutsideTheDocument) {
     testsupport::TempDirectory folder;
     ASSERT_TRUE(platform::writeFileAtomically(folder.path() / "red.png", redPNG()));
     ASSERT_TRUE(platform::writeFileAtomically(
-        folder.path() / "part.xml",
-        R"(<rect xmlns="http://www.w3.org/2000/svg" width="10" height="10" fill="red"/>)"));
+        folder.path() / "part.xml", R"(<rect xmlns="http://www.w3.org/2000/svg" width="10" height="10" fill="red"/>)"));
     ASSERT_TRUE(platform::writeFileAtomically(folder.path() / "red.css", "rect { fill: red; }"));
     const std::string files = "file://" + folder.path().string() + "/";
     Listener server;
@@ -168,18 +167,21 @@ TEST(SVGRasterizerTest, DrawsEmbeddedImagesButLoadsNothingOutsideTheDocument) {
         Bitmap::Pixel shown;
     };
     for (const auto& c : {
-             Case{"embedded image", open + image + R"(href="data:image/png;base64,)" +
-                                        platform::base64Encode(redPNG()) + R"("/></svg>)", kRed},
+             Case{"embedded image",
+                  open + image + R"(href="data:image/png;base64,)" + platform::base64Encode(redPNG()) + R"("/></svg>)",
+                  kRed},
              Case{"file image", open + image + R"(xlink:href=")" + files + R"(red.png"/></svg>)", kClear},
              Case{"relative image", open + image + R"(href="red.png"/></svg>)", kClear},
              Case{"network image", open + image + R"(href=")" + http + R"("/></svg>)", kClear},
              Case{"XInclude", open + R"(<xi:include href=")" + files + R"(part.xml"/></svg>)", kClear},
-             Case{"style sheet", R"(<?xml-stylesheet type="text/css" href=")" + files + R"(red.css"?>)" + open +
-                                     R"(<rect width="10" height="10"/></svg>)",
+             Case{"style sheet",
+                  R"(<?xml-stylesheet type="text/css" href=")" + files + R"(red.css"?>)" + open +
+                      R"(<rect width="10" height="10"/></svg>)",
                   Bitmap::Pixel{0, 0, 0, 255}},
-             Case{"CSS import", open + R"(<style>@import url(")" + files +
-                                    R"(red.css");</style><rect width="10" height="10"/></svg>)",
-                  Bitmap::Pixel{0, 0, 0, 255}},
+             Case{
+                 "CSS import",
+                 open + R"(<style>@import url(")" + files + R"(red.css");</style><rect width="10" height="10"/></svg>)",
+                 Bitmap::Pixel{0, 0, 0, 255}},
          }) {
         const auto bitmap = draw(c.svg, 10, 10);
         ASSERT_TRUE(bitmap) << c.what;
@@ -188,9 +190,9 @@ TEST(SVGRasterizerTest, DrawsEmbeddedImagesButLoadsNothingOutsideTheDocument) {
     EXPECT_FALSE(server.wasContacted());
 
     // An external entity is not defined at all, so the document is refused.
-    EXPECT_EQ(errorCode("<!DOCTYPE svg [<!ENTITY ext SYSTEM \"" + files + "part.xml\">]>" + open + "&ext;</svg>", 10,
-                        10),
-              static_cast<std::int64_t>(SVGRasterizerErrorCode::UnreadableDocument));
+    EXPECT_EQ(
+        errorCode("<!DOCTYPE svg [<!ENTITY ext SYSTEM \"" + files + "part.xml\">]>" + open + "&ext;</svg>", 10, 10),
+        static_cast<std::int64_t>(SVGRasterizerErrorCode::UnreadableDocument));
 }
 
 }  // namespace

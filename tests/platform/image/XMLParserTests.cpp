@@ -48,8 +48,8 @@ bool parse(const std::string& text, Recorder& recorder, std::optional<platform::
 
 TEST(XMLParserTest, ReportsElementStartsInOrderWithTheirAttributesAsWritten) {
     Recorder recorder;
-    EXPECT_TRUE(parse(R"(<svg:svg xmlns:svg="urn:x" width="10"><g id="a" xlink:href="#b"/><rect/></svg:svg>)",
-                      recorder));
+    EXPECT_TRUE(
+        parse(R"(<svg:svg xmlns:svg="urn:x" width="10"><g id="a" xlink:href="#b"/><rect/></svg:svg>)", recorder));
     EXPECT_EQ(recorder.elements, (std::vector<std::string>{"svg:svg", "g", "rect"}));
     EXPECT_EQ(recorder.attributes[0].at("width"), "10");
     EXPECT_EQ(recorder.attributes[1].at("xlink:href"), "#b");

@@ -12,12 +12,12 @@
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/net/URLError.h"
+#include "platform/security/testing/TrustAnchorsForTesting.h"
 #include "tests/platform/net/NetTestSupport.h"
 #include "tests/platform/net/RawHttpServer.h"
 #include "tests/platform/net/StallingServer.h"
 #include "tests/support/SandboxFixture.h"
 #include "tests/support/SandboxServer.h"
-#include "platform/security/testing/TrustAnchorsForTesting.h"
 
 namespace {
 
@@ -66,7 +66,8 @@ protected:
 
     static void trustTestRoot(bool trusted) {
         if (trusted) {
-            TrustAnchorsForTesting::setAdditionalSystemAnchors({Certificate::fromDER(testsupport::testPKI().rootCA().der)});
+            TrustAnchorsForTesting::setAdditionalSystemAnchors(
+                {Certificate::fromDER(testsupport::testPKI().rootCA().der)});
         } else {
             TrustAnchorsForTesting::setAdditionalSystemAnchors({});
         }
@@ -76,9 +77,9 @@ protected:
         released = true;
         slowRelease.notify_all();
     }
-    std::shared_ptr<URLSession> makeSession(std::shared_ptr<RecordingDelegate> withDelegate,
-                                            URLSessionConfiguration configuration =
-                                                URLSessionConfiguration::defaultSessionConfiguration()) {
+    std::shared_ptr<URLSession> makeSession(
+        std::shared_ptr<RecordingDelegate> withDelegate,
+        URLSessionConfiguration configuration = URLSessionConfiguration::defaultSessionConfiguration()) {
         return URLSession::sessionWithConfiguration(configuration, std::move(withDelegate), queue);
     }
     std::string url(const std::string& path) const { return server.baseURL() + path; }
@@ -98,10 +99,8 @@ TEST_F(URLSessionTest, DataTasksSendMethodHeadersAndBodyAndReadTheReply) {
         std::string expectedData;
     };
     const Case cases[] = {
-        {"GET", std::nullopt, "empty"},
-        {"POST", R"({"a":"b"})", R"({"a":"b"})"},
-        {"PUT", "put body", "put body"},
-        {"DELETE", R"({"id":7})", R"({"id":7})"},
+        {"GET", std::nullopt, "empty"},  {"POST", R"({"a":"b"})", R"({"a":"b"})"},
+        {"PUT", "put body", "put body"}, {"DELETE", R"({"id":7})", R"({"id":7})"},
         {"HEAD", std::nullopt, ""},
     };
     auto session = makeSession(delegate);
@@ -156,7 +155,8 @@ TEST_F(URLSessionTest, BodiesGoOutWithEveryMethodAndNeverThroughAProxy) {
     ASSERT_EQ(seen.size(), 4u);
     for (std::size_t i = 0; i < seen.size(); ++i) {
         SCOPED_TRACE(cases[i].first);
-        EXPECT_EQ(seen[i].head.substr(0, seen[i].head.find("\r\n")), std::string(cases[i].first) + " /path?x=1 HTTP/1.1");
+        EXPECT_EQ(seen[i].head.substr(0, seen[i].head.find("\r\n")),
+                  std::string(cases[i].first) + " /path?x=1 HTTP/1.1");
         EXPECT_EQ(seen[i].body, cases[i].second ? cases[i].second : "");
         EXPECT_EQ(seen[i].head.find("Expect:"), std::string::npos);
     }
@@ -229,7 +229,9 @@ TEST_F(URLSessionTest, UploadSendsTheGivenBodyInPlaceOfTheRequestsOwn) {
     Outcome<DataResult> outcome;
     session
         ->uploadTaskWithRequest(req, platform::toBytes("uploaded"),
-                                [&](auto data, auto response, auto error) { outcome.set({data, response, error}); })
+                                [&](auto data, auto response, auto error) {
+                                    outcome.set({data, response, error});
+                                })
         ->resume();
     auto result = outcome.wait();
     ASSERT_TRUE(result && result->data);
@@ -320,8 +322,8 @@ TEST_F(URLSessionTest, DefaultHandlingTrustsTheServerOnlyOnceItsCAIsAnAnchor) {
     // A chain the anchors trust, but issued for another host name.
     const auto& pki = testsupport::testPKI();
     auto elsewhere = pki.issue({.commonName = "wallet.test", .dnsNames = {"wallet.test"}});
-    testsupport::HttpsSandbox misnamed(sandbox::Credentials{elsewhere.pem + pki.intermediateCA().pem,
-                                                            elsewhere.privateKeyPEM});
+    testsupport::HttpsSandbox misnamed(
+        sandbox::Credentials{elsewhere.pem + pki.intermediateCA().pem, elsewhere.privateKeyPEM});
     auto result = runData(*makeSession(delegate), request(misnamed.baseURL() + "/"));
     ASSERT_NE(result.error, nullptr);
     EXPECT_EQ(result.error->code(), code(URLErrorCode::serverCertificateUntrusted));
@@ -340,10 +342,13 @@ TEST_F(URLSessionTest, CallbacksRunOnTheDelegateQueue) {
         challenged = true;
         done(AuthChallengeDisposition::performDefaultHandling, nullptr);
     });
-    auto session = URLSession::sessionWithConfiguration(URLSessionConfiguration::defaultSessionConfiguration(),
-                                                        watching, serial);
+    auto session =
+        URLSession::sessionWithConfiguration(URLSessionConfiguration::defaultSessionConfiguration(), watching, serial);
     Outcome<DataResult> outcome;
-    session->dataTaskWithRequest(request(url("/echo")), [&](auto d, auto r, auto e) { outcome.set({d, r, e}); })
+    session->dataTaskWithRequest(request(url("/echo")),
+                                 [&](auto d, auto r, auto e) {
+                                     outcome.set({d, r, e});
+                                 })
         ->resume();
     // While the queue is busy, the handshake waits for the challenge.
     EXPECT_FALSE(outcome.wait(300ms));
@@ -433,10 +438,14 @@ TEST_F(URLSessionTest, InvalidateAndCancelEndsRunningAndSuspendedTasks) {
     auto session = makeSession(delegate);
     Outcome<DataResult> running;
     Outcome<DataResult> suspended;
-    session->dataTaskWithRequest(request(url("/slow")), [&](auto d, auto r, auto e) { running.set({d, r, e}); })
+    session->dataTaskWithRequest(request(url("/slow")),
+                                 [&](auto d, auto r, auto e) {
+                                     running.set({d, r, e});
+                                 })
         ->resume();
-    auto never = session->dataTaskWithRequest(request(url("/echo")),
-                                              [&](auto d, auto r, auto e) { suspended.set({d, r, e}); });
+    auto never = session->dataTaskWithRequest(request(url("/echo")), [&](auto d, auto r, auto e) {
+        suspended.set({d, r, e});
+    });
     ASSERT_TRUE(server.waitForRequests(1, 5s));
     session->invalidateAndCancel();
     for (auto* outcome : {&running, &suspended}) {
@@ -512,10 +521,10 @@ TEST_F(URLSessionTest, AStalledServerEndsTheTaskWithinItsTimeOut) {
     struct Case {
         const char* name;
         std::string url;
-        std::optional<double> requestTimeout;          // on the request
-        std::optional<double> sessionRequestTimeout;   // on the session
-        std::optional<double> resourceTimeout;         // on the session
-        double bound;                                  // seconds the task may take
+        std::optional<double> requestTimeout;         // on the request
+        std::optional<double> sessionRequestTimeout;  // on the session
+        std::optional<double> resourceTimeout;        // on the session
+        double bound;                                 // seconds the task may take
     };
     const std::string stalledHTTPS = "https://127.0.0.1:" + std::to_string(stalling.port()) + "/x";
     const std::string stalledHTTP = "http://127.0.0.1:" + std::to_string(stalling.port()) + "/x";
@@ -569,28 +578,76 @@ TEST_F(URLSessionTest, RedirectsAreFollowedOnlyToHTTPS) {
         std::string location;
         bool refuseLocalhost;
         std::optional<std::int64_t> error;
-        std::string reply;                 // what the target answered, when followed
-        std::vector<std::string> hosts;    // challenged, in order
+        std::string reply;               // what the target answered, when followed
+        std::vector<std::string> hosts;  // challenged, in order
     };
     const std::string sameHost = url("/target");
     const std::string otherHost = server.localhostURL() + "/target";
     const Case cases[] = {
-        {"302 to http", 302, "POST", plain.baseURL() + "/target", false,
-         code(URLErrorCode::appTransportSecurityRequiresSecureConnection), "", {"127.0.0.1"}},
-        {"307 to http", 307, "GET", plain.localhostURL() + "/target", false,
-         code(URLErrorCode::appTransportSecurityRequiresSecureConnection), "", {"127.0.0.1"}},
-        {"302 to https, same host: POST becomes GET", 302, "POST", sameHost, false, std::nullopt, "GET ",
+        {"302 to http",
+         302,
+         "POST",
+         plain.baseURL() + "/target",
+         false,
+         code(URLErrorCode::appTransportSecurityRequiresSecureConnection),
+         "",
+         {"127.0.0.1"}},
+        {"307 to http",
+         307,
+         "GET",
+         plain.localhostURL() + "/target",
+         false,
+         code(URLErrorCode::appTransportSecurityRequiresSecureConnection),
+         "",
+         {"127.0.0.1"}},
+        {"302 to https, same host: POST becomes GET",
+         302,
+         "POST",
+         sameHost,
+         false,
+         std::nullopt,
+         "GET ",
          {"127.0.0.1", "127.0.0.1"}},
-        {"303 to https, same host: POST becomes GET", 303, "POST", "/target", false, std::nullopt, "GET ",
+        {"303 to https, same host: POST becomes GET",
+         303,
+         "POST",
+         "/target",
+         false,
+         std::nullopt,
+         "GET ",
          {"127.0.0.1", "127.0.0.1"}},
-        {"307 to https, same host: POST kept", 307, "POST", sameHost, false, std::nullopt, "POST body",
+        {"307 to https, same host: POST kept",
+         307,
+         "POST",
+         sameHost,
+         false,
+         std::nullopt,
+         "POST body",
          {"127.0.0.1", "127.0.0.1"}},
-        {"308 to https, same host: POST kept", 308, "POST", sameHost, false, std::nullopt, "POST body",
+        {"308 to https, same host: POST kept",
+         308,
+         "POST",
+         sameHost,
+         false,
+         std::nullopt,
+         "POST body",
          {"127.0.0.1", "127.0.0.1"}},
-        {"302 to https, another host the delegate accepts", 302, "GET", otherHost, false, std::nullopt, "GET ",
+        {"302 to https, another host the delegate accepts",
+         302,
+         "GET",
+         otherHost,
+         false,
+         std::nullopt,
+         "GET ",
          {"127.0.0.1", "localhost"}},
-        {"302 to https, another host the delegate refuses", 302, "GET", otherHost, true,
-         code(URLErrorCode::cancelled), "", {"127.0.0.1", "localhost"}},
+        {"302 to https, another host the delegate refuses",
+         302,
+         "GET",
+         otherHost,
+         true,
+         code(URLErrorCode::cancelled),
+         "",
+         {"127.0.0.1", "localhost"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

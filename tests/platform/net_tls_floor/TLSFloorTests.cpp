@@ -44,7 +44,8 @@ public:
         const auto credentials = testsupport::testPKI().serverCredentials();
         BIO* chain = BIO_new_mem_buf(credentials.certificateChainPEM.data(),
                                      static_cast<int>(credentials.certificateChainPEM.size()));
-        BIO* key = BIO_new_mem_buf(credentials.privateKeyPEM.data(), static_cast<int>(credentials.privateKeyPEM.size()));
+        BIO* key =
+            BIO_new_mem_buf(credentials.privateKeyPEM.data(), static_cast<int>(credentials.privateKeyPEM.size()));
         bool configured = context_ && chain != nullptr && key != nullptr &&
                           SSL_CTX_set_min_proto_version(context_.get(), TLS1_VERSION) == 1 &&
                           SSL_CTX_set_max_proto_version(context_.get(), TLS1_1_VERSION) == 1 &&

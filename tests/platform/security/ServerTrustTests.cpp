@@ -159,8 +159,8 @@ TEST_F(ServerTrustTest, TheSystemBundleFileAndCertificateFolderAreTheDefaults) {
     std::ofstream(bundle) << pki.rootCA().pem;
     std::ofstream(empty) << "";
     char hash[16];
-    std::snprintf(hash, sizeof hash, "%08lx.0", X509_NAME_hash_ex(X509_get_subject_name(cert(pki.rootCA())->handle()),
-                                                                  nullptr, nullptr, nullptr));
+    std::snprintf(hash, sizeof hash, "%08lx.0",
+                  X509_NAME_hash_ex(X509_get_subject_name(cert(pki.rootCA())->handle()), nullptr, nullptr, nullptr));
     std::ofstream(hashed / hash) << pki.rootCA().pem;
 
     const auto trustedWith = [&](const std::filesystem::path& file, const std::filesystem::path& dir) {

@@ -38,13 +38,13 @@ protected:
 TEST_F(PresentedTest, AlertActionsKeepTheirOrderAndATapDismissesBeforeTheHandler) {
     auto alert = AlertController::create("Error", "Something went wrong");
     std::vector<std::string> log;
-    alert->addAction(AlertAction::create("Cancel", AlertAction::Style::Cancel, [&](AlertAction&) {
-        log.push_back("cancel");
-    }));
+    alert->addAction(
+        AlertAction::create("Cancel", AlertAction::Style::Cancel, [&](AlertAction&) { log.push_back("cancel"); }));
     alert->addAction(AlertAction::create("OK", AlertAction::Style::Default, [&](AlertAction& action) {
         log.push_back(*action.title() + (screen->presentedViewController() ? " while shown" : " after dismissal"));
     }));
-    EXPECT_THROW(alert->addAction(AlertAction::create("Close", AlertAction::Style::Cancel)), platform::InternalException)
+    EXPECT_THROW(alert->addAction(AlertAction::create("Close", AlertAction::Style::Cancel)),
+                 platform::InternalException)
         << "one cancel action at most";
     EXPECT_THAT(alert->actionTitles(), ElementsAre("Cancel", "OK"));
     EXPECT_FALSE(alert->tapAction("OK")) << "not presented yet";
@@ -81,9 +81,12 @@ public:
             pending = std::move(decide);
             return;
         }
-        decide(action.request.url.path() == "/blocked" ? NavigationActionPolicy::Cancel : NavigationActionPolicy::Allow);
+        decide(action.request.url.path() == "/blocked" ? NavigationActionPolicy::Cancel
+                                                       : NavigationActionPolicy::Allow);
     }
-    void didStartProvisionalNavigation(WebView&, const WebNavigation& n) override { log.push_back("start " + n.url().path()); }
+    void didStartProvisionalNavigation(WebView&, const WebNavigation& n) override {
+        log.push_back("start " + n.url().path());
+    }
     void didFinishNavigation(WebView&, const WebNavigation& n) override { log.push_back("finish " + n.url().path()); }
     void didFailProvisionalNavigation(WebView&, const WebNavigation& n, const platform::Error& e) override {
         log.push_back("failProvisional " + n.url().path() + " " + std::to_string(e.code()));
@@ -233,12 +236,14 @@ TEST_F(PresentedTest, StoryboardScenesBuildControllersWithOutletsAndEmbeds) {
             self.container = box;
             return root;
         });
-        vc->addEmbedSegue("CardList", [](ViewController& c) { return static_cast<ScreenVC&>(c).container.lock(); },
-                          [] { return ViewController::create(); });
+        vc->addEmbedSegue(
+            "CardList", [](ViewController& c) { return static_cast<ScreenVC&>(c).container.lock(); },
+            [] { return ViewController::create(); });
         return vc;
     });
-    Storyboard::registerScene("TRQRPDNavigationController", "TRQRPDNavigationController",
-                              [] { return std::make_shared<NavigationController>(); }, true);
+    Storyboard::registerScene(
+        "TRQRPDNavigationController", "TRQRPDNavigationController",
+        [] { return std::make_shared<NavigationController>(); }, true);
 
     EXPECT_THROW(Storyboard::named("Missing"), platform::InternalException);
     auto storyboard = Storyboard::named("TRQRPDSignIn");

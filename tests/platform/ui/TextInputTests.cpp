@@ -92,8 +92,9 @@ TEST_F(TextInputTest, TypingAsksTheHookPerCharacterAndSendsEditingChanged) {
     ASSERT_TRUE(field->isFirstResponder());
     ASSERT_TRUE(field->typeText("abc"));
     EXPECT_EQ(field->text(), "ac");
-    EXPECT_THAT(delegate->asked, ElementsAre(std::pair{Range{0, 0}, std::string("a")}, std::pair{Range{1, 0}, std::string("b")},
-                                             std::pair{Range{1, 0}, std::string("c")}));
+    EXPECT_THAT(delegate->asked,
+                ElementsAre(std::pair{Range{0, 0}, std::string("a")}, std::pair{Range{1, 0}, std::string("b")},
+                            std::pair{Range{1, 0}, std::string("c")}));
     EXPECT_EQ(changes, 2) << "a refused character sends nothing";
     EXPECT_EQ(notified, 2);
 
@@ -295,8 +296,8 @@ TEST_F(TextInputTest, PastingIsOneEditAndRespectsTheFieldsActions) {
 class KeyboardRecorder {
 public:
     KeyboardRecorder() {
-        for (const char* name : {kKeyboardWillShowNotification, kKeyboardWillHideNotification,
-                                 kKeyboardWillChangeFrameNotification}) {
+        for (const char* name :
+             {kKeyboardWillShowNotification, kKeyboardWillHideNotification, kKeyboardWillChangeFrameNotification}) {
             tokens.push_back(platform::NotificationCenter::defaultCenter().addObserver(
                 name, nullptr, nullptr, [this](const platform::Notification& n) {
                     names.push_back(n.name);
@@ -330,8 +331,9 @@ TEST_F(TextInputTest, TheKeyboardAnnouncesItsEndFrameAsFirstRespondersChange) {
     auto picker = PickerView::create({0, 0, 320, 180});
     auto toolbar = Toolbar::create({0, 0, 320, 44});
     bool done = false;
-    toolbar->setItems({BarButtonItem::withSystemItem(BarButtonItem::SystemItem::FlexibleSpace),
-                       BarButtonItem::withTitle("Done", BarButtonItem::Style::Plain, [&](BarButtonItem&) { done = true; })});
+    toolbar->setItems(
+        {BarButtonItem::withSystemItem(BarButtonItem::SystemItem::FlexibleSpace),
+         BarButtonItem::withTitle("Done", BarButtonItem::Style::Plain, [&](BarButtonItem&) { done = true; })});
     auto country = addField(std::make_shared<RecordingDelegate>());
     country->setInputView(picker);
     country->setInputAccessoryView(toolbar);
@@ -409,7 +411,8 @@ TEST_F(TextInputTest, TextViewsTypeThroughTheirHookAndFindTheCharacterAtAPoint) 
     window->addSubview(view);
     ASSERT_TRUE(view->becomeFirstResponder());
     view->typeText("ab");
-    EXPECT_THAT(delegate->ranges, ElementsAre(std::pair{Range{0, 0}, std::string("a")}, std::pair{Range{1, 0}, std::string("b")}));
+    EXPECT_THAT(delegate->ranges,
+                ElementsAre(std::pair{Range{0, 0}, std::string("a")}, std::pair{Range{1, 0}, std::string("b")}));
     EXPECT_EQ(delegate->changes, 2);
 
     view->setEditable(false);

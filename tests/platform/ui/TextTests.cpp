@@ -115,9 +115,9 @@ TEST_F(LinkTapTest, ATapOnALinkWordReportsItsIndexAndPlainTextNothing) {
     // 5 points a character, lines 12 high below an 8-point inset; 40 a line.
     view->setLinks("Read the Terms of use and Privacy Policy.", {"Terms of use", "Privacy Policy"});
 
-    ASSERT_TRUE(view->simulateTouch(Point{50, 12}));  // "Terms"
-    ASSERT_TRUE(view->simulateTouch(Point{25, 22}));  // second line, "Policy"
-    ASSERT_TRUE(view->simulateTouch(Point{5, 12}));   // "Read"
+    ASSERT_TRUE(view->simulateTouch(Point{50, 12}));   // "Terms"
+    ASSERT_TRUE(view->simulateTouch(Point{25, 22}));   // second line, "Policy"
+    ASSERT_TRUE(view->simulateTouch(Point{5, 12}));    // "Read"
     ASSERT_TRUE(view->simulateTouch(Point{150, 22}));  // after the last character
     EXPECT_THAT(view->clicked, ElementsAre(0, 1));
 }

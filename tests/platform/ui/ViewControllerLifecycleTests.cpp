@@ -201,7 +201,8 @@ TEST_F(LifecycleTest, TheWindowsVisibilityAndRootDriveAppearance) {
     auto b = make("B");
     window->setHidden(true);
     window->setRootViewController(a);
-    EXPECT_THAT(*log, ElementsAre("A.load")) << "the root's view joins the window, but nothing appears while it is hidden";
+    EXPECT_THAT(*log, ElementsAre("A.load"))
+        << "the root's view joins the window, but nothing appears while it is hidden";
 
     window->setHidden(false);
     window->setHidden(true);

@@ -19,9 +19,7 @@ const TRQRPDKeyTable<Request>& TRQRPDAddCardRequest::keyTable() {
     return table;
 }
 
-std::string TRQRPDAddCardRequest::relativeURL() const {
-    return kRPDAddCardRelativePath;
-}
+std::string TRQRPDAddCardRequest::relativeURL() const { return kRPDAddCardRelativePath; }
 
 nlohmann::json TRQRPDAddCardRequest::dictionaryRepresentation() const {
     using trqrpdmodel::modelDictionary;

@@ -1,7 +1,6 @@
 #include "TRQMerchant/RPD/RPDService/AddCard/TRQRPDAddCardResponse.h"
 
-std::shared_ptr<TRQRPDAddCardResponse> TRQRPDAddCardResponse::initWithDictionary(
-    const nlohmann::json& dictionary) {
+std::shared_ptr<TRQRPDAddCardResponse> TRQRPDAddCardResponse::initWithDictionary(const nlohmann::json& dictionary) {
     auto reply = std::make_shared<TRQRPDAddCardResponse>();
     reply->paymentCardsDetails = TRQRPDPaymentCardBrandInfo::initWithDictionary(dictionary);
     reply->stepUpUrl = trqrpdmodel::stringValue(TRQRPDUtils::objectOrNilForKey("stepUpUrl", dictionary));

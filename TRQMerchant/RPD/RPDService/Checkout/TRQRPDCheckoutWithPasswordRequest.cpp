@@ -23,9 +23,7 @@ const TRQRPDKeyTable<Request>& TRQRPDCheckoutWithPasswordRequest::keyTable() {
     return table;
 }
 
-std::string TRQRPDCheckoutWithPasswordRequest::relativeURL() const {
-    return kRPDCheckoutWithPasswordRelativePath;
-}
+std::string TRQRPDCheckoutWithPasswordRequest::relativeURL() const { return kRPDCheckoutWithPasswordRelativePath; }
 
 nlohmann::json TRQRPDCheckoutWithPasswordRequest::dictionaryRepresentation() const {
     using trqrpdmodel::modelDictionary;
@@ -67,8 +65,7 @@ void TRQRPDCheckoutWithPasswordRequest::setAemDetails(const nlohmann::json& dict
     aemDetails_ = trqrpdmodel::filledFrom<TRQRPDAEMDetails>(dictionary);
 }
 
-void TRQRPDCheckoutWithPasswordRequest::setPairingIntegrationModel(
-    std::shared_ptr<TRQRPDPairingIntegration> pairing) {
+void TRQRPDCheckoutWithPasswordRequest::setPairingIntegrationModel(std::shared_ptr<TRQRPDPairingIntegration> pairing) {
     pairing_ = trqrpdmodel::keptOrEmpty(std::move(pairing));
 }
 

@@ -25,8 +25,7 @@ class TRQRPDCheckoutWithPasswordRequest : public TRQServiceRequest {
 public:
     TRQRPDCheckoutWithPasswordRequest() = default;
 
-    static std::shared_ptr<TRQRPDCheckoutWithPasswordRequest> initWithDictionary(
-        const nlohmann::json& dictionary) {
+    static std::shared_ptr<TRQRPDCheckoutWithPasswordRequest> initWithDictionary(const nlohmann::json& dictionary) {
         return trqrpdmodel::filled<TRQRPDCheckoutWithPasswordRequest>(dictionary);
     }
     static const TRQRPDKeyTable<TRQRPDCheckoutWithPasswordRequest>& keyTable();

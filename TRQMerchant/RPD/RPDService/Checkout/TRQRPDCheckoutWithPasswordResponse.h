@@ -27,8 +27,7 @@ public:
 
     TRQRPDCheckoutWithPasswordResponse() = default;
 
-    static std::shared_ptr<TRQRPDCheckoutWithPasswordResponse> initWithDictionary(
-        const nlohmann::json& dictionary) {
+    static std::shared_ptr<TRQRPDCheckoutWithPasswordResponse> initWithDictionary(const nlohmann::json& dictionary) {
         return trqrpdmodel::filled<TRQRPDCheckoutWithPasswordResponse>(dictionary, TRQRPDAbsentValue::Skips);
     }
     static const TRQRPDKeyTable<TRQRPDCheckoutWithPasswordResponse>& keyTable();

@@ -27,6 +27,5 @@ public:
     std::optional<std::string> cardId;
 
 protected:
-    explicit TRQRPDCheckoutWithPasswordTransactionDetails(Unfilled unfilled)
-        : TRQRPDTransactionDetails(unfilled) {}
+    explicit TRQRPDCheckoutWithPasswordTransactionDetails(Unfilled unfilled) : TRQRPDTransactionDetails(unfilled) {}
 };

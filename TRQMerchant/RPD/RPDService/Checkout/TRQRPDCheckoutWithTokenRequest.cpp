@@ -20,9 +20,7 @@ const TRQRPDKeyTable<Request>& TRQRPDCheckoutWithTokenRequest::keyTable() {
     return table;
 }
 
-std::string TRQRPDCheckoutWithTokenRequest::relativeURL() const {
-    return kRPDCheckoutWithTokenRelativePath;
-}
+std::string TRQRPDCheckoutWithTokenRequest::relativeURL() const { return kRPDCheckoutWithTokenRelativePath; }
 
 nlohmann::json TRQRPDCheckoutWithTokenRequest::dictionaryRepresentation() const {
     using trqrpdmodel::modelDictionary;
@@ -50,8 +48,7 @@ void TRQRPDCheckoutWithTokenRequest::setTransactionDetails(const nlohmann::json&
     transactionDetails_ = trqrpdmodel::filledFrom<TransactionDetails>(dictionary);
 }
 
-void TRQRPDCheckoutWithTokenRequest::setPairingIntegrationModel(
-    std::shared_ptr<TRQRPDPairingIntegration> pairing) {
+void TRQRPDCheckoutWithTokenRequest::setPairingIntegrationModel(std::shared_ptr<TRQRPDPairingIntegration> pairing) {
     pairing_ = trqrpdmodel::keptOrEmpty(std::move(pairing));
 }
 

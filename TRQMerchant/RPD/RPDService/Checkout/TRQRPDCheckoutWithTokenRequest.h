@@ -21,8 +21,7 @@ class TRQRPDCheckoutWithTokenRequest : public TRQServiceRequest {
 public:
     TRQRPDCheckoutWithTokenRequest() = default;
 
-    static std::shared_ptr<TRQRPDCheckoutWithTokenRequest> initWithDictionary(
-        const nlohmann::json& dictionary) {
+    static std::shared_ptr<TRQRPDCheckoutWithTokenRequest> initWithDictionary(const nlohmann::json& dictionary) {
         return trqrpdmodel::filled<TRQRPDCheckoutWithTokenRequest>(dictionary);
     }
     static const TRQRPDKeyTable<TRQRPDCheckoutWithTokenRequest>& keyTable();

@@ -16,8 +16,7 @@ class TRQRPDCheckoutWithTokenResponse : public TRQServiceResponse {
 public:
     TRQRPDCheckoutWithTokenResponse() = default;
 
-    static std::shared_ptr<TRQRPDCheckoutWithTokenResponse> initWithDictionary(
-        const nlohmann::json& dictionary) {
+    static std::shared_ptr<TRQRPDCheckoutWithTokenResponse> initWithDictionary(const nlohmann::json& dictionary) {
         return trqrpdmodel::filled<TRQRPDCheckoutWithTokenResponse>(dictionary, TRQRPDAbsentValue::Skips);
     }
     static const TRQRPDKeyTable<TRQRPDCheckoutWithTokenResponse>& keyTable();

@@ -29,8 +29,7 @@ nlohmann::json TRQRPDAuthorizePairingRequest::dictionaryRepresentation() const {
     return body;
 }
 
-void TRQRPDAuthorizePairingRequest::setPairingIntegrationModel(
-    std::shared_ptr<TRQRPDPairingIntegration> pairing) {
+void TRQRPDAuthorizePairingRequest::setPairingIntegrationModel(std::shared_ptr<TRQRPDPairingIntegration> pairing) {
     pairing_ = trqrpdmodel::keptOrEmpty(std::move(pairing));
 }
 

@@ -19,8 +19,7 @@ class TRQRPDAuthorizePairingRequest : public TRQServiceRequest {
 public:
     TRQRPDAuthorizePairingRequest() = default;
 
-    static std::shared_ptr<TRQRPDAuthorizePairingRequest> initWithDictionary(
-        const nlohmann::json& dictionary) {
+    static std::shared_ptr<TRQRPDAuthorizePairingRequest> initWithDictionary(const nlohmann::json& dictionary) {
         return trqrpdmodel::filled<TRQRPDAuthorizePairingRequest>(dictionary);
     }
     static const TRQRPDKeyTable<TRQRPDAuthorizePairingRequest>& keyTable();

@@ -5,7 +5,6 @@
 using Reply = TRQRPDAuthorizePairingResponse;
 
 const TRQRPDKeyTable<Reply>& TRQRPDAuthorizePairingResponse::keyTable() {
-    static const TRQRPDKeyTable<Reply> table{
-        trqrpdmodel::text<Reply>(kPairingTxnId, &Reply::pairingTransactionId)};
+    static const TRQRPDKeyTable<Reply> table{trqrpdmodel::text<Reply>(kPairingTxnId, &Reply::pairingTransactionId)};
     return table;
 }

@@ -13,8 +13,7 @@ class TRQRPDAuthorizePairingResponse : public TRQServiceResponse {
 public:
     TRQRPDAuthorizePairingResponse() = default;
 
-    static std::shared_ptr<TRQRPDAuthorizePairingResponse> initWithDictionary(
-        const nlohmann::json& dictionary) {
+    static std::shared_ptr<TRQRPDAuthorizePairingResponse> initWithDictionary(const nlohmann::json& dictionary) {
         return trqrpdmodel::filled<TRQRPDAuthorizePairingResponse>(dictionary, TRQRPDAbsentValue::Skips);
     }
     static const TRQRPDKeyTable<TRQRPDAuthorizePairingResponse>& keyTable();

@@ -7,8 +7,7 @@
 std::shared_ptr<TRQRPDInitPairingResponse> TRQRPDInitPairingResponse::initWithDictionary(
     const nlohmann::json& dictionary) {
     auto reply = std::make_shared<TRQRPDInitPairingResponse>();
-    reply->pairingTransactionId =
-        trqrpdmodel::stringValue(TRQRPDUtils::objectOrNilForKey(kPairingTxnId, dictionary));
+    reply->pairingTransactionId = trqrpdmodel::stringValue(TRQRPDUtils::objectOrNilForKey(kPairingTxnId, dictionary));
     return reply;
 }
 

@@ -13,8 +13,7 @@ const TRQRPDKeyTable<Request>& TRQRPDRegisterAndCheckoutRequest::keyTable() {
     return table;
 }
 
-std::shared_ptr<Request> TRQRPDRegisterAndCheckoutRequest::initWithDictionary(
-    const nlohmann::json& dictionary) {
+std::shared_ptr<Request> TRQRPDRegisterAndCheckoutRequest::initWithDictionary(const nlohmann::json& dictionary) {
     auto request = std::make_shared<Request>();
     request->setRegisterWalletRequest(dictionary);
     // The outer values, read as the key list reads its own.
@@ -29,15 +28,12 @@ std::shared_ptr<Request> TRQRPDRegisterAndCheckoutRequest::initWithDictionary(
     return request;
 }
 
-std::string TRQRPDRegisterAndCheckoutRequest::relativeURL() const {
-    return kRPDRegisterAndCheckoutRelativePath;
-}
+std::string TRQRPDRegisterAndCheckoutRequest::relativeURL() const { return kRPDRegisterAndCheckoutRelativePath; }
 
 nlohmann::json TRQRPDRegisterAndCheckoutRequest::dictionaryRepresentation() const {
     using trqrpdmodel::modelDictionary;
     using trqrpdmodel::setOrRemove;
-    nlohmann::json body =
-        registerWallet_ ? registerWallet_->dictionaryRepresentation() : nlohmann::json::object();
+    nlohmann::json body = registerWallet_ ? registerWallet_->dictionaryRepresentation() : nlohmann::json::object();
     setOrRemove(body, "transactionDetails", modelDictionary(transactionDetails_));
     setOrRemove(body, "publicKey", publicKey);
     body["supress3ds"] = supress3ds;
@@ -54,8 +50,7 @@ nlohmann::json TRQRPDRegisterAndCheckoutRequest::dictionaryRepresentation() cons
 nlohmann::json TRQRPDRegisterAndCheckoutRequest::logInfo() const {
     nlohmann::json info = registerWallet_ ? registerWallet_->logInfo() : nlohmann::json::object();
     const auto& amount = transactionDetails_ ? transactionDetails_->amount() : nullptr;
-    if (auto total = amount ? trqrpdmodel::modelDictionary(amount) : std::nullopt;
-        total && total->contains("total")) {
+    if (auto total = amount ? trqrpdmodel::modelDictionary(amount) : std::nullopt; total && total->contains("total")) {
         info["amount"] = total->at("total");
     }
     if (auto feature = lastPathComponent(relativeURL())) {
@@ -64,8 +59,7 @@ nlohmann::json TRQRPDRegisterAndCheckoutRequest::logInfo() const {
     return info;
 }
 
-void TRQRPDRegisterAndCheckoutRequest::setRegisterWalletRequest(
-    std::shared_ptr<TRQRPDRegisterWalletRequest> request) {
+void TRQRPDRegisterAndCheckoutRequest::setRegisterWalletRequest(std::shared_ptr<TRQRPDRegisterWalletRequest> request) {
     registerWallet_ = trqrpdmodel::keptOrEmpty(std::move(request));
 }
 
@@ -73,8 +67,7 @@ void TRQRPDRegisterAndCheckoutRequest::setRegisterWalletRequest(const nlohmann::
     registerWallet_ = trqrpdmodel::filledFrom<TRQRPDRegisterWalletRequest>(dictionary);
 }
 
-void TRQRPDRegisterAndCheckoutRequest::setTransactionDetails(
-    std::shared_ptr<TRQRPDTransactionDetails> details) {
+void TRQRPDRegisterAndCheckoutRequest::setTransactionDetails(std::shared_ptr<TRQRPDTransactionDetails> details) {
     transactionDetails_ = trqrpdmodel::keptOrEmpty(std::move(details));
 }
 

@@ -27,8 +27,7 @@ public:
     // The inner request filled from the whole dictionary, the transaction
     // details from "transactionDetails", and the outer values (and
     // "supress3ds" as a flag) from their keys.
-    static std::shared_ptr<TRQRPDRegisterAndCheckoutRequest> initWithDictionary(
-        const nlohmann::json& dictionary);
+    static std::shared_ptr<TRQRPDRegisterAndCheckoutRequest> initWithDictionary(const nlohmann::json& dictionary);
     static const TRQRPDKeyTable<TRQRPDRegisterAndCheckoutRequest>& keyTable();
 
     std::string relativeURL() const override;
@@ -39,17 +38,13 @@ public:
     // "feature" "registerandcheckout".
     nlohmann::json logInfo() const override;
 
-    const std::shared_ptr<TRQRPDRegisterWalletRequest>& registerWalletRequest() const {
-        return registerWallet_;
-    }
+    const std::shared_ptr<TRQRPDRegisterWalletRequest>& registerWalletRequest() const { return registerWallet_; }
     // Kept as given; nullptr gives an empty inner request.
     void setRegisterWalletRequest(std::shared_ptr<TRQRPDRegisterWalletRequest> request);
     // An inner request filled from the dictionary.
     void setRegisterWalletRequest(const nlohmann::json& dictionary);
 
-    const std::shared_ptr<TRQRPDTransactionDetails>& transactionDetails() const {
-        return transactionDetails_;
-    }
+    const std::shared_ptr<TRQRPDTransactionDetails>& transactionDetails() const { return transactionDetails_; }
     void setTransactionDetails(std::shared_ptr<TRQRPDTransactionDetails> details);
     void setTransactionDetails(const nlohmann::json& dictionary);
 

@@ -17,8 +17,7 @@ const TRQRPDKeyTable<Reply>& TRQRPDRegisterAndCheckoutResponse::keyTable() {
     return table;
 }
 
-std::shared_ptr<Reply> TRQRPDRegisterAndCheckoutResponse::initWithDictionary(
-    const nlohmann::json& dictionary) {
+std::shared_ptr<Reply> TRQRPDRegisterAndCheckoutResponse::initWithDictionary(const nlohmann::json& dictionary) {
     auto reply = std::make_shared<Reply>();
     reply->walletDetails.reset();
     trqrpdmodel::fill(*reply, dictionary, keyTable(), TRQRPDAbsentValue::Skips);

@@ -23,8 +23,7 @@ public:
     TRQRPDRegisterAndCheckoutResponse() : walletDetails(std::make_shared<TRQRPDWalletInfo>()) {}
 
     // Starts without wallet details: only the reply's values are set.
-    static std::shared_ptr<TRQRPDRegisterAndCheckoutResponse> initWithDictionary(
-        const nlohmann::json& dictionary);
+    static std::shared_ptr<TRQRPDRegisterAndCheckoutResponse> initWithDictionary(const nlohmann::json& dictionary);
     static const TRQRPDKeyTable<TRQRPDRegisterAndCheckoutResponse>& keyTable();
 
     std::vector<std::string> getArraysOfKeys() const override { return trqrpdmodel::keys(keyTable()); }

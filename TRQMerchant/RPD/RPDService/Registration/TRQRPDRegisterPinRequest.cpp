@@ -14,9 +14,7 @@ const TRQRPDKeyTable<Request>& TRQRPDRegisterPinRequest::keyTable() {
     return table;
 }
 
-std::string TRQRPDRegisterPinRequest::relativeURL() const {
-    return kRPDRegisterPinRelativePath;
-}
+std::string TRQRPDRegisterPinRequest::relativeURL() const { return kRPDRegisterPinRelativePath; }
 
 nlohmann::json TRQRPDRegisterPinRequest::logInfo() const {
     return logDictionary(

@@ -29,9 +29,7 @@ const TRQRPDKeyTable<Request>& TRQRPDRegisterWalletRequest::keyTable() {
     return table;
 }
 
-std::string TRQRPDRegisterWalletRequest::relativeURL() const {
-    return kRPDRegisterWalletRelativePath;
-}
+std::string TRQRPDRegisterWalletRequest::relativeURL() const { return kRPDRegisterWalletRelativePath; }
 
 nlohmann::json TRQRPDRegisterWalletRequest::dictionaryRepresentation() const {
     using trqrpdmodel::modelDictionary;
@@ -81,8 +79,7 @@ void TRQRPDRegisterWalletRequest::setPaymentCardDetails(const nlohmann::json& di
     paymentCardDetails_ = trqrpdmodel::filledFrom<TRQRPDPaymentCard>(dictionary);
 }
 
-void TRQRPDRegisterWalletRequest::setPairingIntegrationModel(
-    std::shared_ptr<TRQRPDPairingIntegration> pairing) {
+void TRQRPDRegisterWalletRequest::setPairingIntegrationModel(std::shared_ptr<TRQRPDPairingIntegration> pairing) {
     pairing_ = trqrpdmodel::keptOrEmpty(std::move(pairing));
 }
 

@@ -19,8 +19,7 @@ class TRQRPDRegisterWalletResponse : public TRQServiceResponse {
 public:
     TRQRPDRegisterWalletResponse() = default;
 
-    static std::shared_ptr<TRQRPDRegisterWalletResponse> initWithDictionary(
-        const nlohmann::json& dictionary) {
+    static std::shared_ptr<TRQRPDRegisterWalletResponse> initWithDictionary(const nlohmann::json& dictionary) {
         return trqrpdmodel::filled<TRQRPDRegisterWalletResponse>(dictionary);
     }
     // How the reply is read; not a key list of its own.

@@ -14,9 +14,7 @@ const TRQRPDKeyTable<Request>& TRQRPDVerifyCardRequest::keyTable() {
     return table;
 }
 
-std::string TRQRPDVerifyCardRequest::relativeURL() const {
-    return kRPDVerifyCardRelativePath;
-}
+std::string TRQRPDVerifyCardRequest::relativeURL() const { return kRPDVerifyCardRelativePath; }
 
 nlohmann::json TRQRPDVerifyCardRequest::dictionaryRepresentation() const {
     nlohmann::json body = trqrpdmodel::write(*this, keyTable(), TRQRPDDictionaryForm::Full);
@@ -25,8 +23,7 @@ nlohmann::json TRQRPDVerifyCardRequest::dictionaryRepresentation() const {
 }
 
 nlohmann::json TRQRPDVerifyCardRequest::logInfo() const {
-    return logDictionary(
-        {{"preferredLanguage", preferredLanguage}, {kLogFeature, lastPathComponent(relativeURL())}});
+    return logDictionary({{"preferredLanguage", preferredLanguage}, {kLogFeature, lastPathComponent(relativeURL())}});
 }
 
 void TRQRPDVerifyCardRequest::setPaymentCardDetails(std::shared_ptr<TRQRPDPaymentCard> card) {

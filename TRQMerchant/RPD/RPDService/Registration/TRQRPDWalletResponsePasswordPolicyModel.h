@@ -19,8 +19,7 @@ public:
 
     static std::shared_ptr<TRQRPDWalletResponsePasswordPolicyModel> initWithDictionary(
         const nlohmann::json& dictionary) {
-        return trqrpdmodel::filled<TRQRPDWalletResponsePasswordPolicyModel>(dictionary,
-                                                                            TRQRPDAbsentValue::Skips);
+        return trqrpdmodel::filled<TRQRPDWalletResponsePasswordPolicyModel>(dictionary, TRQRPDAbsentValue::Skips);
     }
     static const TRQRPDKeyTable<TRQRPDWalletResponsePasswordPolicyModel>& keyTable();
 

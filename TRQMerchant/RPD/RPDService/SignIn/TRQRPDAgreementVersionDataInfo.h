@@ -13,8 +13,7 @@ class TRQRPDAgreementVersionDataInfo : public TRQRPDModel {
 public:
     TRQRPDAgreementVersionDataInfo() = default;
 
-    static std::shared_ptr<TRQRPDAgreementVersionDataInfo> initWithDictionary(
-        const nlohmann::json& dictionary) {
+    static std::shared_ptr<TRQRPDAgreementVersionDataInfo> initWithDictionary(const nlohmann::json& dictionary) {
         return trqrpdmodel::filled<TRQRPDAgreementVersionDataInfo>(dictionary);
     }
     static const TRQRPDKeyTable<TRQRPDAgreementVersionDataInfo>& keyTable();

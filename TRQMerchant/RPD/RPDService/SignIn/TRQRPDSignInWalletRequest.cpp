@@ -18,9 +18,7 @@ const TRQRPDKeyTable<Request>& TRQRPDSignInWalletRequest::keyTable() {
     return table;
 }
 
-std::string TRQRPDSignInWalletRequest::relativeURL() const {
-    return kRPDSignInRelativePath;
-}
+std::string TRQRPDSignInWalletRequest::relativeURL() const { return kRPDSignInRelativePath; }
 
 nlohmann::json TRQRPDSignInWalletRequest::dictionaryRepresentation() const {
     nlohmann::json body = trqrpdmodel::write(*this, keyTable(), TRQRPDDictionaryForm::Full);
@@ -49,8 +47,7 @@ nlohmann::json TRQRPDSignInWalletRequest::logInfo() const {
 
 std::string TRQRPDSignInWalletRequest::description() const {
     nlohmann::json body = dictionaryRepresentation();
-    if (auto* user = body.contains("userDetails") ? &body["userDetails"] : nullptr;
-        user && user->is_object()) {
+    if (auto* user = body.contains("userDetails") ? &body["userDetails"] : nullptr; user && user->is_object()) {
         user->erase("password");
     }
     return platform::json::dump(body);

@@ -19,6 +19,5 @@ const TRQRPDKeyTable<Reply>& TRQRPDSignInWalletResponse::keyTable() {
 
 const TRQRPDModelKey<Reply>& TRQRPDSignInWalletResponse::entry(std::string_view key) {
     const auto& table = keyTable();
-    return *std::find_if(table.begin(), table.end(),
-                         [key](const auto& candidate) { return candidate.key == key; });
+    return *std::find_if(table.begin(), table.end(), [key](const auto& candidate) { return candidate.key == key; });
 }

@@ -17,9 +17,7 @@ const TRQRPDKeyTable<Request>& TRQRPDSignInWithPinRequest::keyTable() {
     return table;
 }
 
-std::string TRQRPDSignInWithPinRequest::relativeURL() const {
-    return kRPDSignInWithPinRelativePath;
-}
+std::string TRQRPDSignInWithPinRequest::relativeURL() const { return kRPDSignInWithPinRelativePath; }
 
 nlohmann::json TRQRPDSignInWithPinRequest::dictionaryRepresentation() const {
     nlohmann::json body = trqrpdmodel::write(*this, keyTable(), TRQRPDDictionaryForm::Full);

@@ -15,7 +15,6 @@ public:
 
     std::vector<std::string> getArraysOfKeys() const override { return trqrpdmodel::keys(keyTable()); }
     nlohmann::json dictionaryRepresentation() const override {
-        return trqrpdmodel::write<TRQRPDSignInWalletResponse>(*this, keyTable(),
-                                                              TRQRPDDictionaryForm::Sparse);
+        return trqrpdmodel::write<TRQRPDSignInWalletResponse>(*this, keyTable(), TRQRPDDictionaryForm::Sparse);
     }
 };

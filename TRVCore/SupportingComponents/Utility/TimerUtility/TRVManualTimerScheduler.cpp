@@ -10,9 +10,7 @@
 TRVManualTimerScheduler::TRVManualTimerScheduler(std::shared_ptr<platform::ManualClock> clock, double bootTime)
     : clock_(std::move(clock)), bootTime_(bootTime) {}
 
-double TRVManualTimerScheduler::uptime() const {
-    return std::floor(clock_->now().timeIntervalSince1970()) - bootTime_;
-}
+double TRVManualTimerScheduler::uptime() const { return std::floor(clock_->now().timeIntervalSince1970()) - bootTime_; }
 
 std::shared_ptr<TRVScheduledTimer> TRVManualTimerScheduler::schedule(double seconds, std::function<void()> work) {
     auto firing = std::make_shared<TRVScheduledTimer>(std::move(work));
@@ -29,9 +27,10 @@ void TRVManualTimerScheduler::advance(double seconds) {
         {
             std::lock_guard lock(mutex_);
             std::erase_if(entries_, [](const Entry& entry) { return !entry.firing->isValid(); });
-            const auto earliest = std::min_element(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-                return a.due != b.due ? a.due < b.due : a.sequence < b.sequence;
-            });
+            const auto earliest =
+                std::min_element(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+                    return a.due != b.due ? a.due < b.due : a.sequence < b.sequence;
+                });
             if (earliest == entries_.end() || earliest->due > target) {
                 break;
             }
@@ -50,6 +49,6 @@ void TRVManualTimerScheduler::advance(double seconds) {
 
 std::size_t TRVManualTimerScheduler::pendingCount() const {
     std::lock_guard lock(mutex_);
-    return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(),
-                                                  [](const Entry& entry) { return entry.firing->isValid(); }));
+    return static_cast<std::size_t>(
+        std::count_if(entries_.begin(), entries_.end(), [](const Entry& entry) { return entry.firing->isValid(); }));
 }

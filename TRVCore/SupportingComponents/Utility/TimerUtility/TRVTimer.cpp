@@ -31,7 +31,8 @@ void TRVTimer::startWithTimeInterval(double seconds) {
     }
     timer_ = TRVTimerScheduler::current()->schedule(seconds, [self = shared_from_this()] { self->fire(); });
     state_ = TRVTimerState::running;
-    observe(backgroundObserver_, platform::ui::kApplicationDidEnterBackgroundNotification, &TRVTimer::appDidEnterInBackground);
+    observe(backgroundObserver_, platform::ui::kApplicationDidEnterBackgroundNotification,
+            &TRVTimer::appDidEnterInBackground);
 }
 
 void TRVTimer::stop() {
@@ -78,7 +79,8 @@ void TRVTimer::appDidEnterInBackground(const platform::Notification& notificatio
     }
     stop();
     state_ = TRVTimerState::paused;
-    observe(foregroundObserver_, platform::ui::kApplicationWillEnterForegroundNotification, &TRVTimer::appWillEnterInForeground);
+    observe(foregroundObserver_, platform::ui::kApplicationWillEnterForegroundNotification,
+            &TRVTimer::appWillEnterInForeground);
 }
 
 void TRVTimer::appWillEnterInForeground(const platform::Notification& notification) {

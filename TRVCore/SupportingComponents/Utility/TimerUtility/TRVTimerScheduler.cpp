@@ -41,7 +41,8 @@ public:
 
     std::shared_ptr<TRVScheduledTimer> schedule(double seconds, std::function<void()> work) override {
         auto firing = std::make_shared<TRVScheduledTimer>(std::move(work));
-        const auto delay = std::chrono::milliseconds(seconds > 0 ? static_cast<long long>(std::ceil(seconds * 1000)) : 0);
+        const auto delay =
+            std::chrono::milliseconds(seconds > 0 ? static_cast<long long>(std::ceil(seconds * 1000)) : 0);
         platform::DispatchQueue::main()->after(delay, [firing] { firing->fire(); });
         return firing;
     }

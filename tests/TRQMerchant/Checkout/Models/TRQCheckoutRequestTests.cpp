@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/Clock.h"
-#include "platform/foundation/Locale.h"
 #include "TRQMerchant/Checkout/Models/TRQCheckoutRequest.h"
 #include "TRQMerchant/Initialization/TRQConfiguration.h"
 #include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
 #include "TRQMerchant/SupportingComponents/Utility/TRQConstants.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Locale.h"
 #include "tests/TRQMerchant/TRQTextsFixture.h"
 
 namespace {
@@ -69,7 +69,8 @@ void expectError(const std::optional<platform::Error>& error, const Expected& ex
 }
 
 TEST_F(TRQCheckoutRequestTest, CreationFillsDefaultsFromTheConfiguration) {
-    platform::ScopedClock clock(std::make_shared<platform::ManualClock>(platform::Date::fromTimeIntervalSince1970(1700000000.25)));
+    platform::ScopedClock clock(
+        std::make_shared<platform::ManualClock>(platform::Date::fromTimeIntervalSince1970(1700000000.25)));
     const TRQCheckoutRequest request;
     EXPECT_EQ(request.merchantUserId, "merchant-user");
     EXPECT_EQ(request.payToName, "Shop");
@@ -159,13 +160,14 @@ TEST_F(TRQCheckoutRequestTest, SingleRules) {
         {"non-zero stamp", [](auto e) { return TRQCheckoutRequest::isValidTimeStamp(-1.5, e); }, std::nullopt},
         {"absent cart id", [](auto e) { return TRQCheckoutRequest::isValidCartId(std::nullopt, e); },
          Expected{kTransaction, 10000, "missing(cartId), nil"}},
-        {"blank checkout id",
-         [](auto e) { return TRQCheckoutRequest::isValidStringValue(" \t", "checkoutId", e); },
+        {"blank checkout id", [](auto e) { return TRQCheckoutRequest::isValidStringValue(" \t", "checkoutId", e); },
          Expected{kInitialization, 10002, "invalid(checkoutId)"}},
         {"absent extension point", [](auto e) { return TRQCheckoutRequest::isValidExtensionPoint(std::nullopt, e); },
          std::nullopt},
         {"object extension point",
-         [](auto e) { return TRQCheckoutRequest::isValidExtensionPoint(nlohmann::json{{"a", 1}}, e); },
+         [](auto e) {
+             return TRQCheckoutRequest::isValidExtensionPoint(nlohmann::json{{"a", 1}}, e);
+         },
          std::nullopt},
         {"string extension point",
          [](auto e) { return TRQCheckoutRequest::isValidExtensionPoint(nlohmann::json("x"), e); },
@@ -207,10 +209,19 @@ TEST_F(TRQCheckoutRequestTest, WebCheckoutTypesCheckTheirOwnFields) {
         {1001, dropAmount, amountMissing},
         {1003, noChange, std::nullopt},
         {1003, dropUser, userMissing},
-        {1003, [](TRQCheckoutRequest& r) { r.amount.reset(); r.merchantUserId.reset(); }, amountMissing},
+        {1003,
+         [](TRQCheckoutRequest& r) {
+             r.amount.reset();
+             r.merchantUserId.reset();
+         },
+         amountMissing},
         {1002, dropAmount, std::nullopt},
         {1002, dropUser, userMissing},
-        {1002, [](TRQCheckoutRequest& r) { r.checkoutId = ""; r.merchantUserId.reset(); },
+        {1002,
+         [](TRQCheckoutRequest& r) {
+             r.checkoutId = "";
+             r.merchantUserId.reset();
+         },
          Expected{kInitialization, 10002, "invalid(checkoutId)"}},
         {1004, dropAmount, std::nullopt},
         {1005, dropUser, userMissing},

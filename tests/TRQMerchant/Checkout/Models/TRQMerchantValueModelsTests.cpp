@@ -3,12 +3,12 @@
 #include <set>
 #include <string>
 
-#include "platform/foundation/KeyedArchiver.h"
 #include "TRQMerchant/Checkout/Models/TRQAmount.h"
 #include "TRQMerchant/Checkout/Models/TRQCardType.h"
 #include "TRQMerchant/Checkout/Models/TRQCheckoutResponse.h"
 #include "TRQMerchant/Checkout/Models/TRQCryptogram.h"
 #include "TRQMerchant/Checkout/Models/TRQPaymentMethod.h"
+#include "platform/foundation/KeyedArchiver.h"
 
 namespace {
 
@@ -19,8 +19,8 @@ struct RoundingCase {
 
 TEST(TRQAmountTest, TotalIsRoundedToTwoPlacesAwayFromZero) {
     const RoundingCase cases[] = {
-        {"12.341", "12.35"}, {"12.345", "12.35"}, {"-1.001", "-1.01"}, {"10", "10"},      {"0.005", "0.01"},
-        {"7.1", "7.1"},      {"0", "0"},          {"-0.004", "-0.01"}, {"1.10", "1.1"},   {"99.999", "100"},
+        {"12.341", "12.35"}, {"12.345", "12.35"}, {"-1.001", "-1.01"}, {"10", "10"},    {"0.005", "0.01"},
+        {"7.1", "7.1"},      {"0", "0"},          {"-0.004", "-0.01"}, {"1.10", "1.1"}, {"99.999", "100"},
     };
     for (const auto& c : cases) {
         TRQAmount amount;
@@ -75,15 +75,14 @@ TEST(TRQCryptogramTest, IndexesTheCryptogramTable) {
 }
 
 TEST(TRQCheckoutResponseTest, TakesWebKeysBeforeExpressKeysAndSkipsNulls) {
-    const TRQCheckoutResponse both(
-        {{"cartId", "c1"},
-         {"transactionId", "t1"},
-         {"checkout_resource_url", "https://w.example/web"},
-         {"checkoutResourceUrl", "https://w.example/express"},
-         {"pairing_token", "p-web"},
-         {"pairingTransactionId", "p-express"},
-         {"userId", "u1"}},
-        2);
+    const TRQCheckoutResponse both({{"cartId", "c1"},
+                                    {"transactionId", "t1"},
+                                    {"checkout_resource_url", "https://w.example/web"},
+                                    {"checkoutResourceUrl", "https://w.example/express"},
+                                    {"pairing_token", "p-web"},
+                                    {"pairingTransactionId", "p-express"},
+                                    {"userId", "u1"}},
+                                   2);
     EXPECT_EQ(both.cartId, "c1");
     EXPECT_EQ(both.transactionId, "t1");
     EXPECT_EQ(both.checkoutResourceURL, "https://w.example/web");
@@ -127,8 +126,8 @@ TEST(TRQPaymentMethodTest, DefaultsAndArchiveRoundTrip) {
     EXPECT_FALSE(fresh.paymentMethodLastFourDigits());
 
     // A PNG signature and header of a 3 x 2 image.
-    const platform::Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                              0,    0,   0,   3,   0,    0,    0,    2,    8, 6, 0, 0,  0};
+    const platform::Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D',
+                              'R',  0,   0,   0,   3,    0,    0,    0,    2, 8, 6, 0,  0,   0};
     TRQPaymentMethod method("202");
     method.setPaymentMethodName("Fendrel");
     method.setPaymentMethodLogo(platform::ui::Image::create({3, 2}, 1, "logo", png));

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TRQMerchant/Checkout/UserInterface/TRQAppLifeCycleHelper.h"
+#include "TRQMerchant/Checkout/UserInterface/TRQWindow.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/InternalException.h"
@@ -16,8 +18,6 @@
 #include "platform/ui/ViewController.h"
 #include "tests/platform/ui/UITestFixture.h"
 #include "tests/support/TempDirectory.h"
-#include "TRQMerchant/Checkout/UserInterface/TRQAppLifeCycleHelper.h"
-#include "TRQMerchant/Checkout/UserInterface/TRQWindow.h"
 
 namespace {
 
@@ -59,12 +59,12 @@ TEST_F(TRQWindowManagerTest, MakingKeyShowsOneWindowAboveTheHostsAndRemembersThe
     int becameKey = 0;
     auto& center = platform::NotificationCenter::defaultCenter();
     const void* counted = nullptr;
-    auto token = center.addObserver(ui::kWindowDidBecomeKeyNotification, nullptr, nullptr,
-                                    [&](const platform::Notification& n) {
-                                        if (n.object == counted) {
-                                            ++becameKey;
-                                        }
-                                    });
+    auto token =
+        center.addObserver(ui::kWindowDidBecomeKeyNotification, nullptr, nullptr, [&](const platform::Notification& n) {
+            if (n.object == counted) {
+                ++becameKey;
+            }
+        });
     manager().makeMerchantSDKWindiowAsKeyWindow();
     auto sdk = manager().merchantSDKWindow();
     ASSERT_NE(sdk, nullptr);
@@ -122,7 +122,8 @@ TEST_F(TRQWindowManagerTest, ResignOnTheMainQueueGivesTheKeyRoleBackAndDropsTheW
         EXPECT_FALSE(sdk->isKeyWindow());
         EXPECT_TRUE(sdk->isHidden());
         auto screen = ui::Screen::main().bounds();
-        EXPECT_EQ(sdk->frame(), ui::Rect(screen.width(), 0, screen.width(), screen.height())) << "moved one width right";
+        EXPECT_EQ(sdk->frame(), ui::Rect(screen.width(), 0, screen.width(), screen.height()))
+            << "moved one width right";
         EXPECT_EQ(sdk->rootViewController(), nullptr);
         EXPECT_EQ(manager().merchantSDKWindow(), nullptr);
         EXPECT_EQ(manager().merchantAppWindow(), nullptr);

@@ -6,13 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/Base64.h"
-#include "platform/foundation/Bundle.h"
-#include "platform/foundation/FileUtils.h"
-#include "platform/foundation/URLComponents.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/SafariViewController.h"
-#include "platform/ui/ViewController.h"
 #include "TRQMerchant/Checkout/TRQCheckout.h"
 #include "TRQMerchant/Checkout/TRQCheckoutResponseHandler.h"
 #include "TRQMerchant/Checkout/UserInterface/TRQWindow.h"
@@ -20,12 +13,19 @@
 #include "TRQMerchant/RPD/Utilities/TRQRPDExceptionManager.h"
 #include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
 #include "TRQMerchant/SupportingComponents/Utility/TRQConstants.h"
+#include "TRVCore/EnvironmentConfigurations/TRVEnvironmentConfiguration.h"
+#include "TRVCore/WebOperations/TRVSafariVCLoader.h"
+#include "platform/foundation/Base64.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileUtils.h"
+#include "platform/foundation/URLComponents.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/SafariViewController.h"
+#include "platform/ui/ViewController.h"
 #include "tests/TRQMerchant/Checkout/CheckoutFixture.h"
 #include "tests/TRQMerchant/Initialization/StartupFixture.h"
 #include "tests/support/RunLoopHelpers.h"
 #include "tests/support/TempDirectory.h"
-#include "TRVCore/EnvironmentConfigurations/TRVEnvironmentConfiguration.h"
-#include "TRVCore/WebOperations/TRVSafariVCLoader.h"
 
 namespace {
 
@@ -55,10 +55,7 @@ protected:
         checkout_->handleCheckoutRequest();
     }
 
-
-    void returnWith(const std::string& url) {
-        trqtest::deliverReturnURL(*checkout_, url);
-    }
+    void returnWith(const std::string& url) { trqtest::deliverReturnURL(*checkout_, url); }
 
     // The environment configuration of a bundle that names no content host
     // (the fixture puts the real one back).
@@ -103,7 +100,9 @@ TEST_F(TRQWebCheckoutTest, EachTypeShowsItsPageInTheSDKWindow) {
         std::vector<std::string> absent;
     };
     const std::vector<Case> cases = {
-        {1001, "/routing/v2/mobileapi/web-checkout", {"amount", "cartId", "supress3DS", "merchantName"},
+        {1001,
+         "/routing/v2/mobileapi/web-checkout",
+         {"amount", "cartId", "supress3DS", "merchantName"},
          {"requestPairing", "userId"}},
         {1002, "/routing/v2/mobileapi/pairing", {"checkoutId", "userId"}, {"amount", "cartId", "supress3DS"}},
         {1003, "/routing/v2/mobileapi/web-checkout", {"amount", "requestPairing", "userId"}, {"supress3DS"}},

@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/RunLoop.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/SafariViewController.h"
-#include "platform/ui/Window.h"
-#include "sandbox/WalletBrowser.h"
 #include "TRQMerchant/Checkout/TRQCheckout.h"
 #include "TRQMerchant/Checkout/UserInterface/TRQWindowManager.h"
 #include "TRQMerchant/Initialization/TRQConfiguration.h"
 #include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
 #include "TRQMerchant/SupportingComponents/Utility/TRQConstants.h"
 #include "TRQMerchant/TRQMerchant.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/SafariViewController.h"
+#include "platform/ui/Window.h"
+#include "sandbox/WalletBrowser.h"
 #include "tests/TRQMerchant/Checkout/CheckoutFixture.h"
 #include "tests/TRQMerchant/Initialization/StartupFixture.h"
 #include "tests/support/RunLoopHelpers.h"
@@ -95,7 +95,8 @@ TEST_F(WebCheckoutSandboxTest, PairingRunsFromTheRequestToTheMerchantsDelegate) 
         {"pairing only", false, WebCheckoutOutcome::success, 3, 0, ""},
         {"cancelled in the wallet", true, WebCheckoutOutcome::cancel, 0, 10012, "The checkout was cancelled."},
         {"failed in the wallet", true, WebCheckoutOutcome::failure, 0, 10009, "The checkout could not be completed."},
-        {"the wallet's error", false, WebCheckoutOutcome::error, 0, 10009, "The wallet could not complete the checkout."},
+        {"the wallet's error", false, WebCheckoutOutcome::error, 0, 10009,
+         "The wallet could not complete the checkout."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -103,8 +104,8 @@ TEST_F(WebCheckoutSandboxTest, PairingRunsFromTheRequestToTheMerchantsDelegate) 
         const auto delegate = runPairing(c.withCheckout);
 
         const auto visit = host_->webCheckoutVisits().back();
-        EXPECT_EQ(visit.path, c.withCheckout ? sandbox::ContentHost::kWebCheckoutPath
-                                             : sandbox::ContentHost::kPairingPath);
+        EXPECT_EQ(visit.path,
+                  c.withCheckout ? sandbox::ContentHost::kWebCheckoutPath : sandbox::ContentHost::kPairingPath);
         if (c.responseType != 0) {
             ASSERT_EQ(delegate->finished.size(), 1u);
             EXPECT_TRUE(delegate->errors.empty());

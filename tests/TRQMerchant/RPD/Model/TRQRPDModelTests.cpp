@@ -29,28 +29,19 @@ TEST_F(TRQRPDModelTest, KeyListsAreExact) {
         Keys actual;
         Keys expected;
     } cases[] = {
-        {"user",
-         TRQRPDUserDetail().getArraysOfKeys(),
-         {"firstName", "lastName", "email", "password", "phoneDetails"}},
+        {"user", TRQRPDUserDetail().getArraysOfKeys(), {"firstName", "lastName", "email", "password", "phoneDetails"}},
         {"phone", TRQRPDUserPhoneDetail().getArraysOfKeys(), {"countryCode", "phoneNumber"}},
-        {"aem",
-         TRQRPDAEMDetails().getArraysOfKeys(),
-         {"aemPrivacyPolicyVersion", "aemTnCVersion", "aemLocale"}},
-        {"transaction",
-         TRQRPDTransactionDetails().getArraysOfKeys(),
-         {"cartId", "amount", "authenticationOptions"}},
+        {"aem", TRQRPDAEMDetails().getArraysOfKeys(), {"aemPrivacyPolicyVersion", "aemTnCVersion", "aemLocale"}},
+        {"transaction", TRQRPDTransactionDetails().getArraysOfKeys(), {"cartId", "amount", "authenticationOptions"}},
         {"amount", TRQRPDAmount().getArraysOfKeys(), {"currency", "total"}},
         {"options",
          TRQRPDAuthenticationOptions().getArraysOfKeys(),
-         {"authenticationMethod", "cardEnrollmentMethod", "cavv", "eciFlag", "brevantAssignedId",
-          "paResStatus", "scEnrollmentStatus", "signatureVerification", "xid"}},
-        {"pairing",
-         TRQRPDPairingIntegration().getArraysOfKeys(),
-         {"userId", "callbackUrl", "checkoutVersion"}},
+         {"authenticationMethod", "cardEnrollmentMethod", "cavv", "eciFlag", "brevantAssignedId", "paResStatus",
+          "scEnrollmentStatus", "signatureVerification", "xid"}},
+        {"pairing", TRQRPDPairingIntegration().getArraysOfKeys(), {"userId", "callbackUrl", "checkoutVersion"}},
         {"card",
          TRQRPDPaymentCard().getArraysOfKeys(),
-         {"accountNumber", "expiryMonth", "expiryYear", "securityCode", "postalCode", "country",
-          "cardholderName"}},
+         {"accountNumber", "expiryMonth", "expiryYear", "securityCode", "postalCode", "country", "cardholderName"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.actual, c.expected) << c.model;
@@ -75,12 +66,10 @@ TEST_F(TRQRPDModelTest, DictionaryFormsOfFilledModels) {
          {{"phoneDetails", {{"countryCode", "+1"}}}},
          {{"phoneDetails", {{"countryCode", "+1"}, {"phoneNumber", nullptr}}}}},
         {"empty user",
-         [](const json& d) { return TRQRPDUserDetail::initWithDictionary(d)->dictionaryRepresentation(); },
-         nullptr, json::object()},
+         [](const json& d) { return TRQRPDUserDetail::initWithDictionary(d)->dictionaryRepresentation(); }, nullptr,
+         json::object()},
         {"phone is full",
-         [](const json& d) {
-             return TRQRPDUserPhoneDetail::initWithDictionary(d)->dictionaryRepresentation();
-         },
+         [](const json& d) { return TRQRPDUserPhoneDetail::initWithDictionary(d)->dictionaryRepresentation(); },
          json::object(),
          {{"countryCode", nullptr}, {"phoneNumber", nullptr}}},
         {"aem is sparse",
@@ -104,27 +93,19 @@ TEST_F(TRQRPDModelTest, DictionaryFormsOfFilledModels) {
          {{"total", "seven"}, {"currency", nullptr}},
          json::object()},
         {"filled pairing gets no defaults",
-         [](const json& d) {
-             return TRQRPDPairingIntegration::initWithDictionary(d)->dictionaryRepresentation();
-         },
+         [](const json& d) { return TRQRPDPairingIntegration::initWithDictionary(d)->dictionaryRepresentation(); },
          {{"userId", "u-1"}},
          {{"userId", "u-1"}, {"callbackUrl", nullptr}, {"checkoutVersion", nullptr}}},
         {"pairing without user id has no form",
-         [](const json& d) {
-             return TRQRPDPairingIntegration::initWithDictionary(d)->dictionaryRepresentation();
-         },
+         [](const json& d) { return TRQRPDPairingIntegration::initWithDictionary(d)->dictionaryRepresentation(); },
          {{"callbackUrl", "x"}, {"checkoutVersion", "v7"}},
          nullptr},
         {"transaction filled from nothing gets an empty amount",
-         [](const json& d) {
-             return TRQRPDTransactionDetails::initWithDictionary(d)->dictionaryRepresentation();
-         },
+         [](const json& d) { return TRQRPDTransactionDetails::initWithDictionary(d)->dictionaryRepresentation(); },
          nullptr,
          {{"amount", json::object()}}},
         {"transaction with options",
-         [](const json& d) {
-             return TRQRPDTransactionDetails::initWithDictionary(d)->dictionaryRepresentation();
-         },
+         [](const json& d) { return TRQRPDTransactionDetails::initWithDictionary(d)->dictionaryRepresentation(); },
          {{"cartId", "cart"},
           {"amount", {{"currency", "EUR"}, {"total", 3}}},
           {"authenticationOptions", {{"cavv", "AAA"}}}},
@@ -178,8 +159,8 @@ TEST_F(TRQRPDModelTest, TransactionDetailsNeverShareTheCallersModels) {
 
     EXPECT_EQ(details.amount()->currency, "USD");
     EXPECT_EQ(details.authenticationOptions()->xid, "x-1");
-    EXPECT_EQ(details.dictionaryRepresentation(), json({{"amount", {{"currency", "USD"}, {"total", 19.99}}},
-                                                        {"authenticationOptions", {{"xid", "x-1"}}}}));
+    EXPECT_EQ(details.dictionaryRepresentation(),
+              json({{"amount", {{"currency", "USD"}, {"total", 19.99}}}, {"authenticationOptions", {{"xid", "x-1"}}}}));
 
     // Nothing gives empty models, never absent ones.
     details.setAmount(std::shared_ptr<const TRQRPDAmount>());
@@ -255,8 +236,7 @@ TEST_F(TRQRPDModelTest, FilledFlagsAndNestedModelsFollowTheAbsenceRule) {
               json({{"text", nullptr}, {"flag", false}}));
     EXPECT_EQ(trqrpdmodel::write(cleared, table, TRQRPDDictionaryForm::Sparse), json({{"flag", false}}));
     cleared.text = "";
-    EXPECT_EQ(trqrpdmodel::write(cleared, table, TRQRPDDictionaryForm::Full),
-              json({{"text", ""}, {"flag", false}}));
+    EXPECT_EQ(trqrpdmodel::write(cleared, table, TRQRPDDictionaryForm::Full), json({{"text", ""}, {"flag", false}}));
     EXPECT_EQ(trqrpdmodel::write(cleared, table, TRQRPDDictionaryForm::Sparse), json({{"flag", false}}));
 }
 

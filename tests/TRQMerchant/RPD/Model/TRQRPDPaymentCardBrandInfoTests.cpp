@@ -10,13 +10,11 @@ using nlohmann::json;
 
 const std::string kBullets = "\u2022\u2022\u2022\u2022 ";
 
-const json kNetwork = {
-    {"code", "brevant"}, {"name", "Brevant"}, {"logoUrl", "https://cdn.example/brevant.svg"}};
+const json kNetwork = {{"code", "brevant"}, {"name", "Brevant"}, {"logoUrl", "https://cdn.example/brevant.svg"}};
 
 TEST(TRQRPDPaymentCardBrandInfoTest, KeyLists) {
-    EXPECT_EQ(
-        TRQRPDPaymentCardBrandInfo::getAllPaymentCardBrandInfoKeys(),
-        (std::vector<std::string>{"maskedAccountNumber", "expired", "isPreferred", "networkDetails", "id"}));
+    EXPECT_EQ(TRQRPDPaymentCardBrandInfo::getAllPaymentCardBrandInfoKeys(),
+              (std::vector<std::string>{"maskedAccountNumber", "expired", "isPreferred", "networkDetails", "id"}));
     EXPECT_EQ(TRQRPDPaymentCardNetworkInfo::getAllPaymentCardNetworkInfoKeys(),
               (std::vector<std::string>{"code", "name", "logoUrl"}));
 }
@@ -29,16 +27,11 @@ TEST(TRQRPDPaymentCardBrandInfoTest, ReplyCardsAsTheWalletSendsThem) {
     } cases[] = {
         {"number is masked to its last four",
          {{"id", "card-1"}, {"maskedAccountNumber", "4111111111111234"}, {"expired", true}},
-         {{"id", "card-1"},
-          {"maskedAccountNumber", kBullets + "1234"},
-          {"expired", true},
-          {"isPreferred", false}}},
+         {{"id", "card-1"}, {"maskedAccountNumber", kBullets + "1234"}, {"expired", true}, {"isPreferred", false}}},
         {"null flags read false, null network is none",
          {{"id", "card-2"}, {"isPreferred", nullptr}, {"expired", nullptr}, {"networkDetails", nullptr}},
          {{"id", "card-2"}, {"expired", false}, {"isPreferred", false}}},
-        {"flags as numbers",
-         {{"expired", 0}, {"isPreferred", 1}},
-         {{"expired", false}, {"isPreferred", true}}},
+        {"flags as numbers", {{"expired", 0}, {"isPreferred", 1}}, {{"expired", false}, {"isPreferred", true}}},
         {"network is its full dictionary",
          {{"id", "card-3"}, {"networkDetails", {{"code", "tesmo"}}}},
          {{"id", "card-3"},
@@ -57,8 +50,7 @@ TEST(TRQRPDPaymentCardBrandInfoTest, ReplyCardsAsTheWalletSendsThem) {
           {"networkDetails", {{"code", nullptr}, {"name", nullptr}, {"logoUrl", nullptr}}}}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(TRQRPDPaymentCardBrandInfo::initWithDictionary(c.reply)->dictionaryRepresentation(),
-                  c.expected)
+        EXPECT_EQ(TRQRPDPaymentCardBrandInfo::initWithDictionary(c.reply)->dictionaryRepresentation(), c.expected)
             << c.name;
     }
 }

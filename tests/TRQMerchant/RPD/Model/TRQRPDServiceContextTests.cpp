@@ -115,8 +115,7 @@ TEST_F(TRQRPDServiceContextTest, SignInAndForgotPasswordFallBackToTheConfiguredW
     configured->setForgotPasswordURL("https://configured.example.test/forgot");
     TRQMerchantSDKContext::context().setFendrelAvailableWallet(configured);
 
-    auto endpoints =
-        TRQRPDWalletServerEndPoints::initWithDictionary({{"signInUrl", "https://own.example.test/s"}});
+    auto endpoints = TRQRPDWalletServerEndPoints::initWithDictionary({{"signInUrl", "https://own.example.test/s"}});
     EXPECT_EQ(endpoints->signInUrl(), "https://own.example.test/s");
     EXPECT_EQ(endpoints->forgotPasswordUrl(), "https://configured.example.test/forgot");
     EXPECT_EQ(endpoints->verifyOtpUrl(), std::nullopt);
@@ -144,8 +143,8 @@ TEST_F(TRQRPDServiceContextTest, WalletArchiveKeepsIdNameAndEveryEndpoint) {
     wallet.setName("Partner");
     wallet.setWalletServerEndPoints(TRQRPDWalletServerEndPoints::initWithDictionary(kEndpoints));
 
-    auto decoded = platform::KeyedUnarchiver::unarchivedObject<TRQRPDWallet>(
-        platform::KeyedArchiver::archivedData(wallet));
+    auto decoded =
+        platform::KeyedUnarchiver::unarchivedObject<TRQRPDWallet>(platform::KeyedArchiver::archivedData(wallet));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->walletId(), "102");
     EXPECT_EQ(decoded->name(), "Partner");
@@ -162,22 +161,19 @@ TEST_F(TRQRPDServiceContextTest, WalletArchiveKeepsIdNameAndEveryEndpoint) {
     EXPECT_TRUE(empty->dictionaryRepresentation().at("walletServerEndPoints").is_object());
 
     // Damaged bytes are no wallet.
-    EXPECT_FALSE(
-        platform::KeyedUnarchiver::unarchivedObject<TRQRPDWallet>(platform::toBytes("{\"$top\":1}")));
+    EXPECT_FALSE(platform::KeyedUnarchiver::unarchivedObject<TRQRPDWallet>(platform::toBytes("{\"$top\":1}")));
 }
 
 TEST_F(TRQRPDServiceContextTest, WalletFilledFromADictionary) {
     auto wallet = TRQRPDWallet::initWithDictionary(
-        {{"walletId", nullptr},
-         {"name", "N"},
-         {"walletServerEndPoints", {{"checkoutUrl", "https://c.example/x"}}}});
+        {{"walletId", nullptr}, {"name", "N"}, {"walletServerEndPoints", {{"checkoutUrl", "https://c.example/x"}}}});
     EXPECT_EQ(wallet->walletId(), "101");
     EXPECT_EQ(wallet->walletServerEndPoints()->checkoutUrl(), "https://c.example/x");
     EXPECT_EQ(TRQRPDWallet().getArraysOfKeys(),
               (std::vector<std::string>{"walletId", "name", "walletServerEndPoints"}));
     EXPECT_EQ(TRQRPDWalletServerEndPoints().getArraysOfKeys(),
-              (std::vector<std::string>{"signInUrl", "checkoutUrl", "verifyOtpUrl", "sendOtpUrl",
-                                        "forgotPasswordUrl", "expressPairingUrl"}));
+              (std::vector<std::string>{"signInUrl", "checkoutUrl", "verifyOtpUrl", "sendOtpUrl", "forgotPasswordUrl",
+                                        "expressPairingUrl"}));
 }
 
 TEST_F(TRQRPDServiceContextTest, ClearingKeepsTheMerchantUserIdAndAllowedCardsOnly) {

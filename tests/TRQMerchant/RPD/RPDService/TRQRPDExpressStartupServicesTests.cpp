@@ -104,8 +104,7 @@ TEST_F(TRQRPDExpressStartupServicesTest, StartUpStartsTheAccountStateListener) {
     ASSERT_TRUE(recorder.waitForEnd());
 
     std::thread([] {
-        platform::NotificationCenter::defaultCenter().post("AUTH_ACCOUNT_LOCKED", nullptr,
-                                                           json{{"message", "locked"}});
+        platform::NotificationCenter::defaultCenter().post("AUTH_ACCOUNT_LOCKED", nullptr, json{{"message", "locked"}});
     }).join();
     testsupport::drainMain();
     EXPECT_TRUE(std::dynamic_pointer_cast<platform::ui::AlertController>(root->presentedViewController()));

@@ -261,10 +261,9 @@ TEST(TRQRPDCardBrandProviderTest, APatternThatRunsOutOfTimeMatchesNothingAndIsLo
     logger->setChannels(channels);
     logger->setLogLevel(level);
     const auto texts = channel->texts();
-    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
-                            [](const std::string& text) {
-                                return text.find("\"greedy\" ran out of time") != std::string::npos;
-                            }),
+    EXPECT_EQ(std::count_if(
+                  texts.begin(), texts.end(),
+                  [](const std::string& text) { return text.find("\"greedy\" ran out of time") != std::string::npos; }),
               1);
 }
 

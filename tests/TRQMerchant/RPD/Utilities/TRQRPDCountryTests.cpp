@@ -115,10 +115,8 @@ TEST_F(TRQRPDCountryTest, LeadingZeroOfTheCountryIsInvertedAndFallsBackWhenAbsen
         const char* phone;
         bool international;
     } cases[] = {
-        {R"({"allowLeadingZero": true})", false},
-        {R"({"allowLeadingZero": false})", true},
-        {R"({"allowLeadingZero": 0})", true},
-        {R"({})", false},
+        {R"({"allowLeadingZero": true})", false}, {R"({"allowLeadingZero": false})", true},
+        {R"({"allowLeadingZero": 0})", true},     {R"({})", false},
         {R"({"allowLeadingZero": null})", false},
     };
     for (const auto& c : cases) {

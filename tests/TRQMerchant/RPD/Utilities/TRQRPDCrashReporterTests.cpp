@@ -107,8 +107,8 @@ TEST_F(CrashReporterTest, RecordsAreKeptInOrderAndDamagedItemsSkipped) {
 
     TRQRPDExceptionManager::sharedManager()->resetCrashHistory();
     EXPECT_FALSE(reporter.crashHistory());
-    EXPECT_FALSE(platform::UserDefaults(platform::UserDefaults::standard().file())
-                     .object(kTRQRPDCrashReporterExceptionsKey));
+    EXPECT_FALSE(
+        platform::UserDefaults(platform::UserDefaults::standard().file()).object(kTRQRPDCrashReporterExceptionsKey));
 }
 
 TEST_F(CrashReporterTest, RecordAddsTheHooksFramesAndTheExceptionsStack) {

@@ -14,8 +14,8 @@ using Flags = std::array<bool, 7>;
 
 Flags current() {
     const auto& f = TRQRPDFeatureFlags::sharedInstance();
-    return {f.isBiometricsEnabled(),      f.isAnalyticsEnabled(),         f.isAppToWebCheckoutEnabled(),
-            f.isExpressPairingEnabled(),  f.isAddCardEnabled(),           f.isPinAuthenticationEnabled(),
+    return {f.isBiometricsEnabled(),     f.isAnalyticsEnabled(), f.isAppToWebCheckoutEnabled(),
+            f.isExpressPairingEnabled(), f.isAddCardEnabled(),   f.isPinAuthenticationEnabled(),
             f.isRPDCheckoutEnabled()};
 }
 
@@ -67,23 +67,27 @@ TEST_F(FeatureFlagsTest, MergesGlobalAndCountrySetsAndSwitchesAbsentKeysOff) {
         {"country overlays global",
          R"({"globalConfig": {"featureFlagsState": {"biometrics": true, "pinAuthentication": false}},
              "countries": [{"name": "AE", "featureFlagsState": {"pinAuthentication": true}}]})",
-         "ar_AE", {true, false, false, false, false, true, false}},
+         "ar_AE",
+         {true, false, false, false, false, true, false}},
         {"only the first matching country overlays",
          R"({"globalConfig": {"featureFlagsState": {"analytics": 1}},
              "countries": [{"name": "US", "featureFlagsState": {"addCard": true}},
                            {"name": "US", "featureFlagsState": {"RPDCheckout": true}}]})",
-         "en_US", {false, true, false, false, true, false, false}},
+         "en_US",
+         {false, true, false, false, true, false, false}},
         {"no global set applies nothing of the country",
-         R"({"globalConfig": {}, "countries": [{"name": "US", "featureFlagsState": {"RPDCheckout": true}}]})",
-         "en_US", kAllOff},
+         R"({"globalConfig": {}, "countries": [{"name": "US", "featureFlagsState": {"RPDCheckout": true}}]})", "en_US",
+         kAllOff},
         {"no matching country keeps the global set",
          R"({"globalConfig": {"featureFlagsState": {"RPDCheckout": true, "addCard": 0}},
              "countries": [{"name": "GB", "featureFlagsState": {"addCard": true}}]})",
-         "en_US", {false, false, false, false, false, false, true}},
+         "en_US",
+         {false, false, false, false, false, false, true}},
         {"wrong shapes read as off or as no overlay",
          R"({"globalConfig": {"featureFlagsState": {"biometrics": "yes", "analytics": null, "RPDCheckout": true}},
              "countries": [7, {"name": "US", "featureFlagsState": ["addCard"]}]})",
-         "en_US", {false, false, false, false, false, false, true}},
+         "en_US",
+         {false, false, false, false, false, false, true}},
         {"a global set that is not an object is no set",
          R"({"globalConfig": {"featureFlagsState": [true]}, "countries": {"name": "US"}})", "en_US", kAllOff},
     };

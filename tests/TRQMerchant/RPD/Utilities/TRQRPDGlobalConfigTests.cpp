@@ -33,11 +33,8 @@ TEST(TRQRPDGlobalConfigTest, LeadingZeroIsTheOppositeOfTheKey) {
         const char* phone;
         bool international;
     } cases[] = {
-        {R"({"allowLeadingZero": false})", true},
-        {R"({"allowLeadingZero": true})", false},
-        {R"({})", false},
-        {R"({"allowLeadingZero": null})", false},
-        {R"({"allowLeadingZero": "no"})", false},
+        {R"({"allowLeadingZero": false})", true}, {R"({"allowLeadingZero": true})", false}, {R"({})", false},
+        {R"({"allowLeadingZero": null})", false}, {R"({"allowLeadingZero": "no"})", false},
     };
     for (const auto& c : cases) {
         auto global = TRQRPDGlobalConfig::initWithDictionary(json{{"phoneProperties", json::parse(c.phone)}});

@@ -66,8 +66,8 @@ protected:
     // Drives the main queue until `count` uploads have reached the host and
     // the channel has finished with the last one.
     bool waitForUploads(std::size_t count) {
-        return testsupport::waitOnMain(
-            [&] { return host.remoteLogUploads().size() >= count && !channel->isSyncing(); }, 10s);
+        return testsupport::waitOnMain([&] { return host.remoteLogUploads().size() >= count && !channel->isSyncing(); },
+                                       10s);
     }
 
     std::filesystem::path logFile() const { return platform::Sandbox::logs() / "RemoteLogs.log"; }
@@ -93,7 +93,8 @@ protected:
             TRQRPDCrashRecord(name, "reason of " + name, {{"where", name}}));
     }
 
-    sandbox::ContentHost host{testsupport::testPKI().serverCredentials(), sandbox::ContentHost::defaultFixturesFolder()};
+    sandbox::ContentHost host{testsupport::testPKI().serverCredentials(),
+                              sandbox::ContentHost::defaultFixturesFolder()};
     std::shared_ptr<TRQRPDLogger> logger = TRQRPDLogger::sharedLogger();
     std::shared_ptr<KLGFileRemoteChannel> channel;
 
@@ -103,8 +104,9 @@ private:
 
 TEST_F(RemoteLoggerTest, EveryKindIsOneEventBehindThePrefix) {
     const std::vector<TRQRPDLoggerEvent> kinds = {
-        TRQRPDLoggerEvent::serviceResponse,   TRQRPDLoggerEvent::serviceRequest, TRQRPDLoggerEvent::serviceFailure,
-        TRQRPDLoggerEvent::sdkInitialization, TRQRPDLoggerEvent::lastCrash,      TRQRPDLoggerEvent::internationalization,
+        TRQRPDLoggerEvent::serviceResponse, TRQRPDLoggerEvent::serviceRequest,
+        TRQRPDLoggerEvent::serviceFailure,  TRQRPDLoggerEvent::sdkInitialization,
+        TRQRPDLoggerEvent::lastCrash,       TRQRPDLoggerEvent::internationalization,
         TRQRPDLoggerEvent::deviceInfo,
     };
     const auto before = static_cast<long long>(platform::Date::now().timeIntervalSince1970());

@@ -19,8 +19,7 @@ TEST(TRQRPDStringUtilsTest, KeepsOnlyTheAsciiDigitsInOrder) {
          "1234"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(TRQRPDStringUtils::trimSpecialCharecterForMobile(std::string_view(c.text)), c.digits)
-            << c.text;
+        EXPECT_EQ(TRQRPDStringUtils::trimSpecialCharecterForMobile(std::string_view(c.text)), c.digits) << c.text;
     }
     EXPECT_EQ(TRQRPDStringUtils::trimSpecialCharecterForMobile(std::optional<std::string>()), std::nullopt);
     EXPECT_EQ(TRQRPDStringUtils::trimSpecialCharecterForMobile(std::optional<std::string>("(0) 1")), "01");

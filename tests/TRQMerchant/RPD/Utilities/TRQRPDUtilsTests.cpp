@@ -46,16 +46,16 @@ TEST(TRQRPDUtilsTest, MasksAllButTheLastTwoCharactersOfAPhoneNumber) {
 }
 
 TEST(TRQRPDUtilsTest, CardExpiryAgainstTheCurrentMonth) {
-    auto noon = platform::Calendar().dateFromComponents({.year = 2026, .month = 5, .day = 15, .hour = 12, .minute = 0, .second = 0});
+    auto noon = platform::Calendar().dateFromComponents(
+        {.year = 2026, .month = 5, .day = 15, .hour = 12, .minute = 0, .second = 0});
     ASSERT_TRUE(noon);
     platform::ScopedClock clock(std::make_shared<platform::ManualClock>(*noon));
     const struct {
         const char* expiry;
         bool expired;
     } cases[] = {
-        {"05/26", false}, {"04/26", true}, {"13/30", true}, {"00/30", true}, {"01/27", false},
-        {"12/25", true},  {"5/26", false}, {"06/26", false}, {"0526", true}, {"", true},
-        {"ab/cd", true},  {"12/99", false},
+        {"05/26", false}, {"04/26", true},  {"13/30", true}, {"00/30", true}, {"01/27", false}, {"12/25", true},
+        {"5/26", false},  {"06/26", false}, {"0526", true},  {"", true},      {"ab/cd", true},  {"12/99", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TRQRPDUtils::isCardExpired(c.expiry), c.expired) << c.expiry;
@@ -63,7 +63,8 @@ TEST(TRQRPDUtilsTest, CardExpiryAgainstTheCurrentMonth) {
 }
 
 TEST(TRQRPDUtilsTest, AddsDaysToNow) {
-    auto start = platform::Calendar().dateFromComponents({.year = 2026, .month = 1, .day = 30, .hour = 12, .minute = 0, .second = 0});
+    auto start = platform::Calendar().dateFromComponents(
+        {.year = 2026, .month = 1, .day = 30, .hour = 12, .minute = 0, .second = 0});
     ASSERT_TRUE(start);
     platform::ScopedClock clock(std::make_shared<platform::ManualClock>(*start));
     const auto later = platform::Calendar().components(TRQRPDUtils::dateByAddingDays(3));

@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "TRQMerchant/SupportingComponents/ActivityIndicator/TRQActivityIndicatorConstants.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "tests/platform/ui/UITestFixture.h"
 #include "tests/support/RunLoopHelpers.h"
-#include "TRQMerchant/SupportingComponents/ActivityIndicator/TRQActivityIndicatorConstants.h"
 
 namespace {
 

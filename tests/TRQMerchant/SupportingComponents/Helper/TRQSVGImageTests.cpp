@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "TRQMerchant/SupportingComponents/Utility/TRQConstants.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
-#include "TRQMerchant/SupportingComponents/Utility/TRQConstants.h"
 #include "tests/TRQMerchant/TRQTextsFixture.h"
 #include "tests/support/RunLoopHelpers.h"
 #include "tests/support/TempDirectory.h"
@@ -76,8 +76,7 @@ protected:
         platform::ui::Screen::main().reset();
     }
 
-    std::shared_ptr<Outcome> request(const std::shared_ptr<TRQSVGImage>& renderer, const std::string& svg,
-                                     Size size) {
+    std::shared_ptr<Outcome> request(const std::shared_ptr<TRQSVGImage>& renderer, const std::string& svg, Size size) {
         auto outcome = std::make_shared<Outcome>();
         renderer->imageWithData(platform::toBytes(svg), size, record(outcome));
         return outcome;
@@ -194,8 +193,10 @@ TEST_F(TRQSVGImageTest, BadSVGsAndSizesGiveTheirErrors) {
              Case{kLogo, {-10, 20}, noSVG, "no valid svg"},
              Case{kLogo, {20, std::nan("")}, noSVG, "no valid svg"},
              // The size reads but the rest is no SVG that can be drawn.
-             Case{R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect)", {100, 100},
-                  notGenerated, "not generated"},
+             Case{R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect)",
+                  {100, 100},
+                  notGenerated,
+                  "not generated"},
              // Nothing to draw: no pixel at all, or a shape capped below one.
              Case{kLogo, {0, 0}, notGenerated, "not generated"},
              Case{svgOfSize(R"(width="1e7" height="1")"), {100, 100}, notGenerated, "not generated"},

@@ -4,15 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
+#include "TRVCore/Internationalization/TRVLocaleProvider.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Regex.h"
-#include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
 #include "tests/TRQMerchant/TRQTextsFixture.h"
 #include "tests/support/SandboxFixture.h"
 #include "tests/support/TempDirectory.h"
-#include "TRVCore/Internationalization/TRVLocaleProvider.h"
 
 namespace {
 
@@ -76,7 +76,8 @@ TEST_F(TRQErrorTableTest, EveryFixedErrorCarriesItsDomainCodeAndEnglishText) {
         {TRQErrors::kInternalFailure, TRQMerchantSDKInitializationErrorDomain, 10005, "sdk_err_internal_failure"},
         {TRQErrors::kInitializationStarted, TRQMerchantSDKInitializationErrorDomain, 10014,
          "trq_sdk_initalization_started"},
-        {TRQErrors::kExpressPairingDisabled, TRQMerchantSDKTransactionErrorDomain, 10005, "sdk_err_for_express_pairing"},
+        {TRQErrors::kExpressPairingDisabled, TRQMerchantSDKTransactionErrorDomain, 10005,
+         "sdk_err_for_express_pairing"},
         {TRQErrors::kFeatureToggleOff, TRQMerchantSDKTransactionErrorDomain, 10005, "sdk_err_for_feature_toggle"},
         {TRQErrors::kInvalidPaymentMethod, TRQMerchantSDKTransactionErrorDomain, 10005, "trq_invalid_paymentmethod"},
         {TRQErrors::kNoCheckout, TRQMerchantSDKTransactionErrorDomain, 10005, "trq_no_checkout"},
@@ -142,8 +143,8 @@ TEST_F(TRQUtilsTextsTest, FoundationErrorsConvertIntoTheCallersDomain) {
         std::int64_t core;
         std::int64_t expected;
     };
-    for (const Case& c : {Case{10000, 10006}, Case{10002, 10004}, Case{10001, 10005}, Case{10005, 10005},
-                          Case{-1, 10005}}) {
+    for (const Case& c :
+         {Case{10000, 10006}, Case{10002, 10004}, Case{10001, 10005}, Case{10005, 10005}, Case{-1, 10005}}) {
         SCOPED_TRACE(c.core);
         const Error core = Error::withDescription("com.fendrel.checkout.core", c.core, "trv_err_network_not_reachable");
         const Error converted = TRQUtils::errorByConvertingCoreError(core, "com.fendrel.caller");
@@ -169,8 +170,8 @@ TEST_F(TRQUtilsTextsTest, StringChecksTrimAndNameTheField) {
     std::optional<Error> error;
     EXPECT_TRUE(TRQUtils::isValidStringTypeValues(std::string(" x "), "payToName", &error));
     EXPECT_FALSE(error.has_value());
-    for (const auto& value : {std::optional<std::string>(), std::optional<std::string>(""),
-                              std::optional<std::string>(" \r\n ")}) {
+    for (const auto& value :
+         {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>(" \r\n ")}) {
         error.reset();
         EXPECT_FALSE(TRQUtils::isValidStringTypeValues(value, "payToName", &error));
         ASSERT_TRUE(error.has_value());
@@ -255,7 +256,8 @@ TEST(TRQUtilsTest, PaymentMethodNeedsANonEmptyIdAndName) {
 }
 
 TEST(TRQUtilsTest, CurrentDateUsesTheLibrarysPattern) {
-    auto clock = std::make_shared<platform::ManualClock>(platform::Date::fromTimeIntervalSince1970(86400.0 * 365 + 43200.0));
+    auto clock =
+        std::make_shared<platform::ManualClock>(platform::Date::fromTimeIntervalSince1970(86400.0 * 365 + 43200.0));
     const auto previous = platform::Clock::current();
     platform::Clock::setCurrent(clock);
     const std::string date = TRQUtils::getCurrentDate();

@@ -16,8 +16,7 @@ TEST_F(TRQRPDAddCardTest, PathKeysAndBodies) {
     EXPECT_TRUE(request.isSecure());
     EXPECT_EQ(request.getArraysOfKeys(),
               (std::vector<std::string>{"paymentCardDetails", "secureToken", "walletId", "preferredLanguage",
-                                        "merchantAppInstanceId", "merchantCheckoutIdentifier", "cartId",
-                                        "amount"}));
+                                        "merchantAppInstanceId", "merchantCheckoutIdentifier", "cartId", "amount"}));
     const json kAlways = {{"secureToken", nullptr},
                           {"walletId", nullptr},
                           {"preferredLanguage", nullptr},

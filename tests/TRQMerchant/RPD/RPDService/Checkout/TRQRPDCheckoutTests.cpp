@@ -35,22 +35,21 @@ TEST_F(TRQRPDCheckoutTest, PathsAndKeys) {
     TRQRPDCheckoutWithTokenRequest token;
     EXPECT_EQ(password.relativeURL(),
               "convergedmobile/mobileclientapi/walletapi/public/v6/3/0/rpd/checkoutwithpassword");
-    EXPECT_EQ(token.relativeURL(),
-              "convergedmobile/mobileclientapi/walletapi/public/v6/2/0/rpd/checkoutwithtoken");
+    EXPECT_EQ(token.relativeURL(), "convergedmobile/mobileclientapi/walletapi/public/v6/2/0/rpd/checkoutwithtoken");
     EXPECT_EQ(password.getArraysOfKeys(),
-              (Keys{"merchantAppInstanceId", "merchantCheckoutIdentifier", "password", "walletId",
-                    "extensionPoint", "preferredLanguage", "transactionDetails", "expressCheckoutEnabled",
-                    "publicKey", "longLivedToken", "pin", "aemDetails"}));
-    EXPECT_EQ(token.getArraysOfKeys(), (Keys{"merchantAppInstanceId", "merchantCheckoutIdentifier",
-                                             "secureToken", "walletId", "preferredLanguage", "extensionPoint",
-                                             "transactionDetails", "expressCheckoutEnabled", "publicKey"}));
-    EXPECT_EQ(TRQRPDCheckoutWithPasswordResponse().getArraysOfKeys(),
-              (Keys{"transactionId", "checkoutResourceUrl", "stepUpUrl", "stepupPending",
-                    "paymentCardsDetails", "legalDoc", "pairingTransactionId", "rpdBiometricResponse",
-                    "agreementVersionData", "secureToken"}));
+              (Keys{"merchantAppInstanceId", "merchantCheckoutIdentifier", "password", "walletId", "extensionPoint",
+                    "preferredLanguage", "transactionDetails", "expressCheckoutEnabled", "publicKey", "longLivedToken",
+                    "pin", "aemDetails"}));
+    EXPECT_EQ(token.getArraysOfKeys(), (Keys{"merchantAppInstanceId", "merchantCheckoutIdentifier", "secureToken",
+                                             "walletId", "preferredLanguage", "extensionPoint", "transactionDetails",
+                                             "expressCheckoutEnabled", "publicKey"}));
+    EXPECT_EQ(
+        TRQRPDCheckoutWithPasswordResponse().getArraysOfKeys(),
+        (Keys{"transactionId", "checkoutResourceUrl", "stepUpUrl", "stepupPending", "paymentCardsDetails", "legalDoc",
+              "pairingTransactionId", "rpdBiometricResponse", "agreementVersionData", "secureToken"}));
     EXPECT_EQ(TRQRPDCheckoutWithTokenResponse().getArraysOfKeys(),
-              (Keys{"transactionId", "checkoutResourceUrl", "pairingTransactionId", "stepupPending",
-                    "stepUpUrl", "rpdBiometricResponse"}));
+              (Keys{"transactionId", "checkoutResourceUrl", "pairingTransactionId", "stepupPending", "stepUpUrl",
+                    "rpdBiometricResponse"}));
     EXPECT_EQ(TRQRPDCheckoutWithPasswordTransactionDetails().getArraysOfKeys(), (Keys{"cardId"}));
     EXPECT_EQ(TRQRPDBiometricsResponse().getArraysOfKeys(),
               (Keys{"encryptedLongLivedToken", "expiryTimeInDays", "thresholdTimeInDays"}));
@@ -180,8 +179,7 @@ TEST_F(TRQRPDCheckoutTest, LogsHoldNoCredentialTokenOrKey) {
     password.longLivedToken = "long-lived";
     password.publicKey = "public-key";
     password.merchantAppInstanceId = "instance";
-    EXPECT_EQ(password.logInfo(),
-              json({{"merchantAppInstanceId", "instance"}, {"feature", "checkoutwithpassword"}}));
+    EXPECT_EQ(password.logInfo(), json({{"merchantAppInstanceId", "instance"}, {"feature", "checkoutwithpassword"}}));
     expectNoSecrets(password.logInfo(), {"Pa55word!", "1357", "long-lived", "public-key"});
 
     TRQRPDCheckoutWithTokenRequest token;
@@ -238,19 +236,18 @@ TEST_F(TRQRPDCheckoutTest, PasswordReplyAndItsCheckoutResult) {
 TEST_F(TRQRPDCheckoutTest, TokenReplyIsWrittenInFull) {
     auto reply = TRQRPDCheckoutWithTokenResponse::initWithDictionary(
         {{"transactionId", "tx"}, {"rpdBiometricResponse", {{"expiryTimeInDays", 90}}}, {"unknown", true}});
-    EXPECT_EQ(reply->dictionaryRepresentation(), json({{"transactionId", "tx"},
-                                                       {"checkoutResourceUrl", nullptr},
-                                                       {"pairingTransactionId", nullptr},
-                                                       {"stepupPending", false},
-                                                       {"stepUpUrl", nullptr},
-                                                       {"rpdBiometricResponse",
-                                                        {{"encryptedLongLivedToken", nullptr},
-                                                         {"expiryTimeInDays", "90"},
-                                                         {"thresholdTimeInDays", nullptr}}}}));
+    EXPECT_EQ(
+        reply->dictionaryRepresentation(),
+        json({{"transactionId", "tx"},
+              {"checkoutResourceUrl", nullptr},
+              {"pairingTransactionId", nullptr},
+              {"stepupPending", false},
+              {"stepUpUrl", nullptr},
+              {"rpdBiometricResponse",
+               {{"encryptedLongLivedToken", nullptr}, {"expiryTimeInDays", "90"}, {"thresholdTimeInDays", nullptr}}}}));
     auto none = TRQRPDCheckoutWithTokenResponse::initWithDictionary(json::object());
     EXPECT_EQ(none->dictionaryRepresentation()["rpdBiometricResponse"], nullptr);
-    EXPECT_EQ(TRQRPDBiometricsResponse().logInfoForRequest("f"),
-              json({{"status", "Succeed"}, {"feature", "f"}}));
+    EXPECT_EQ(TRQRPDBiometricsResponse().logInfoForRequest("f"), json({{"status", "Succeed"}, {"feature", "f"}}));
 }
 
 }  // namespace

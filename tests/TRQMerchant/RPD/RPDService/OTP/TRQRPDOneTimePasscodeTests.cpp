@@ -23,11 +23,10 @@ protected:
 TEST_F(TRQRPDOneTimePasscodeTest, KeysAndPlainBodies) {
     TRQRPDSendOTPRequest send;
     TRQRPDVerifyOTPRequest verify;
-    EXPECT_EQ(send.getArraysOfKeys(), (Keys{"secureToken", "merchantAppInstanceId", "walletId",
-                                            "extensionPoint", "preferredLanguage", "channel"}));
-    EXPECT_EQ(verify.getArraysOfKeys(),
-              (Keys{"otpValue", "merchantCheckoutIdentifier", "merchantAppInstanceId", "secureToken",
-                    "walletId", "extensionPoint", "preferredLanguage"}));
+    EXPECT_EQ(send.getArraysOfKeys(), (Keys{"secureToken", "merchantAppInstanceId", "walletId", "extensionPoint",
+                                            "preferredLanguage", "channel"}));
+    EXPECT_EQ(verify.getArraysOfKeys(), (Keys{"otpValue", "merchantCheckoutIdentifier", "merchantAppInstanceId",
+                                              "secureToken", "walletId", "extensionPoint", "preferredLanguage"}));
     EXPECT_EQ(TRQRPDSendOTPResponse().getArraysOfKeys(), (Keys{"otp", "maskedRecipient"}));
     EXPECT_EQ(TRQRPDVerifyOTPResponse().getArraysOfKeys(), (Keys{"paymentCardsDetails", "checkoutUrl"}));
 
@@ -53,20 +52,18 @@ TEST_F(TRQRPDOneTimePasscodeTest, KeysAndPlainBodies) {
                                           {"walletId", nullptr},
                                           {"extensionPoint", nullptr},
                                           {"preferredLanguage", nullptr}}));
-    EXPECT_EQ(verify.requestHeaders(), (std::map<std::string, std::string>{
-                                           {"Content-Type", "application/json"}, {"locale", "en-US"}}));
+    EXPECT_EQ(verify.requestHeaders(),
+              (std::map<std::string, std::string>{{"Content-Type", "application/json"}, {"locale", "en-US"}}));
 }
 
 TEST_F(TRQRPDOneTimePasscodeTest, PathsFollowTheSelectedWalletWhenSent) {
     TRQRPDSendOTPRequest send;
     TRQRPDVerifyOTPRequest verify;
     EXPECT_EQ(send.relativeURL(), "");
-    useEndpoints(
-        {{"sendOtpUrl", "https://otp.example/a/send?x=1"}, {"verifyOtpUrl", "https://otp.example/a/verify"}});
+    useEndpoints({{"sendOtpUrl", "https://otp.example/a/send?x=1"}, {"verifyOtpUrl", "https://otp.example/a/verify"}});
     EXPECT_EQ(send.relativeURL(), "/a/send");
     EXPECT_EQ(verify.relativeURL(), "/a/verify");
-    useEndpoints(
-        {{"sendOtpUrl", "https://otp.example/b/send"}, {"verifyOtpUrl", "http://otp.example/b/verify"}});
+    useEndpoints({{"sendOtpUrl", "https://otp.example/b/send"}, {"verifyOtpUrl", "http://otp.example/b/verify"}});
     EXPECT_EQ(send.relativeURL(), "/b/send");
     EXPECT_EQ(verify.relativeURL(), "");  // not https: refused
     TRQRPDServiceContext::clearContext();
@@ -74,8 +71,7 @@ TEST_F(TRQRPDOneTimePasscodeTest, PathsFollowTheSelectedWalletWhenSent) {
 }
 
 TEST_F(TRQRPDOneTimePasscodeTest, LogsHoldNoPasscodeOrToken) {
-    useEndpoints(
-        {{"sendOtpUrl", "https://otp.example/otp/send"}, {"verifyOtpUrl", "https://otp.example/otp/verify"}});
+    useEndpoints({{"sendOtpUrl", "https://otp.example/otp/send"}, {"verifyOtpUrl", "https://otp.example/otp/verify"}});
     TRQRPDSendOTPRequest send;
     send.secureToken = "secure-token";
     send.merchantAppInstanceId = "instance";
@@ -86,9 +82,8 @@ TEST_F(TRQRPDOneTimePasscodeTest, LogsHoldNoPasscodeOrToken) {
     verify.secureToken = "secure-token";
     verify.merchantCheckoutIdentifier = "checkout";
     verify.preferredLanguage = "en";
-    EXPECT_EQ(verify.logInfo(), json({{"merchantCheckoutIdentifier", "checkout"},
-                                      {"preferredLanguage", "en"},
-                                      {"feature", "verify"}}));
+    EXPECT_EQ(verify.logInfo(),
+              json({{"merchantCheckoutIdentifier", "checkout"}, {"preferredLanguage", "en"}, {"feature", "verify"}}));
 
     auto sent = TRQRPDSendOTPResponse::initWithDictionary({{"otp", "918273"}, {"maskedRecipient", "**67"}});
     EXPECT_EQ(sent->logInfoForRequest("send"),
@@ -101,8 +96,7 @@ TEST_F(TRQRPDOneTimePasscodeTest, LogsHoldNoPasscodeOrToken) {
 }
 
 TEST_F(TRQRPDOneTimePasscodeTest, Replies) {
-    auto sent =
-        TRQRPDSendOTPResponse::initWithDictionary({{"otp", nullptr}, {"maskedRecipient", "a*****@x.io"}});
+    auto sent = TRQRPDSendOTPResponse::initWithDictionary({{"otp", nullptr}, {"maskedRecipient", "a*****@x.io"}});
     EXPECT_EQ(sent->dictionaryRepresentation(), json({{"otp", nullptr}, {"maskedRecipient", "a*****@x.io"}}));
 
     auto verified = TRQRPDVerifyOTPResponse::initWithDictionary(
@@ -110,8 +104,7 @@ TEST_F(TRQRPDOneTimePasscodeTest, Replies) {
     ASSERT_TRUE(verified->paymentCardsDetails);
     EXPECT_EQ(verified->paymentCardsDetails->size(), 1u);
     EXPECT_EQ(verified->dictionaryRepresentation(),
-              json({{"paymentCardsDetails",
-                     json::array({{{"id", "c1"}, {"expired", false}, {"isPreferred", false}}})},
+              json({{"paymentCardsDetails", json::array({{{"id", "c1"}, {"expired", false}, {"isPreferred", false}}})},
                     {"checkoutUrl", "https://c.example"}}));
 
     auto empty = TRQRPDVerifyOTPResponse::initWithDictionary({{"paymentCardsDetails", json::array()}});
@@ -119,8 +112,7 @@ TEST_F(TRQRPDOneTimePasscodeTest, Replies) {
     EXPECT_TRUE(empty->paymentCardsDetails->empty());
     auto none = TRQRPDVerifyOTPResponse::initWithDictionary(json::object());
     EXPECT_FALSE(none->paymentCardsDetails);
-    EXPECT_EQ(none->dictionaryRepresentation(),
-              json({{"paymentCardsDetails", nullptr}, {"checkoutUrl", nullptr}}));
+    EXPECT_EQ(none->dictionaryRepresentation(), json({{"paymentCardsDetails", nullptr}, {"checkoutUrl", nullptr}}));
 }
 
 }  // namespace

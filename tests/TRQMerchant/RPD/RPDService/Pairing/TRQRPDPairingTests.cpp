@@ -24,9 +24,8 @@ TEST_F(TRQRPDPairingTest, AuthorizeRequestBodiesArePlainJSON) {
     TRQRPDAuthorizePairingRequest request;
     EXPECT_FALSE(request.isSecure());
     EXPECT_EQ(request.getArraysOfKeys(),
-              (std::vector<std::string>{"merchantAppInstanceId", "secureToken", "walletId",
-                                        "preferredLanguage", "merchantCheckoutIdentifier", "extensionPoint",
-                                        "pairingIntegrationModel"}));
+              (std::vector<std::string>{"merchantAppInstanceId", "secureToken", "walletId", "preferredLanguage",
+                                        "merchantCheckoutIdentifier", "extensionPoint", "pairingIntegrationModel"}));
     EXPECT_EQ(request.requestBody(), kAuthorizeNulls);
 
     setMerchantUserId(std::nullopt);
@@ -40,18 +39,17 @@ TEST_F(TRQRPDPairingTest, AuthorizeRequestBodiesArePlainJSON) {
     request.extensionPoint = {{"a", 1}};
     request.preferredLanguage = "en";
     json expected = kAuthorizeNulls;
-    expected.update({{"pairingIntegrationModel",
-                      {{"userId", "merchant-user"}, {"callbackUrl", ""}, {"checkoutVersion", "v7"}}},
-                     {"extensionPoint", {{"a", 1}}},
-                     {"preferredLanguage", "en"}});
+    expected.update(
+        {{"pairingIntegrationModel", {{"userId", "merchant-user"}, {"callbackUrl", ""}, {"checkoutVersion", "v7"}}},
+         {"extensionPoint", {{"a", 1}}},
+         {"preferredLanguage", "en"}});
     EXPECT_EQ(request.requestBody(), expected);
 }
 
 TEST_F(TRQRPDPairingTest, AuthorizePathAndLogFollowTheSelectedWallet) {
-    TRQRPDServiceContext::context().wallet()->setWalletServerEndPoints(
-        TRQRPDWalletServerEndPoints::initWithDictionary(
-            {{"checkoutUrl", "https://checkout.example:8443/c"},
-             {"expressPairingUrl", "https://pairing.example/pair/authorize?x=1"}}));
+    TRQRPDServiceContext::context().wallet()->setWalletServerEndPoints(TRQRPDWalletServerEndPoints::initWithDictionary(
+        {{"checkoutUrl", "https://checkout.example:8443/c"},
+         {"expressPairingUrl", "https://pairing.example/pair/authorize?x=1"}}));
     TRQRPDAuthorizePairingRequest request;
     request.secureToken = "secure-token";
     request.merchantAppInstanceId = "instance";
@@ -75,11 +73,9 @@ TEST_F(TRQRPDPairingTest, InitializePairingLookUp) {
     context.setMerchantUserId("user-1");
     context.setMerchantInstanceId("instance");
     TRQRPDInitPairingRequest request;
-    EXPECT_EQ(request.relativeURL(),
-              "dataprov-apis/public/initializepairing?checkoutId=checkout-1&userId=user-1");
+    EXPECT_EQ(request.relativeURL(), "dataprov-apis/public/initializepairing?checkoutId=checkout-1&userId=user-1");
     EXPECT_EQ(request.getCRUDOption(), TRVCRUDOption::Get);
-    EXPECT_EQ(request.requestHeaders(),
-              (std::map<std::string, std::string>{{"Content-Type", "application/json"}}));
+    EXPECT_EQ(request.requestHeaders(), (std::map<std::string, std::string>{{"Content-Type", "application/json"}}));
     EXPECT_TRUE(request.requestBody().is_null());
     EXPECT_EQ(request.logInfo(), json({{"merchantAppInstanceId", "instance"},
                                        {"merchantCheckoutIdentifier", "checkout-1"},
@@ -90,9 +86,8 @@ TEST_F(TRQRPDPairingTest, InitializePairingLookUp) {
     EXPECT_EQ(request.relativeURL(),
               "dataprov-apis/public/initializepairing?checkoutId=checkout-1&userId=u%26checkoutId%3Dother");
 
-    EXPECT_EQ(
-        TRQRPDInitPairingResponse::initWithDictionary({{"pairingTransactionId", "p"}})->pairingTransactionId,
-        "p");
+    EXPECT_EQ(TRQRPDInitPairingResponse::initWithDictionary({{"pairingTransactionId", "p"}})->pairingTransactionId,
+              "p");
     EXPECT_FALSE(TRQRPDInitPairingResponse::initWithDictionary(json::object())->pairingTransactionId);
 }
 

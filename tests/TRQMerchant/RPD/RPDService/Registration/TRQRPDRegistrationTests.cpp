@@ -57,42 +57,37 @@ TEST_F(TRQRPDRegistrationTest, PathsAndKeys) {
               "convergedmobile/mobileclientapi/walletapi/public/v6/3/0/rpd/registerpin");
     EXPECT_EQ(TRQRPDVerifyCardRequest().getArraysOfKeys(),
               (Keys{"walletId", "paymentCardDetails", "preferredLanguage"}));
-    EXPECT_EQ(
-        TRQRPDRegisterWalletRequest().getArraysOfKeys(),
-        (Keys{"userDetails", "paymentCardDetails", "cardVerificationStatus", "merchantAppInstanceId",
-              "walletId", "merchantCheckoutIdentifier", "preferredLanguage", "merchantName", "merchantUserId",
-              "extensionPoint", "preAuthToken", "nationalId", "credentialId", "amount",
-              "acceptedTermsOfUseVersion", "acceptedPrivacyPolicyVersion", "pairingIntegrationModel"}));
-    EXPECT_EQ(TRQRPDRegisterAndCheckoutRequest().getArraysOfKeys(),
-              (Keys{"transactionDetails", "publicKey"}));
+    EXPECT_EQ(TRQRPDRegisterWalletRequest().getArraysOfKeys(),
+              (Keys{"userDetails", "paymentCardDetails", "cardVerificationStatus", "merchantAppInstanceId", "walletId",
+                    "merchantCheckoutIdentifier", "preferredLanguage", "merchantName", "merchantUserId",
+                    "extensionPoint", "preAuthToken", "nationalId", "credentialId", "amount",
+                    "acceptedTermsOfUseVersion", "acceptedPrivacyPolicyVersion", "pairingIntegrationModel"}));
+    EXPECT_EQ(TRQRPDRegisterAndCheckoutRequest().getArraysOfKeys(), (Keys{"transactionDetails", "publicKey"}));
     EXPECT_EQ(TRQRPDRegisterPinRequest().getArraysOfKeys(),
               (Keys{"pin", "merchantAppInstanceId", "secureToken", "walletId"}));
     EXPECT_EQ(TRQRPDWalletResponse().getArraysOfKeys(),
               (Keys{"walletId", "termsAndConditionsUrl", "privacyPolicyUrl", "passwordPolicyDetails",
                     "cardVerificationStatus", "walletName", "logoUrl", "description"}));
     EXPECT_EQ(TRQRPDWalletResponsePasswordPolicyModel().getArraysOfKeys(),
-              (Keys{"alphaNumericCharRequired", "maxPasswordLength", "minPasswordLength",
-                    "maxRepeatedCharacters", "spaceAllowed", "specialCharRequired"}));
-    EXPECT_EQ(TRQRPDRegisterAndCheckoutResponse().getArraysOfKeys(),
-              (Keys{"pairingTransactionId", "walletAccountStatus", "transactionId", "checkoutResourceUrl",
-                    "walletDetails", "paymentCardsDetails", "walletServerEndpoints", "stepUpUrl",
-                    "rpdBiometricResponse"}));
-    EXPECT_EQ(TRQRPDWalletInfo().getArraysOfKeys(),
-              (Keys{"loginUrl", "activateUrl", "walletName", "logoUrl"}));
+              (Keys{"alphaNumericCharRequired", "maxPasswordLength", "minPasswordLength", "maxRepeatedCharacters",
+                    "spaceAllowed", "specialCharRequired"}));
+    EXPECT_EQ(
+        TRQRPDRegisterAndCheckoutResponse().getArraysOfKeys(),
+        (Keys{"pairingTransactionId", "walletAccountStatus", "transactionId", "checkoutResourceUrl", "walletDetails",
+              "paymentCardsDetails", "walletServerEndpoints", "stepUpUrl", "rpdBiometricResponse"}));
+    EXPECT_EQ(TRQRPDWalletInfo().getArraysOfKeys(), (Keys{"loginUrl", "activateUrl", "walletName", "logoUrl"}));
 }
 
 TEST_F(TRQRPDRegistrationTest, VerifyCardBodies) {
     TRQRPDVerifyCardRequest request;
-    EXPECT_EQ(request.dictionaryRepresentation(),
-              json({{"walletId", nullptr}, {"preferredLanguage", nullptr}}));
+    EXPECT_EQ(request.dictionaryRepresentation(), json({{"walletId", nullptr}, {"preferredLanguage", nullptr}}));
     auto card = TRQRPDPaymentCard::initWithDictionary(kCard);
     request.setPaymentCardDetails(card);
     card->postalCode = "94105";  // the caller's card itself is held
     json expectedCard = kCard;
     expectedCard["postalCode"] = "94105";
-    EXPECT_EQ(
-        request.dictionaryRepresentation(),
-        json({{"walletId", nullptr}, {"preferredLanguage", nullptr}, {"paymentCardDetails", expectedCard}}));
+    EXPECT_EQ(request.dictionaryRepresentation(),
+              json({{"walletId", nullptr}, {"preferredLanguage", nullptr}, {"paymentCardDetails", expectedCard}}));
     request.setPaymentCardDetails(json());
     EXPECT_EQ(request.dictionaryRepresentation()["paymentCardDetails"], json::object());
     request.preferredLanguage = "en";
@@ -190,8 +185,7 @@ TEST_F(TRQRPDRegistrationTest, RegisterAndCheckoutBodies) {
     json expected = kRegisterNulls;
     expected.update(
         {{"walletId", "101"},
-         {"pairingIntegrationModel",
-          {{"userId", "stale"}, {"callbackUrl", nullptr}, {"checkoutVersion", nullptr}}},
+         {"pairingIntegrationModel", {{"userId", "stale"}, {"callbackUrl", nullptr}, {"checkoutVersion", nullptr}}},
          {"transactionDetails", {{"cartId", "cart"}, {"amount", {{"currency", "EUR"}, {"total", 42.5}}}}},
          {"supress3ds", false},
          {"currencyNumber", "978"}});
@@ -224,8 +218,8 @@ TEST_F(TRQRPDRegistrationTest, RegisterAndCheckoutBodies) {
 
 TEST_F(TRQRPDRegistrationTest, RegisterAndCheckoutLogAndFill) {
     TRQRPDRegisterAndCheckoutRequest request;
-    request.setRegisterWalletRequest(json{{"merchantAppInstanceId", "instance"},
-                                          {"userDetails", {{"email", "ada.lovelace@example.com"}}}});
+    request.setRegisterWalletRequest(
+        json{{"merchantAppInstanceId", "instance"}, {"userDetails", {{"email", "ada.lovelace@example.com"}}}});
     request.setTransactionDetails(json{{"amount", {{"total", 19.99}}}});
     EXPECT_EQ(request.logInfo(), json({{"merchantAppInstanceId", "instance"},
                                        {"userDetails", "ad**********@example.com,**"},
@@ -235,12 +229,11 @@ TEST_F(TRQRPDRegistrationTest, RegisterAndCheckoutLogAndFill) {
     request.setTransactionDetails(json::object());
     EXPECT_FALSE(request.logInfo().contains("amount"));
 
-    auto filled =
-        TRQRPDRegisterAndCheckoutRequest::initWithDictionary({{"walletId", "101"},
-                                                              {"merchantName", "M"},
-                                                              {"publicKey", "k"},
-                                                              {"supress3ds", 1},
-                                                              {"transactionDetails", {{"cartId", "c"}}}});
+    auto filled = TRQRPDRegisterAndCheckoutRequest::initWithDictionary({{"walletId", "101"},
+                                                                        {"merchantName", "M"},
+                                                                        {"publicKey", "k"},
+                                                                        {"supress3ds", 1},
+                                                                        {"transactionDetails", {{"cartId", "c"}}}});
     ASSERT_TRUE(filled->registerWalletRequest());
     EXPECT_EQ(filled->registerWalletRequest()->walletId, "101");
     EXPECT_EQ(filled->registerWalletRequest()->merchantName, "M");
@@ -322,8 +315,7 @@ TEST_F(TRQRPDRegistrationTest, RegisterWalletReplyAlwaysHasItsModels) {
     EXPECT_FALSE(empty->paymentCardBrandDetails->expired);
     EXPECT_FALSE(empty->paymentCardBrandDetails->isPreferred);
     ASSERT_TRUE(empty->walletServerEndpoints);
-    EXPECT_EQ(empty->logInfoForRequest("registerwallet"),
-              json({{"status", "Succeed"}, {"feature", "registerwallet"}}));
+    EXPECT_EQ(empty->logInfoForRequest("registerwallet"), json({{"status", "Succeed"}, {"feature", "registerwallet"}}));
 }
 
 TEST_F(TRQRPDRegistrationTest, RegisterAndCheckoutReplyAndRegisterPinReply) {
@@ -332,25 +324,23 @@ TEST_F(TRQRPDRegistrationTest, RegisterAndCheckoutReplyAndRegisterPinReply) {
          {"paymentCardsDetails", {{"id", "c1"}}},
          {"rpdBiometricResponse", {{"encryptedLongLivedToken", "e"}}},
          {"walletServerEndpoints", {{"sendOtpUrl", "https://o.example/s"}}}});
-    EXPECT_EQ(reply->dictionaryRepresentation(),
-              json({{"transactionId", "tx"},
-                    {"paymentCardsDetails", {{"id", "c1"}, {"expired", false}, {"isPreferred", false}}},
-                    {"rpdBiometricResponse",
-                     {{"encryptedLongLivedToken", "e"},
-                      {"expiryTimeInDays", nullptr},
-                      {"thresholdTimeInDays", nullptr}}},
-                    {"walletServerEndpoints",
-                     {{"signInUrl", nullptr},
-                      {"checkoutUrl", nullptr},
-                      {"verifyOtpUrl", nullptr},
-                      {"sendOtpUrl", "https://o.example/s"},
-                      {"forgotPasswordUrl", nullptr},
-                      {"expressPairingUrl", nullptr}}}}));
+    EXPECT_EQ(
+        reply->dictionaryRepresentation(),
+        json({{"transactionId", "tx"},
+              {"paymentCardsDetails", {{"id", "c1"}, {"expired", false}, {"isPreferred", false}}},
+              {"rpdBiometricResponse",
+               {{"encryptedLongLivedToken", "e"}, {"expiryTimeInDays", nullptr}, {"thresholdTimeInDays", nullptr}}},
+              {"walletServerEndpoints",
+               {{"signInUrl", nullptr},
+                {"checkoutUrl", nullptr},
+                {"verifyOtpUrl", nullptr},
+                {"sendOtpUrl", "https://o.example/s"},
+                {"forgotPasswordUrl", nullptr},
+                {"expressPairingUrl", nullptr}}}}));
     EXPECT_FALSE(reply->walletDetails);
     ASSERT_TRUE(TRQRPDRegisterAndCheckoutResponse().walletDetails);
 
-    EXPECT_EQ(TRQRPDRegisterPinResponse::initWithDictionary({{"credentialId", "cred"}})->credentialId,
-              "cred");
+    EXPECT_EQ(TRQRPDRegisterPinResponse::initWithDictionary({{"credentialId", "cred"}})->credentialId, "cred");
     EXPECT_FALSE(TRQRPDRegisterPinResponse::initWithDictionary({{"credentialId", nullptr}})->credentialId);
 }
 

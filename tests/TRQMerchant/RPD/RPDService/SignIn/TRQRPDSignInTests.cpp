@@ -33,19 +33,18 @@ TEST_F(TRQRPDSignInTest, PathsKeysAndSealing) {
     EXPECT_EQ(signIn.relativeURL(), "convergedmobile/mobileclientapi/walletapi/public/v6/3/0/rpd/signin");
     EXPECT_EQ(pin.relativeURL(), "convergedmobile/mobileclientapi/walletapi/public/v6/4/0/rpd/signinwithpin");
     EXPECT_EQ(signIn.getArraysOfKeys(),
-              (Keys{"userDetails", "aemDetails", "walletId", "merchantAppInstanceId",
-                    "merchantCheckoutIdentifier", "merchantName", "extensionPoint", "preferredLanguage"}));
-    EXPECT_EQ(pin.getArraysOfKeys(),
-              (Keys{"pin", "aemDetails", "walletId", "merchantAppInstanceId", "merchantCheckoutIdentifier",
-                    "extensionPoint", "preferredLanguage"}));
+              (Keys{"userDetails", "aemDetails", "walletId", "merchantAppInstanceId", "merchantCheckoutIdentifier",
+                    "merchantName", "extensionPoint", "preferredLanguage"}));
+    EXPECT_EQ(pin.getArraysOfKeys(), (Keys{"pin", "aemDetails", "walletId", "merchantAppInstanceId",
+                                           "merchantCheckoutIdentifier", "extensionPoint", "preferredLanguage"}));
     EXPECT_TRUE(signIn.isSecure());
     EXPECT_TRUE(pin.isSecure());
     EXPECT_EQ(TRQRPDSignInWalletResponse().getArraysOfKeys(),
-              (Keys{"paymentCardsDetails", "agreementVersionData", "stepUp", "legalDoc", "secureToken",
-                    "walletId", "walletServerEndpoints"}));
+              (Keys{"paymentCardsDetails", "agreementVersionData", "stepUp", "legalDoc", "secureToken", "walletId",
+                    "walletServerEndpoints"}));
     EXPECT_EQ(TRQRPDSignInWithPinResponse().getArraysOfKeys(),
-              (Keys{"paymentCardsDetails", "stepUp", "legalDoc", "secureToken", "walletId",
-                    "walletServerEndpoints", "agreementVersionData"}));
+              (Keys{"paymentCardsDetails", "stepUp", "legalDoc", "secureToken", "walletId", "walletServerEndpoints",
+                    "agreementVersionData"}));
 }
 
 TEST_F(TRQRPDSignInTest, SignInBodies) {
@@ -99,13 +98,11 @@ TEST_F(TRQRPDSignInTest, SignInBodies) {
           {"termsAndConditionsAccepted", true}}},
         {"a user given as a dictionary keeps its phone number",
          [](TRQRPDSignInWalletRequest& r) {
-             r.setUserDetails(
-                 json{{"phoneDetails", {{"countryCode", "+44"}, {"phoneNumber", "(0) 7700-900"}}}});
+             r.setUserDetails(json{{"phoneDetails", {{"countryCode", "+44"}, {"phoneNumber", "(0) 7700-900"}}}});
          },
          [&] {
              json body = kPlainNulls;
-             body["userDetails"] = {
-                 {"phoneDetails", {{"countryCode", "+44"}, {"phoneNumber", "(0) 7700-900"}}}};
+             body["userDetails"] = {{"phoneDetails", {{"countryCode", "+44"}, {"phoneNumber", "(0) 7700-900"}}}};
              return body;
          }()},
     };
@@ -167,8 +164,7 @@ TEST_F(TRQRPDSignInTest, LogsHoldTheMaskedUserAndNoCredential) {
         }
         request.merchantAppInstanceId = "instance";
         request.preferredLanguage = "en-US";
-        json expected = {
-            {"merchantAppInstanceId", "instance"}, {"preferredLanguage", "en-US"}, {"feature", "signin"}};
+        json expected = {{"merchantAppInstanceId", "instance"}, {"preferredLanguage", "en-US"}, {"feature", "signin"}};
         if (c.logged) {
             expected["userDetails"] = *c.logged;
         }
@@ -181,17 +177,14 @@ TEST_F(TRQRPDSignInTest, LogsHoldTheMaskedUserAndNoCredential) {
     TRQRPDSignInWithPinRequest pin;
     pin.pin = "2468";
     pin.merchantCheckoutIdentifier = "checkout";
-    EXPECT_EQ(pin.logInfo(),
-              json({{"merchantCheckoutIdentifier", "checkout"}, {"feature", "signinwithpin"}}));
+    EXPECT_EQ(pin.logInfo(), json({{"merchantCheckoutIdentifier", "checkout"}, {"feature", "signinwithpin"}}));
     EXPECT_EQ(pin.description().find("2468"), std::string::npos);
     EXPECT_NE(pin.description().find("checkout"), std::string::npos);
 }
 
 TEST_F(TRQRPDSignInTest, RequestFilledFromADictionary) {
-    auto request = TRQRPDSignInWalletRequest::initWithDictionary({{"walletId", "101"},
-                                                                  {"merchantName", nullptr},
-                                                                  {"userDetails", {{"email", "e@x.io"}}},
-                                                                  {"unknown", 1}});
+    auto request = TRQRPDSignInWalletRequest::initWithDictionary(
+        {{"walletId", "101"}, {"merchantName", nullptr}, {"userDetails", {{"email", "e@x.io"}}}, {"unknown", 1}});
     EXPECT_EQ(request->walletId, "101");
     EXPECT_FALSE(request->merchantName);
     ASSERT_TRUE(request->userDetails());
@@ -206,18 +199,18 @@ const json kReply = {
     {"walletId", "101"},
     {"stepUp", {{"method", "SMS"}, {"length", 6}, {"maskedRecipient", "**67"}}},
     {"legalDoc", json::array({{{"type", "TERMS_CONDITIONS"}, {"url", "https://legal.example/tc"}}})},
-    {"paymentCardsDetails", json::array({{{"id", "c1"}, {"maskedAccountNumber", "4111111111111111"}},
-                                         {{"id", "c2"}, {"expired", true}}})},
+    {"paymentCardsDetails",
+     json::array({{{"id", "c1"}, {"maskedAccountNumber", "4111111111111111"}}, {{"id", "c2"}, {"expired", true}}})},
     {"agreementVersionData", {{"userAcceptedVersionTNC", "3"}, {"userPrefferedLanguage", "en"}}},
     {"walletServerEndpoints", {{"sendOtpUrl", "https://otp.example/send"}}},
     {"extra", "ignored"},
 };
 
 TEST_F(TRQRPDSignInTest, RepliesFillTheirModels) {
-    for (const auto& reply : {std::static_pointer_cast<TRQRPDSignInWalletResponse>(
-                                  TRQRPDSignInWalletResponse::initWithDictionary(kReply)),
-                              std::static_pointer_cast<TRQRPDSignInWalletResponse>(
-                                  TRQRPDSignInWithPinResponse::initWithDictionary(kReply))}) {
+    for (const auto& reply :
+         {std::static_pointer_cast<TRQRPDSignInWalletResponse>(TRQRPDSignInWalletResponse::initWithDictionary(kReply)),
+          std::static_pointer_cast<TRQRPDSignInWalletResponse>(
+              TRQRPDSignInWithPinResponse::initWithDictionary(kReply))}) {
         EXPECT_EQ(reply->secureToken, "token-1");
         ASSERT_TRUE(reply->stepUp);
         EXPECT_EQ(reply->stepUp->dictionaryRepresentation(), json({{"method", "SMS"},
