@@ -14,22 +14,25 @@ public:
     }
 };
 
+// The clocks are never destroyed: threads of the library (logging, network)
+// may still ask for the time while the process exits.
+
 // The system clock as a shared pointer that never deletes it.
 std::shared_ptr<Clock> systemPointer() {
-    static const std::shared_ptr<Clock> pointer(&Clock::system(), [](Clock*) {});
-    return pointer;
+    static const auto* pointer = new std::shared_ptr<Clock>(&Clock::system(), [](Clock*) {});
+    return *pointer;
 }
 
 Guarded<std::shared_ptr<Clock>>& installed() {
-    static Guarded<std::shared_ptr<Clock>> clock;
-    return clock;
+    static auto* clock = new Guarded<std::shared_ptr<Clock>>();
+    return *clock;
 }
 
 }  // namespace
 
 Clock& Clock::system() {
-    static SystemClock clock;
-    return clock;
+    static auto* clock = new SystemClock();
+    return *clock;
 }
 
 std::shared_ptr<Clock> Clock::current() {

@@ -27,8 +27,10 @@ void HandleException(const platform::ExceptionRecord& exception) {
 }
 
 TRQRPDCrashReporter& TRQRPDCrashReporter::sharedReporter() {
-    static TRQRPDCrashReporter shared;
-    return shared;
+    // Never destroyed: the remote-log channel asks for the records from its
+    // own queue, which may still run while the process exits.
+    static auto* shared = new TRQRPDCrashReporter();
+    return *shared;
 }
 
 void TRQRPDCrashReporter::startHandlingUncaughtException() {

@@ -12,12 +12,14 @@ constexpr const char* kExceptionInfoKey = "exceptionInfo";
 }  // namespace
 
 std::shared_ptr<TRQRPDExceptionManager> TRQRPDExceptionManager::sharedManager() {
-    static const std::shared_ptr<TRQRPDExceptionManager> shared = [] {
+    // Never destroyed, like the reporter: the log channel's delegate reaches
+    // it from the logging queue, also while the process exits.
+    static const auto* shared = new std::shared_ptr<TRQRPDExceptionManager>([] {
         auto manager = std::make_shared<TRQRPDExceptionManager>();
         TRQRPDCrashReporter::sharedReporter().setDelegate(manager);
         return manager;
-    }();
-    return shared;
+    }());
+    return *shared;
 }
 
 void TRQRPDExceptionManager::startExceptionHandling() {

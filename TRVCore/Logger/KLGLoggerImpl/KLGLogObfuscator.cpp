@@ -28,8 +28,10 @@ struct Patterns {
 };
 
 const Patterns& patterns() {
-    static const Patterns shared;
-    return shared;
+    // Never destroyed: messages are masked on the logging queue, which may
+    // still run while the process exits.
+    static const auto* shared = new Patterns();
+    return *shared;
 }
 
 }  // namespace

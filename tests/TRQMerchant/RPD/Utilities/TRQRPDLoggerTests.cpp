@@ -300,3 +300,23 @@ TEST_F(VendorIdentifierTest, IdentifierIsKeptPerSandbox) {
 }
 
 }  // namespace
+
+// Events queued just before the process exits are still written on the
+// logging queue while static objects are destroyed: nothing the channel
+// reaches then (its delegate, the crash records, the masking patterns, the
+// clock) may already be gone.
+TEST(RemoteLoggerExitTest, TheProcessExitsCleanlyWhileQueuedEventsAreWritten) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    testsupport::TempDirectory root;
+    EXPECT_EXIT(
+        {
+            platform::Sandbox::setRoot(root.path());
+            TRQRPDLogger::configureLogger();
+            for (int i = 0; i < 3000; ++i) {
+                TRQRPDLogger::logInformation({{"feature", "signin"}, {"user", "jo***@example.com"}},
+                                             TRQRPDLoggerEvent::serviceRequest);
+            }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
