@@ -33,12 +33,16 @@ public:
 
     void setUpWindow(const std::shared_ptr<TRQWindow>& window) override { windows.push_back(window); }
     void showScreen(std::int64_t screen, std::any params) override { shown.push_back({screen, std::move(params)}); }
+    void popToViewController(ScreenMatcher) override { ++pops; }
+    void popViewController() override { ++pops; }
+    void popToRootViewController() override { ++pops; }
 
     // The sign-in view model the last screen was opened with, or none.
     std::shared_ptr<TRQRPDSignInFeatureVM> lastSignInViewModel() const;
 
     std::vector<std::shared_ptr<TRQWindow>> windows;
     std::vector<Shown> shown;
+    int pops = 0;
 };
 
 class ExpressCheckoutTest : public CheckoutTest {

@@ -1,5 +1,6 @@
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDNavigation.h"
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/URL.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
 
 namespace {
 
@@ -39,8 +41,7 @@ std::int64_t webCheckoutTypeFor(const std::shared_ptr<TRQRPDSignInVM>& viewModel
     if (!viewModel) {
         return kTRQWebCheckoutType;
     }
-    const auto feature = std::dynamic_pointer_cast<TRQRPDSignInFeatureVM>(viewModel);
-    const bool express = feature && feature->isExpressCheckoutEnabled();
+    const bool express = viewModel->isExpressCheckoutEnabled();
     if (viewModel->lookingForAdditionalWallet()) {
         return express ? kTRQWebPairingWithCheckoutOtherWalletType : kTRQWebCheckoutOtherWalletType;
     }
@@ -86,6 +87,43 @@ void TRQRPDNavigation::showScreen(std::int64_t screen, std::any params) {
             record(screen, std::move(params));
             break;
     }
+}
+
+void TRQRPDNavigation::popToViewController(ScreenMatcher matches) {
+    platform::dispatchAsyncMain([self = shared_from_this(), matches = std::move(matches)] {
+        const auto navigation = self->rootNavigationController();
+        if (!navigation || !matches) {
+            return;
+        }
+        const auto stack = navigation->viewControllers();
+        const auto found =
+            std::find_if(stack.begin(), stack.end(), [&](const auto& screen) { return matches(*screen); });
+        if (found != stack.end()) {
+            navigation->popToViewController(*found, true);
+        }
+    });
+}
+
+void TRQRPDNavigation::popViewController() {
+    platform::dispatchAsyncMain([self = shared_from_this()] {
+        if (const auto navigation = self->rootNavigationController()) {
+            navigation->popViewController(true);
+        }
+    });
+}
+
+void TRQRPDNavigation::popToRootViewController() {
+    platform::dispatchAsyncMain([self = shared_from_this()] {
+        if (const auto navigation = self->rootNavigationController()) {
+            navigation->popToRootViewController(true);
+        }
+    });
+}
+
+std::shared_ptr<platform::ui::NavigationController> TRQRPDNavigation::rootNavigationController() const {
+    const auto window = rpdWindow();
+    return window ? std::dynamic_pointer_cast<platform::ui::NavigationController>(window->rootViewController())
+                  : nullptr;
 }
 
 void TRQRPDNavigation::record(std::int64_t screen, std::any params) {

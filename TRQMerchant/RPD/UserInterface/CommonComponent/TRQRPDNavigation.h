@@ -21,6 +21,9 @@
 #include "platform/foundation/Guarded.h"
 
 class TRQRPDSignInVM;
+namespace platform::ui {
+class NavigationController;
+}
 
 // One screen request that was recorded rather than shown.
 struct TRQRPDRequestedScreen {
@@ -40,6 +43,9 @@ public:
 
     void setUpWindow(const std::shared_ptr<TRQWindow>& window) override;
     void showScreen(std::int64_t screen, std::any params) override;
+    void popToViewController(ScreenMatcher matches) override;
+    void popViewController() override;
+    void popToRootViewController() override;
 
     // The window given to setUpWindow while it is alive.
     std::shared_ptr<TRQWindow> rpdWindow() const { return rpdWindow_.get().lock(); }
@@ -48,6 +54,9 @@ public:
     void clearRequestedScreens() { requestedScreens_.set({}); }
 
 private:
+    // The navigation controller at the root of the window; null without a
+    // window or when the root is something else. Main thread.
+    std::shared_ptr<platform::ui::NavigationController> rootNavigationController() const;
     void record(std::int64_t screen, std::any params);
     // Hands the current checkout over to the web checkout.
     void launchWebCheckoutWithVM(const std::shared_ptr<TRQRPDSignInVM>& viewModel, const std::any& params);

@@ -1,8 +1,6 @@
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInFeatureVM.h"
 
-#include "TRQMerchant/Initialization/TRQConfiguration.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDFeatureFlags.h"
-#include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
 
 std::shared_ptr<TRQRPDSignInFeatureVM> TRQRPDSignInFeatureVM::init() {
     return initWithSignInFlowType(TRQRPDSignInFlowType::newSignIn, nullptr, false);
@@ -14,11 +12,7 @@ std::shared_ptr<TRQRPDSignInFeatureVM> TRQRPDSignInFeatureVM::initWithSignInFlow
 }
 
 bool TRQRPDSignInFeatureVM::isExpressCheckoutEnabled() const {
-    if (!TRQRPDFeatureFlags::sharedInstance().isExpressPairingEnabled()) {
-        return false;
-    }
-    const auto configuration = TRQMerchantSDKContext::context().configuration();
-    return configuration && configuration->expressCheckoutEnabled();
+    return TRQRPDFeatureFlags::sharedInstance().isExpressPairingEnabled() && TRQRPDSignInVM::isExpressCheckoutEnabled();
 }
 
 bool TRQRPDSignInFeatureVM::isPinAuthenticationEnabled() const {

@@ -19,13 +19,13 @@ public:
 
     // The "expressPairing" flag is on and the merchant's configuration
     // enables express checkout (false without a configuration).
-    bool isExpressCheckoutEnabled() const;
+    bool isExpressCheckoutEnabled() const override;
     // The "pinAuthentication" flag.
-    bool isPinAuthenticationEnabled() const;
+    bool isPinAuthenticationEnabled() const override;
     // The "appToWebCheckout" flag.
-    bool isAppToWebCheckoutEnabled() const;
+    bool isAppToWebCheckoutEnabled() const override;
 
 private:
-    friend class TRQRPDSignInVM;
+    friend class TRQRPDBaseVM;
     using TRQRPDSignInVM::TRQRPDSignInVM;
 };

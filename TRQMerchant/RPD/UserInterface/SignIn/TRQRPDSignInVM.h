@@ -3,15 +3,17 @@
 // the screen is shown (pushed or as a new root) and whether it stays in the
 // express navigation stack when the next screen is pushed.
 //
-// The screen's texts are set up by setUpScreenTexts(), which the factories
-// run once the object is made; it does nothing until the sign-in screen
-// fills it in.
+// It is an express view model (TRQRPDBaseVM): the factories construct it and
+// then run performDefaultInitialization(), which sets up the screen's
+// texts; it does nothing until the sign-in screen fills it in.
 //
 // Thread safety: main thread only, like the screen it serves.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+
+#include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDBaseVM.h"
 
 class TRQRPDUserDetail;
 
@@ -21,7 +23,7 @@ enum class TRQRPDSignInFlowType : std::int64_t {
     returningUserWithoutPin = 2,
 };
 
-class TRQRPDSignInVM {
+class TRQRPDSignInVM : public TRQRPDBaseVM {
 public:
     // A new sign-in with a new, empty user detail and no PIN creation.
     static std::shared_ptr<TRQRPDSignInVM> init();
@@ -30,10 +32,6 @@ public:
     static std::shared_ptr<TRQRPDSignInVM> initWithSignInFlowType(TRQRPDSignInFlowType signInFlowType,
                                                                   std::shared_ptr<TRQRPDUserDetail> userDetails,
                                                                   bool shouldCreatePin);
-
-    virtual ~TRQRPDSignInVM() = default;
-    TRQRPDSignInVM(const TRQRPDSignInVM&) = delete;
-    TRQRPDSignInVM& operator=(const TRQRPDSignInVM&) = delete;
 
     TRQRPDSignInFlowType signInFlowType() const { return signInFlowType_; }
     // Never null.
@@ -50,20 +48,9 @@ public:
     void setLookingForAdditionalWallet(bool looking) { lookingForAdditionalWallet_ = looking; }
 
 protected:
+    friend class TRQRPDBaseVM;
     TRQRPDSignInVM(TRQRPDSignInFlowType signInFlowType, std::shared_ptr<TRQRPDUserDetail> userDetails,
                    bool shouldCreatePin);
-
-    // Makes a view model of type T (a subclass) and runs its set-up.
-    template <typename T>
-    static std::shared_ptr<T> make(TRQRPDSignInFlowType signInFlowType, std::shared_ptr<TRQRPDUserDetail> userDetails,
-                                   bool shouldCreatePin) {
-        std::shared_ptr<T> viewModel(new T(signInFlowType, std::move(userDetails), shouldCreatePin));
-        viewModel->setUpScreenTexts();
-        return viewModel;
-    }
-
-    // The screen's texts; nothing yet.
-    virtual void setUpScreenTexts() {}
 
 private:
     TRQRPDSignInFlowType signInFlowType_;

@@ -18,9 +18,9 @@ public:
     int textSetUps = 0;
 
 private:
-    friend class TRQRPDSignInVM;
+    friend class TRQRPDBaseVM;
     using TRQRPDSignInVM::TRQRPDSignInVM;
-    void setUpScreenTexts() override { ++textSetUps; }
+    void performDefaultInitialization() override { ++textSetUps; }
 };
 
 void expectPlainDefaults(const TRQRPDSignInVM& viewModel) {
