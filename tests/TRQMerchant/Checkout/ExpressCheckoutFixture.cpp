@@ -4,6 +4,7 @@
 #include "TRQMerchant/RPD/Model/TRQRPDWallet.h"
 #include "TRQMerchant/RPD/RPDService/LegalContent/TRQRPDLegalContentManager.h"
 #include "TRQMerchant/RPD/RPDService/LegalContent/TRQRPDLegalContentRequest.h"
+#include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDNavigation.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInFeatureVM.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDCountry.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDExceptionManager.h"
@@ -42,6 +43,8 @@ ExpressCheckoutTest::ExpressCheckoutTest()
     TRQRPDServiceContext::clearContext();
     TRQRPDLegalContentManager::sharedManager().setServiceCoordinator(legalServices_);
     emptyLegalCache();
+    // Other suites' fixtures may have cleared the storyboard registry.
+    TRQRPDNavigation::registerStoryboards();
 }
 
 ExpressCheckoutTest::~ExpressCheckoutTest() {

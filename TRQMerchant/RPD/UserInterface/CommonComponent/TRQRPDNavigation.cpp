@@ -1,7 +1,8 @@
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDNavigation.h"
 
 #include <algorithm>
-#include <iostream>
+#include <cctype>
+#include <mutex>
 #include <string>
 
 #include "TRQMerchant/Checkout/Models/TRQCheckoutRequest.h"
@@ -9,18 +10,72 @@
 #include "TRQMerchant/Checkout/UserInterface/TRQWindow.h"
 #include "TRQMerchant/Checkout/WebCheckout/TRQWebCheckout.h"
 #include "TRQMerchant/RPD/Model/TRQRPDServiceContext.h"
+#include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDStandInVC.h"
+#include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDStandInVM.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInFeatureVM.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDUtils.h"
 #include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
+#include "TRVCore/Logger/RemoteLog.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/InternalException.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URL.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Storyboard.h"
 
 namespace {
 
+using platform::ui::ViewController;
+
+constexpr const char* kLogTag = "TRQRPDNavigation";
 constexpr std::int64_t kFirstScreen = 0;
 constexpr std::int64_t kLastScreen = 12;
+
+// One screen's scene and what builds its controller.
+struct Scene {
+    TRQRPDScreenType screen;
+    const char* storyboard;
+    const char* identifier;
+    std::shared_ptr<ViewController> (*factory)(const Scene& scene);
+};
+
+std::shared_ptr<ViewController> standIn(const Scene& scene) {
+    return std::make_shared<TRQRPDStandInVC>(static_cast<std::int64_t>(scene.screen), scene.identifier);
+}
+
+// Every screen that is built from a storyboard; 5 and 7 have none.
+constexpr Scene kScenes[] = {
+    {TRQRPDScreenType::registration, "TRQRPDRegistration", "TRQRPDRegistrationVC", standIn},
+    {TRQRPDScreenType::legalContent, "TRQRPDLegalContent", "TRQRPDLegalContentVC", standIn},
+    {TRQRPDScreenType::selectPayment, "TRQRPDSelectPayment", "TRQRPDSelectPaymentVC", standIn},
+    {TRQRPDScreenType::oneTimePasscode, "TRQRPDOneTimePasscode", "TRQRPDOneTimePasscodeVC", standIn},
+    {TRQRPDScreenType::signIn, "TRQRPDSignIn", "TRQRPDSignInVC", standIn},
+    {TRQRPDScreenType::recognizedCheckout, "TRQRPDRecognizedCheckout", "TRQRPDRecognizedCheckoutVC", standIn},
+    {TRQRPDScreenType::scanCard, "TRQRPDScanCard", "TRQRPDScanCardVC", standIn},
+    {TRQRPDScreenType::addCard, "TRQRPDAddCard", "TRQRPDAddCardVC", standIn},
+    {TRQRPDScreenType::threeDSVerification, "TRQRPD3DSVerification", "TRQRPD3DSVerificationVC", standIn},
+    {TRQRPDScreenType::accountDetected, "TRQRPDAccountDetected", "TRQRPDAccountDetectedVC", standIn},
+    {TRQRPDScreenType::pin, "TRQRPDPinOperation", "TRQRPDPinOperationVC", standIn},
+};
+
+const Scene* sceneFor(std::int64_t screen) {
+    const auto found = std::find_if(std::begin(kScenes), std::end(kScenes), [&](const Scene& scene) {
+        return static_cast<std::int64_t>(scene.screen) == screen;
+    });
+    return found == std::end(kScenes) ? nullptr : found;
+}
+
+// A controller of `storyboard`'s scene `identifier`; null (logged) when the
+// scene is missing.
+std::shared_ptr<ViewController> instantiate(const char* storyboard, const char* identifier) {
+    try {
+        return platform::ui::Storyboard::named(storyboard)->instantiateViewController(identifier);
+    } catch (const platform::InternalException& exception) {
+        RemoteErrorLog(kLogTag, identifier, "scene missing: " + exception.reason());
+        return nullptr;
+    }
+}
 
 template <typename T>
 std::shared_ptr<T> sharedOf(const std::any& params) {
@@ -35,6 +90,11 @@ std::shared_ptr<TRQRPDSignInVM> signInViewModelOf(const std::any& params) {
         return feature;
     }
     return sharedOf<TRQRPDSignInVM>(params);
+}
+
+void logWrongParameter(std::int64_t screen) {
+    RemoteWarnLog(kLogTag, "showScreen",
+                  "screen " + std::to_string(screen) + ": parameter of an unexpected kind, treated as none");
 }
 
 std::int64_t webCheckoutTypeFor(const std::shared_ptr<TRQRPDSignInVM>& viewModel) {
@@ -54,11 +114,48 @@ bool runsAtOnce(std::int64_t screen) {
            type == TRQRPDScreenType::systemBrowser || type == TRQRPDScreenType::scanCard;
 }
 
+// Gives a screen its parameter before it is shown.
+void setScreenParameter(ViewController& screen, std::any params) {
+    if (auto* standInScreen = dynamic_cast<TRQRPDStandInVC*>(&screen)) {
+        standInScreen->setViewModel(std::move(params));
+    }
+}
+
+// Whether a screen stays in the stack under the next pushed one; screens
+// that do not say stay.
+bool keepsInNavigationStack(const ViewController& screen) {
+    if (const auto* standInScreen = dynamic_cast<const TRQRPDStandInVC*>(&screen)) {
+        return standInScreen->keepInNavigationStack();
+    }
+    return true;
+}
+
+bool isWebScheme(std::string scheme) {
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return scheme == "http" || scheme == "https";
+}
+
 }  // namespace
 
 const std::shared_ptr<TRQRPDNavigation>& TRQRPDNavigation::sharedManager() {
     static const auto* const manager = new std::shared_ptr<TRQRPDNavigation>(std::make_shared<TRQRPDNavigation>());
     return *manager;
+}
+
+void TRQRPDNavigation::registerStoryboards() {
+    for (const auto& scene : kScenes) {
+        platform::ui::Storyboard::registerScene(scene.storyboard, scene.identifier,
+                                                [&scene] { return scene.factory(scene); });
+    }
+    platform::ui::Storyboard::registerScene(
+        kTRQRPDNavigationControllerStoryboard, kTRQRPDNavigationControllerIdentifier,
+        [] { return std::make_shared<platform::ui::NavigationController>(); }, true);
+}
+
+TRQRPDNavigation::TRQRPDNavigation() {
+    static std::once_flag registered;
+    std::call_once(registered, registerStoryboards);
 }
 
 void TRQRPDNavigation::setUpWindow(const std::shared_ptr<TRQWindow>& window) {
@@ -68,25 +165,94 @@ void TRQRPDNavigation::setUpWindow(const std::shared_ptr<TRQWindow>& window) {
 
 void TRQRPDNavigation::showScreen(std::int64_t screen, std::any params) {
     if (screen < kFirstScreen || screen > kLastScreen) {
+        RemoteWarnLog(kLogTag, "showScreen", "no screen " + std::to_string(screen));
         return;
     }
-    if (!runsAtOnce(screen)) {
+    if (!runsAtOnce(screen) || !platform::RunLoop::isMainThread()) {
+        if (runsAtOnce(screen)) {
+            RemoteWarnLog(kLogTag, "showScreen",
+                          "screen " + std::to_string(screen) + " asked for off the main thread; it opens there later");
+        }
         platform::dispatchAsyncMain([self = shared_from_this(), screen, params = std::move(params)]() mutable {
-            self->record(screen, std::move(params));
+            self->launchScreen(screen, std::move(params));
         });
         return;
     }
-    switch (static_cast<TRQRPDScreenType>(screen)) {
-        case TRQRPDScreenType::webCheckoutFallback:
-            launchWebCheckoutWithVM(signInViewModelOf(params), params);
-            break;
-        case TRQRPDScreenType::systemBrowser:
-            launchSafariWithURLString(params);
-            break;
-        default:
-            record(screen, std::move(params));
-            break;
+    launchScreen(screen, std::move(params));
+}
+
+void TRQRPDNavigation::launchScreen(std::int64_t screen, std::any params) {
+    const auto type = static_cast<TRQRPDScreenType>(screen);
+    if (type == TRQRPDScreenType::webCheckoutFallback) {
+        launchWebCheckoutWithVM(signInViewModelOf(params), params);
+        return;
     }
+    if (type == TRQRPDScreenType::systemBrowser) {
+        launchSafariWithURLString(params);
+        return;
+    }
+    const auto* scene = sceneFor(screen);
+    const auto controller = scene ? instantiate(scene->storyboard, scene->identifier) : nullptr;
+    if (!controller) {
+        return;
+    }
+    std::any given = params;
+    bool asRoot = false;
+    if (type == TRQRPDScreenType::signIn) {
+        const auto viewModel = signInViewModelOf(params);
+        if (params.has_value() && !viewModel) {
+            logWrongParameter(screen);
+            given.reset();
+        }
+        asRoot = !viewModel || !viewModel->isPushInNavigationController();
+    } else if (type == TRQRPDScreenType::recognizedCheckout) {
+        if (!given.has_value()) {
+            given = TRQRPDStandInVM::init();
+        }
+        asRoot = true;
+    }
+    setScreenParameter(*controller, std::move(given));
+    if (dynamic_cast<TRQRPDStandInVC*>(controller.get())) {
+        record(screen, std::move(params));
+    }
+    if (asRoot) {
+        initalizeNavigationControllerWithViewController(controller);
+    } else {
+        pushToRPDNavigationController(controller);
+    }
+}
+
+void TRQRPDNavigation::initalizeNavigationControllerWithViewController(
+    const std::shared_ptr<platform::ui::ViewController>& screen) {
+    const auto window = rpdWindow();
+    if (!window) {
+        RemoteWarnLog(kLogTag, "newRoot", "no window to show the screen in");
+        return;
+    }
+    const auto navigation = std::dynamic_pointer_cast<platform::ui::NavigationController>(
+        instantiate(kTRQRPDNavigationControllerStoryboard, kTRQRPDNavigationControllerIdentifier));
+    if (!navigation) {
+        RemoteErrorLog(kLogTag, "newRoot", "no navigation controller to hold the screen");
+        return;
+    }
+    navigation->setViewControllers({screen});
+    window->setRootViewController(navigation);
+}
+
+void TRQRPDNavigation::pushToRPDNavigationController(const std::shared_ptr<platform::ui::ViewController>& screen) {
+    const auto navigation = rootNavigationController();
+    if (!navigation) {
+        RemoteWarnLog(kLogTag, "push", "no express navigation controller at the window's root");
+        return;
+    }
+    platform::ui::NavigationController::Stack stack;
+    for (const auto& each : navigation->viewControllers()) {
+        if (keepsInNavigationStack(*each)) {
+            stack.push_back(each);
+        }
+    }
+    stack.push_back(screen);
+    navigation->setViewControllers(std::move(stack), true);
 }
 
 void TRQRPDNavigation::popToViewController(ScreenMatcher matches) {
@@ -132,11 +298,14 @@ void TRQRPDNavigation::record(std::int64_t screen, std::any params) {
 
 void TRQRPDNavigation::launchWebCheckoutWithVM(const std::shared_ptr<TRQRPDSignInVM>& viewModel,
                                                const std::any& params) {
+    if (params.has_value() && !viewModel) {
+        logWrongParameter(static_cast<std::int64_t>(TRQRPDScreenType::webCheckoutFallback));
+    }
     const auto checkout = TRQMerchantSDKContext::context().checkout();
     const auto current = checkout ? checkout->checkoutStrategy() : nullptr;
     if (!current) {
         // Nothing to hand over: the request stays on record for the host to see.
-        std::cerr << "TRQRPDNavigation: no current checkout to continue on the web\n";
+        RemoteWarnLog(kLogTag, "webCheckout", "no current checkout to continue on the web");
         record(static_cast<std::int64_t>(TRQRPDScreenType::webCheckoutFallback), params);
         return;
     }
@@ -153,12 +322,24 @@ void TRQRPDNavigation::launchWebCheckoutWithVM(const std::shared_ptr<TRQRPDSignI
 }
 
 void TRQRPDNavigation::launchSafariWithURLString(const std::any& params) {
+    if (!params.has_value()) {
+        return;
+    }
     const auto text = sharedOf<std::string>(params);
     if (!text) {
+        logWrongParameter(static_cast<std::int64_t>(TRQRPDScreenType::systemBrowser));
         return;
     }
     const auto url = platform::URL::fromString(*text);
     if (!url) {
+        RemoteWarnLog(kLogTag, "systemBrowser", "the text is no URL; nothing opened");
+        return;
+    }
+    // Only web pages leave for the browser: other schemes could start
+    // other apps or reach local files.
+    if (!isWebScheme(url->scheme())) {
+        RemoteWarnLog(kLogTag, "systemBrowser",
+                      "not an http or https URL (scheme \"" + url->scheme() + "\"); nothing opened");
         return;
     }
     platform::ui::Application::shared().openURL(*url, nlohmann::json::object(), nullptr);

@@ -52,6 +52,7 @@ protected:
         window_->setRootViewController(root_);
         window_->makeKeyAndVisible();
         TRQRPDAccountManagement::sharedInstance();
+        TRQRPDNavigation::registerStoryboards();  // other suites may have cleared the registry
         TRQRPDNavigation::sharedManager()->clearRequestedScreens();
     }
     ~TRQRPDAccountManagementTest() override {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <limits>
 #include <map>
 #include <string>
@@ -13,15 +15,26 @@
 #include "TRQMerchant/Checkout/WebCheckout/TRQWebCheckout.h"
 #include "TRQMerchant/Initialization/TRQConfiguration.h"
 #include "TRQMerchant/RPD/Model/TRQRPDServiceContext.h"
+#include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDStandInVC.h"
+#include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDStandInVM.h"
+#include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDTopBarVM.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInFeatureVM.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDFeatureFlags.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDUtilitiesConstants.h"
 #include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
+#include "TRVCore/Logger/KLGLoggerImpl/Logger.h"
 #include "platform/foundation/URLComponents.h"
 #include "platform/image/FontRegistry.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/SafariViewController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/ViewQuery.h"
 #include "tests/TRQMerchant/Checkout/CheckoutFixture.h"
+#include "tests/TRQMerchant/Checkout/ExpressCheckoutFixture.h"
+#include "tests/TRVCore/Logger/RecordingChannel.h"
 #include "tests/support/RunLoopHelpers.h"
 
 namespace {
@@ -37,7 +50,12 @@ public:
     int starts = 0;
 };
 
-std::shared_ptr<TRQRPDNavigation> newNavigation() { return std::make_shared<TRQRPDNavigation>(); }
+// A coordinator of its own over the express scenes (which other suites'
+// fixtures may have cleared from the registry).
+std::shared_ptr<TRQRPDNavigation> newNavigation() {
+    TRQRPDNavigation::registerStoryboards();
+    return std::make_shared<TRQRPDNavigation>();
+}
 
 std::map<std::string, std::string> queryOf(const platform::URL& url) {
     std::map<std::string, std::string> items;
@@ -243,6 +261,358 @@ TEST_F(TRQRPDNavigationUITest, TheWindowIsKeptWithoutBeingOwnedAfterTheFontsAreR
     EXPECT_EQ(navigation->rpdWindow(), second);
     second.reset();
     EXPECT_FALSE(navigation->rpdWindow());
+}
+
+// --- The screens in the SDK window
+
+using platform::ui::NavigationController;
+
+// Captures what the library logs while it lives.
+class LogCapture {
+public:
+    LogCapture() : logger_(Logger::sharedManager()), level_(logger_->logLevel()), channels_(logger_->channels()) {
+        logger_->setLogLevel(KLGLogLevel::all);
+        logger_->setChannels({channel_});
+    }
+    ~LogCapture() {
+        logger_->setChannels(channels_);
+        logger_->setLogLevel(level_);
+    }
+    std::vector<std::string> texts() const {
+        Logger::loggingQueue()->sync([] {});
+        channel_->channelQueue()->waitUntilAllOperationsAreFinished();
+        return channel_->texts();
+    }
+    bool logged(const std::string& part) const {
+        const auto all = texts();
+        return std::any_of(all.begin(), all.end(),
+                           [&](const auto& text) { return text.find(part) != std::string::npos; });
+    }
+
+private:
+    std::shared_ptr<Logger> logger_;
+    KLGLogLevel level_;
+    std::vector<std::shared_ptr<KLGLogChannel>> channels_;
+    std::shared_ptr<RecordingChannel> channel_ = std::make_shared<RecordingChannel>();
+};
+
+std::shared_ptr<TRQRPDSignInFeatureVM> signInViewModel(bool pushed) {
+    auto viewModel = TRQRPDSignInFeatureVM::init();
+    viewModel->setIsPushInNavigationController(pushed);
+    return viewModel;
+}
+
+// A coordinator over a key SDK window, as the express checkout sets it up.
+class TRQRPDNavigationStackTest : public trqtest::ExpressCheckoutTest {
+protected:
+    TRQRPDNavigationStackTest() {
+        window_ = TRQWindow::create(platform::ui::Screen::main().bounds());
+        window_->makeKeyAndVisible();
+        navigation_->setUpWindow(window_);
+    }
+    ~TRQRPDNavigationStackTest() override {
+        testsupport::drainMain();
+        window_.reset();
+    }
+
+    std::shared_ptr<NavigationController> root() const {
+        return std::dynamic_pointer_cast<NavigationController>(window_->rootViewController());
+    }
+    // The scene identifiers of the stack, bottom first.
+    std::vector<std::string> stack() const {
+        std::vector<std::string> identifiers;
+        if (const auto navigation = root()) {
+            for (const auto& screen : navigation->viewControllers()) {
+                const auto standIn = std::dynamic_pointer_cast<TRQRPDStandInVC>(screen);
+                identifiers.push_back(standIn ? standIn->identifier() : "?");
+            }
+        }
+        return identifiers;
+    }
+    std::shared_ptr<TRQRPDStandInVC> top() const {
+        return root() ? std::dynamic_pointer_cast<TRQRPDStandInVC>(root()->topViewController()) : nullptr;
+    }
+    // Whether the shopper sees the screen of that scene in the window.
+    bool showing(const std::string& identifier) const {
+        const auto view = platform::ui::findViewByAccessibilityIdentifier(window_, identifier);
+        return view && view->window() == window_;
+    }
+    void open(std::int64_t screen, std::any params = {}) {
+        navigation_->showScreen(screen, std::move(params));
+        testsupport::drainMain();
+    }
+    // A view model whose pops go through this coordinator.
+    std::shared_ptr<TRQRPDTopBarVM> viewModel() const {
+        auto result = TRQRPDTopBarVM::init();
+        result->setFlowCoordinator(navigation_);
+        return result;
+    }
+
+    std::shared_ptr<TRQRPDNavigation> navigation_ = newNavigation();
+    std::shared_ptr<TRQWindow> window_;
+};
+
+using Stack = std::vector<std::string>;
+
+TEST_F(TRQRPDNavigationStackTest, EveryScreenHasItsSceneAndTheNavigationControllerIsRegistered) {
+    const std::pair<const char*, const char*> scenes[] = {
+        {"TRQRPDRegistration", "TRQRPDRegistrationVC"},
+        {"TRQRPDLegalContent", "TRQRPDLegalContentVC"},
+        {"TRQRPDSelectPayment", "TRQRPDSelectPaymentVC"},
+        {"TRQRPDOneTimePasscode", "TRQRPDOneTimePasscodeVC"},
+        {"TRQRPDSignIn", "TRQRPDSignInVC"},
+        {"TRQRPDRecognizedCheckout", "TRQRPDRecognizedCheckoutVC"},
+        {"TRQRPDScanCard", "TRQRPDScanCardVC"},
+        {"TRQRPDAddCard", "TRQRPDAddCardVC"},
+        {"TRQRPD3DSVerification", "TRQRPD3DSVerificationVC"},
+        {"TRQRPDAccountDetected", "TRQRPDAccountDetectedVC"},
+        {"TRQRPDPinOperation", "TRQRPDPinOperationVC"},
+    };
+    for (const auto& [storyboard, identifier] : scenes) {
+        SCOPED_TRACE(storyboard);
+        const auto screen = platform::ui::Storyboard::named(storyboard)->instantiateViewController(identifier);
+        ASSERT_TRUE(std::dynamic_pointer_cast<TRQRPDStandInVC>(screen));
+    }
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<NavigationController>(platform::ui::Storyboard::named("TRQRPDNavigationController")
+                                                            ->instantiateViewController("TRQRPDNavigationController")));
+}
+
+TEST_F(TRQRPDNavigationStackTest, LaterScreensArePushedAndScreensThatDoNotStayLeaveAtTheNextPush) {
+    open(4, signInViewModel(false));
+    EXPECT_EQ(stack(), Stack{"TRQRPDSignInVC"});
+    EXPECT_TRUE(showing("TRQRPDSignInVC"));
+
+    navigation_->showScreen(3, {});
+    EXPECT_EQ(stack(), Stack{"TRQRPDSignInVC"}) << "shown only when the main queue runs";
+    testsupport::drainMain();
+    EXPECT_EQ(stack(), (Stack{"TRQRPDSignInVC", "TRQRPDOneTimePasscodeVC"}));
+
+    open(12);
+    EXPECT_EQ(stack(), (Stack{"TRQRPDSignInVC", "TRQRPDPinOperationVC"})) << "the passcode screen left";
+    open(2);
+    EXPECT_EQ(stack(), (Stack{"TRQRPDSignInVC", "TRQRPDSelectPaymentVC"})) << "the PIN screen left";
+    EXPECT_TRUE(showing("TRQRPDSelectPaymentVC"));
+    EXPECT_FALSE(showing("TRQRPDSignInVC"));
+    ASSERT_TRUE(root());
+    EXPECT_TRUE(root()->operations().back().animated);
+
+    const auto back = viewModel();
+    back->performBackAction();
+    EXPECT_EQ(stack().size(), 2u) << "popped later, on the main queue";
+    testsupport::drainMain();
+    EXPECT_EQ(stack(), Stack{"TRQRPDSignInVC"}) << "back from select payment returns to sign-in";
+    EXPECT_TRUE(showing("TRQRPDSignInVC"));
+    back->performBackAction();
+    testsupport::drainMain();
+    EXPECT_EQ(stack(), Stack{"TRQRPDSignInVC"}) << "the root stays";
+}
+
+TEST_F(TRQRPDNavigationStackTest, SignInIsPushedOnlyWhenItsViewModelAsksOtherwiseItReplacesTheStack) {
+    open(4, signInViewModel(false));
+    open(0);
+    const auto pushed = signInViewModel(true);
+    open(4, pushed);
+    EXPECT_EQ(stack(), (Stack{"TRQRPDSignInVC", "TRQRPDRegistrationVC", "TRQRPDSignInVC"}));
+    EXPECT_EQ(std::any_cast<std::shared_ptr<TRQRPDSignInFeatureVM>>(top()->viewModel()), pushed)
+        << "the screen holds its view model";
+
+    // A pushed sign-in that does not stay leaves at the next push.
+    pushed->setKeepInNavigationStack(false);
+    open(11);
+    EXPECT_EQ(stack(), (Stack{"TRQRPDSignInVC", "TRQRPDRegistrationVC", "TRQRPDAccountDetectedVC"}));
+
+    const auto before = root();
+    open(4, signInViewModel(false));
+    EXPECT_EQ(stack(), Stack{"TRQRPDSignInVC"});
+    EXPECT_NE(root(), before) << "a new navigation controller";
+
+    LogCapture logs;
+    open(4, std::make_shared<std::string>("not a view model"));
+    EXPECT_EQ(stack(), Stack{"TRQRPDSignInVC"});
+    EXPECT_FALSE(top()->viewModel().has_value()) << "a parameter of another kind counts as none";
+    EXPECT_TRUE(logs.logged("screen 4: parameter of an unexpected kind"));
+}
+
+TEST_F(TRQRPDNavigationStackTest, RecognizedCheckoutIsANewRootAtOnceWithItsOwnOrADefaultViewModel) {
+    open(4, signInViewModel(false));
+    open(0);
+    navigation_->showScreen(6, {});
+    EXPECT_EQ(stack(), Stack{"TRQRPDRecognizedCheckoutVC"}) << "at once, before the main queue runs";
+    EXPECT_TRUE(std::any_cast<std::shared_ptr<TRQRPDStandInVM>>(top()->viewModel()));
+
+    const auto given = TRQRPDTopBarVM::init();
+    navigation_->showScreen(6, given);
+    EXPECT_EQ(stack(), Stack{"TRQRPDRecognizedCheckoutVC"});
+    EXPECT_EQ(std::any_cast<std::shared_ptr<TRQRPDTopBarVM>>(top()->viewModel()), given);
+
+    const auto recorded = navigation_->requestedScreens();
+    ASSERT_EQ(recorded.size(), 4u);
+    EXPECT_FALSE(recorded[2].params.has_value()) << "recorded as asked for";
+    EXPECT_EQ(recorded[3].screen, 6);
+}
+
+TEST_F(TRQRPDNavigationStackTest, TheScannerIsPushedAtOnceWithItsCallback) {
+    open(4, signInViewModel(false));
+    const auto callback = std::make_shared<std::function<void()>>([] {});
+    navigation_->showScreen(8, callback);
+    EXPECT_EQ(stack(), (Stack{"TRQRPDSignInVC", "TRQRPDScanCardVC"}));
+    EXPECT_EQ(std::any_cast<std::shared_ptr<std::function<void()>>>(top()->viewModel()), callback);
+}
+
+TEST_F(TRQRPDNavigationStackTest, PopsFindTheLowestMatchingScreenAndDoNothingWithoutOne) {
+    open(4, signInViewModel(false));
+    for (const std::int64_t screen : {0, 9, 10}) {
+        open(screen);
+    }
+    ASSERT_EQ(stack(), (Stack{"TRQRPDSignInVC", "TRQRPDRegistrationVC", "TRQRPDAddCardVC", "TRQRPD3DSVerificationVC"}));
+
+    navigation_->popToViewController([](const platform::ui::ViewController& screen) {
+        return dynamic_cast<const TRQRPDStandInVC&>(screen).screen() == 9;
+    });
+    testsupport::drainMain();
+    EXPECT_EQ(stack(), (Stack{"TRQRPDSignInVC", "TRQRPDRegistrationVC", "TRQRPDAddCardVC"}));
+
+    navigation_->popToViewControllerOfClass<NavigationController>();
+    testsupport::drainMain();
+    EXPECT_EQ(stack().size(), 3u) << "no screen of that class";
+
+    navigation_->popToViewControllerOfClass<TRQRPDStandInVC>();
+    testsupport::drainMain();
+    EXPECT_EQ(stack(), Stack{"TRQRPDSignInVC"}) << "every screen matches: the lowest one wins";
+
+    open(1);
+    open(9);
+    viewModel()->handleInavlidSecureToken();
+    testsupport::drainMain();
+    EXPECT_EQ(stack(), Stack{"TRQRPDSignInVC"});
+    EXPECT_TRUE(showing("TRQRPDSignInVC"));
+}
+
+TEST_F(TRQRPDNavigationStackTest, SigningOutLeavesTheNewSignInAloneAsRoot) {
+    open(4, signInViewModel(false));
+    open(1);
+    open(9);
+    ASSERT_EQ(stack().size(), 3u);
+    viewModel()->signOutUser();
+    testsupport::drainMain();
+    EXPECT_EQ(stack(), Stack{"TRQRPDSignInVC"});
+    const auto signIn = std::any_cast<std::shared_ptr<TRQRPDSignInFeatureVM>>(top()->viewModel());
+    ASSERT_TRUE(signIn);
+    EXPECT_TRUE(signIn->shouldCreatePin());
+    EXPECT_FALSE(TRQMerchantSDKContext::context().paymentCards());
+}
+
+TEST_F(TRQRPDNavigationStackTest, WithoutAWindowOrANavigationRootNothingMovesButTheScreenIsStillBuilt) {
+    LogCapture logs;
+    const auto plain = platform::ui::ViewController::create();
+    window_->setRootViewController(plain);
+    open(2);
+    navigation_->popViewController();
+    navigation_->popToRootViewController();
+    testsupport::drainMain();
+    EXPECT_EQ(window_->rootViewController(), plain) << "pushes and pops act only on a navigation controller";
+    EXPECT_TRUE(logs.logged("no express navigation controller"));
+
+    window_.reset();
+    EXPECT_FALSE(navigation_->rpdWindow());
+    open(4, signInViewModel(false));
+    navigation_->showScreen(6, {});
+    open(0);
+    navigation_->popToRootViewController();
+    testsupport::drainMain();
+    EXPECT_TRUE(logs.logged("no window to show the screen in"));
+    const auto recorded = navigation_->requestedScreens();
+    ASSERT_EQ(recorded.size(), 4u);
+    EXPECT_EQ(recorded[1].screen, 4);
+    EXPECT_EQ(recorded[2].screen, 6);
+    EXPECT_EQ(recorded[3].screen, 0);
+}
+
+TEST_F(TRQRPDNavigationStackTest, AfterASecondWindowOnlyThatOneChanges) {
+    open(4, signInViewModel(false));
+    const auto first = window_;
+    const auto second = TRQWindow::create(platform::ui::Screen::main().bounds());
+    navigation_->setUpWindow(second);
+    open(4, signInViewModel(false));
+    open(2);
+    const auto secondRoot = std::dynamic_pointer_cast<NavigationController>(second->rootViewController());
+    ASSERT_TRUE(secondRoot);
+    EXPECT_EQ(secondRoot->viewControllers().size(), 2u);
+    EXPECT_EQ(stack(), Stack{"TRQRPDSignInVC"}) << "the first window keeps its stack";
+    navigation_->popViewController();
+    testsupport::drainMain();
+    EXPECT_EQ(secondRoot->viewControllers().size(), 1u);
+}
+
+TEST_F(TRQRPDNavigationStackTest, ScreensAskedForOffTheMainThreadOpenThereInOrder) {
+    std::thread caller([&] {
+        navigation_->showScreen(6, {});
+        navigation_->showScreen(0, {});
+        navigation_->showScreen(8, std::make_shared<std::function<void()>>());
+        navigation_->popViewController();
+    });
+    caller.join();
+    EXPECT_FALSE(root());
+    testsupport::drainMain();
+    EXPECT_EQ(stack(), (Stack{"TRQRPDRecognizedCheckoutVC", "TRQRPDRegistrationVC"}));
+}
+
+TEST_F(TRQRPDNavigationStackTest, AMissingSceneIsLoggedAndShowsNothing) {
+    open(4, signInViewModel(false));
+    LogCapture logs;
+    platform::ui::Storyboard::removeStoryboard("TRQRPDAddCard");
+    open(9);
+    TRQRPDNavigation::registerStoryboards();
+    EXPECT_EQ(stack(), Stack{"TRQRPDSignInVC"});
+    EXPECT_TRUE(logs.logged("scene missing"));
+    open(9);
+    EXPECT_EQ(stack(), (Stack{"TRQRPDSignInVC", "TRQRPDAddCardVC"})) << "registered again";
+}
+
+TEST_F(TRQRPDNavigationUITest, TheSystemBrowserOpensOnlyWebPages) {
+    auto& application = platform::ui::Application::shared();
+    const auto navigation = newNavigation();
+    LogCapture logs;
+    const struct {
+        const char* url;
+        bool opened;
+    } cases[] = {
+        {"https://example.com/terms", true},
+        {"HTTP://example.com/privacy", true},
+        {"javascript:alert(secret)", false},
+        {"file:///etc/passwd", false},
+        {"tel:+15550100", false},
+        {"fendrel-wallet://pay?token=secret", false},
+        {"//example.com/no-scheme", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        application.clearOpenURLRequests();
+        navigation->showScreen(7, std::make_shared<std::string>(c.url));
+        ASSERT_EQ(application.openURLRequests().size(), c.opened ? 1u : 0u);
+        if (c.opened) {
+            EXPECT_EQ(application.openURLRequests()[0].url.absoluteString(), c.url);
+        }
+    }
+    application.clearOpenURLRequests();
+    navigation->showScreen(7, std::make_shared<int>(7));
+    navigation->showScreen(7, std::string("a plain string, not shared"));
+    EXPECT_TRUE(application.openURLRequests().empty());
+
+    EXPECT_TRUE(logs.logged("not an http or https URL"));
+    EXPECT_TRUE(logs.logged("screen 7: parameter of an unexpected kind"));
+    for (const auto& text : logs.texts()) {
+        EXPECT_EQ(text.find("secret"), std::string::npos) << "no URL in the log: " << text;
+    }
+}
+
+TEST(TRQRPDNavigation, UnknownNumbersAreLogged) {
+    LogCapture logs;
+    newNavigation()->showScreen(13, {});
+    newNavigation()->showScreen(-1, {});
+    EXPECT_TRUE(logs.logged("no screen 13"));
+    EXPECT_TRUE(logs.logged("no screen -1"));
 }
 
 }  // namespace
