@@ -320,6 +320,16 @@ void View::updateConstraintsIfNeeded() {
     }
 }
 
+// --- Decoding ---------------------------------------------------------------
+
+void View::decodeArchive(const ViewArchive& archive) {
+    requireMainThread("decodeArchive");
+    setFrame(archive.frame);
+    for (const auto& subview : archive.subviews) {
+        addSubview(subview);
+    }
+}
+
 // --- Layout -----------------------------------------------------------------
 
 void View::markNeedsLayout() { needsLayout_ = true; }

@@ -34,6 +34,7 @@
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Responder.h"
+#include "platform/ui/ViewArchive.h"
 
 namespace platform::ui {
 
@@ -227,6 +228,13 @@ public:
     // `force` makes it resign even when a hook would refuse. Answers whether
     // no first responder remains inside this view.
     bool endEditing(bool force);
+
+    // --- Decoding ---------------------------------------------------------
+    // The platform's part of decoding this new view from `archive`: the
+    // archived frame, then the archived subviews, back to front. A class
+    // made from a storyboard or nib calls it first and runs its own set-up
+    // after it. REQUIRES: the main thread; owned by a shared_ptr.
+    void decodeArchive(const ViewArchive& archive);
 
     // --- Hooks for subclasses --------------------------------------------
     virtual void layoutSubviews() {}

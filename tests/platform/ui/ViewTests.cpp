@@ -321,6 +321,32 @@ TEST_F(ViewTest, SubviewsMoveToTheFrontOrBackEvenWhenNamedByTheirOwnEntry) {
     EXPECT_THAT(screen->subviews(), ElementsAre(c, a, b)) << "a view that is not a subview changes nothing";
 }
 
+// A class with a set-up of its own after decoding, as one made from a
+// storyboard has: it records what the set-up saw.
+class DecodedView : public View {
+public:
+    static std::shared_ptr<DecodedView> initWithCoder(const ViewArchive& archive) {
+        auto view = std::make_shared<DecodedView>();
+        view->decodeArchive(archive);
+        view->subviewsAtSetUp = view->subviews().size();
+        return view;
+    }
+    std::size_t subviewsAtSetUp = 0;
+};
+
+TEST_F(ViewTest, DecodingGivesTheArchivedFrameAndSubviewsBeforeTheClassesOwnSetUp) {
+    auto label = Label::create("Total");
+    auto button = Button::create();
+    screen->addSubview(button);
+    auto decoded = DecodedView::initWithCoder({{10, 20, 300, 44}, {label, button}});
+    EXPECT_EQ(decoded->frame(), (Rect{10, 20, 300, 44}));
+    EXPECT_EQ(decoded->subviewsAtSetUp, 2u);
+    EXPECT_THAT(decoded->subviews(), ElementsAre(label, button)) << "back to front, as archived";
+    EXPECT_EQ(button->superview(), decoded);
+    EXPECT_TRUE(screen->subviews().empty());
+    EXPECT_EQ(DecodedView::initWithCoder({{0, 0, 320, 50}, {}})->subviewsAtSetUp, 0u);
+}
+
 TEST_F(ViewTest, HierarchyMisuseThrows) {
     auto parent = View::create();
     auto child = View::create();

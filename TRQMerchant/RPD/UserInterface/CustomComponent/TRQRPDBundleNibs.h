@@ -1,0 +1,36 @@
+// The nib files of the library's resource bundle. In this port a nib is a
+// factory registered with the toolkit's nib registry under the nib's name
+// (platform/ui/Nib.h): it builds the nib's top-level views, decoding each
+// widget as the platform decodes a nib (initWithCoder), and connects the
+// owner's outlets. The bundle's nibs are there once the library is, so
+// they are registered on the first load that needs one of them.
+//
+// Nibs: "TRQRPDInputFieldView" (owner: a TRQRPDInputFieldView) holds one
+// container view with the text field (outlet textField) and, under it, the
+// error label (outlet errorLabel).
+//
+// Thread-safety: main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform::ui {
+class Responder;
+class View;
+}  // namespace platform::ui
+
+class TRQRPDBundleNibs {
+public:
+    TRQRPDBundleNibs() = delete;
+
+    // Registers every nib of the bundle, replacing registrations of the
+    // same names.
+    static void registerNibs();
+    // The top-level views of nib `name` loaded for `owner`; the bundle's
+    // nibs are registered first when no nib of that name is. A name the
+    // bundle has no nib for throws platform::InternalException.
+    static std::vector<std::shared_ptr<platform::ui::View>> loadNibNamed(const std::string& name,
+                                                                         platform::ui::Responder* owner);
+};
