@@ -1,5 +1,7 @@
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDBundleNibs.h"
 
+#include <map>
+
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDCustomComponentConstants.h"
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDInputFieldView.h"
 #include "platform/ui/Font.h"
@@ -38,11 +40,12 @@ std::vector<std::shared_ptr<ui::View>> inputFieldViewNib(ui::Responder* owner) {
 
 }  // namespace
 
-void TRQRPDBundleNibs::registerNibs() { ui::Nib::registerNib(kTRQRPDInputFieldViewNibName, inputFieldViewNib); }
-
 std::vector<std::shared_ptr<ui::View>> TRQRPDBundleNibs::loadNibNamed(const std::string& name, ui::Responder* owner) {
-    if (!ui::Nib::exists(name)) {
-        registerNibs();
+    static const std::map<std::string, ui::Nib::Factory> bundleNibs{
+        {kTRQRPDInputFieldViewNibName, inputFieldViewNib},
+    };
+    if (auto nib = bundleNibs.find(name); nib != bundleNibs.end() && !ui::Nib::exists(name)) {
+        ui::Nib::registerNib(name, nib->second);
     }
     return ui::Nib::load(name, owner);
 }

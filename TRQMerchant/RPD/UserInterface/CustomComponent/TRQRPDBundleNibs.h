@@ -3,7 +3,7 @@
 // (platform/ui/Nib.h): it builds the nib's top-level views, decoding each
 // widget as the platform decodes a nib (initWithCoder), and connects the
 // owner's outlets. The bundle's nibs are there once the library is, so
-// they are registered on the first load that needs one of them.
+// each is registered on the first load that asks for it.
 //
 // Nibs: "TRQRPDInputFieldView" (owner: a TRQRPDInputFieldView) holds one
 // container view with the text field (outlet textField) and, under it, the
@@ -25,12 +25,10 @@ class TRQRPDBundleNibs {
 public:
     TRQRPDBundleNibs() = delete;
 
-    // Registers every nib of the bundle, replacing registrations of the
-    // same names.
-    static void registerNibs();
-    // The top-level views of nib `name` loaded for `owner`; the bundle's
-    // nibs are registered first when no nib of that name is. A name the
-    // bundle has no nib for throws platform::InternalException.
+    // The top-level views of nib `name` loaded for `owner`. A nib of the
+    // bundle is registered first when no nib of its name is (a registered
+    // one, a test's say, is used as it is). A name with no nib throws
+    // platform::InternalException, as the platform raises.
     static std::vector<std::shared_ptr<platform::ui::View>> loadNibNamed(const std::string& name,
                                                                          platform::ui::Responder* owner);
 };

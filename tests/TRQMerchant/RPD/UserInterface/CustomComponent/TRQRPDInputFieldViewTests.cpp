@@ -51,6 +51,24 @@ TEST_F(TRQRPDInputFieldViewTest, TheNibGivesAFieldAndAMessageLabelInsideTheConta
     EXPECT_EQ(archived->accessibilityIdentifier(), "InputField_Test");
 }
 
+TEST_F(TRQRPDInputFieldViewTest, ANibRegisteredUnderTheNameIsUsedInsteadOfTheBundles) {
+    auto field = TRQRPDTextField::initWithCoder({{0, 0, 200, 30}, {}});
+    auto label = ui::Label::create("Required");
+    ui::Nib::registerNib("TRQRPDInputFieldView", [field, label](ui::Responder* owner) {
+        auto container = ui::View::create({0, 0, 200, 50});
+        container->addSubview(label);
+        container->addSubview(field);
+        auto& view = dynamic_cast<TRQRPDInputFieldView&>(*owner);
+        view.setTextField(field);
+        view.setErrorLabel(label);
+        return std::vector<std::shared_ptr<ui::View>>{container};
+    });
+    auto input = TRQRPDInputFieldView::initWithFrame({0, 0, 200, 50});
+    EXPECT_EQ(input->textField(), field);
+    EXPECT_EQ(input->errorLabel(), label);
+    EXPECT_THAT(input->containerView()->subviews(), ElementsAre(label, field));
+}
+
 TEST_F(TRQRPDInputFieldViewTest, TheIdentifierIsHandedToTheFieldAndTheLabelBehindTheirPrefixes) {
     auto input = TRQRPDInputFieldView::initWithFrame({20, 100, 335, 70});
     window->addSubview(input);
