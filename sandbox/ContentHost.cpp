@@ -189,6 +189,10 @@ std::string ContentHost::textPath(std::string_view sdkVersion, std::string_view 
            std::string(locale) + "/text.json";
 }
 
+std::string ContentHost::walletLogoPath(std::string_view name) {
+    return std::string(kWalletLogosPath) + std::string(name);
+}
+
 void ContentHost::breakRemoteConfiguration() {
     const auto versions = folder_ / std::string_view(kLocalizationRoot).substr(1);
     std::error_code error;

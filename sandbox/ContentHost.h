@@ -4,6 +4,12 @@
 // configuration beside them, the card-brand schema under
 // "fendrel-switch/mobilecheckout/common/") with strong ETags and 304s, and
 // takes the remote-log uploads (POST "/logging/remotelog"), keeping each body.
+// The wallet's logos are served the same way under kWalletLogosPath:
+// kValidLogo, kBrokenLogo (cut-off XML) and kScriptedLogo, a drawable logo
+// whose script and onload handler would request kScriptRanPath from the
+// host that served it, so a test sees a script that ran (no such request may
+// ever arrive). The wallet's legal pages lie under "wallet/legal/"; the
+// wallet server serves them (WalletServer.h).
 //
 // It also stands in for the wallet's web checkout pages that the library
 // opens in an in-app browser: GET kWebCheckoutPath (checkout, or checkout
@@ -51,6 +57,11 @@ public:
     static constexpr std::string_view kWebCheckoutPath = "/routing/v2/mobileapi/web-checkout";
     static constexpr std::string_view kPairingPath = "/routing/v2/mobileapi/pairing";
     static constexpr std::string_view kDefaultWebCheckoutReturnURL = "merchanthost://fendrel/return";
+    static constexpr std::string_view kWalletLogosPath = "/wallet/logos/";
+    static constexpr std::string_view kValidLogo = "wallet.svg";
+    static constexpr std::string_view kBrokenLogo = "broken.svg";
+    static constexpr std::string_view kScriptedLogo = "scripted.svg";
+    static constexpr std::string_view kScriptRanPath = "/wallet/logos/script-ran";
 
     // Starts serving `fixturesFolder` with `credentials`. Throws
     // std::invalid_argument when the folder does not exist and
@@ -67,6 +78,8 @@ public:
     // URL paths of the localisation files.
     static std::string manifestPath(std::string_view sdkVersion);
     static std::string textPath(std::string_view sdkVersion, std::string_view manifestVersion, std::string_view locale);
+    // kWalletLogosPath + `name`.
+    static std::string walletLogoPath(std::string_view name);
 
     HttpsServer& server() { return server_; }
     const HttpsServer& server() const { return server_; }

@@ -112,8 +112,9 @@ bool isPlainRelativePath(const std::string& relative) {
     }
 }
 
-void serveFile(const std::filesystem::path& root, const std::string& relative, const Request& request,
-               Response& response) {
+// REQUIRES: `root` is canonical.
+void serveCanonical(const std::filesystem::path& root, const std::string& relative, const Request& request,
+                    Response& response) {
     if (!isPlainRelativePath(relative)) {
         response.status = 403;
         return;
@@ -540,8 +541,19 @@ void HttpsServer::serveDirectory(const std::string& urlPrefix, const std::filesy
         prefix.pop_back();
     }
     get(regexEscaped(prefix) + "/([\\s\\S]*)", [root = std::move(root)](const Request& request, Response& response) {
-        serveFile(root, request.matches[1].str(), request, response);
+        serveCanonical(root, request.matches[1].str(), request, response);
     });
+}
+
+void HttpsServer::serveFile(const std::filesystem::path& folder, const std::string& relative, const Request& request,
+                            Response& response) {
+    std::error_code error;
+    const std::filesystem::path root = std::filesystem::canonical(folder, error);
+    if (error) {
+        response.status = 404;
+        return;
+    }
+    serveCanonical(root, relative, request, response);
 }
 
 void HttpsServer::dispatch(Request& request, Response& response) {

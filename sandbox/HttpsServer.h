@@ -92,6 +92,11 @@ public:
     // get 403. Files are read at each request, so changes show at once.
     // Throws std::invalid_argument when `folder` is not a directory.
     void serveDirectory(const std::string& urlPrefix, const std::filesystem::path& folder);
+    // Answers `request` with the file at `relative` (a URL path under
+    // `folder`) as serveDirectory() does, for handlers that decide first
+    // whether to serve it.
+    static void serveFile(const std::filesystem::path& folder, const std::string& relative, const Request& request,
+                          Response& response);
 
     // The requests routed so far, oldest first.
     std::vector<RecordedRequest> requests() const;

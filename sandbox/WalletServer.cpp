@@ -1,5 +1,6 @@
 #include "sandbox/WalletServer.h"
 
+#include "sandbox/ContentHost.h"
 #include "sandbox/OpenSSLHandles.h"
 #include "sandbox/WalletEnvelope.h"
 
@@ -201,6 +202,15 @@ json errorBody(const WalletError& error) {
                                      {"additionalData", error.additionalData}}})}};
 }
 
+// The wallet gateway's page for a 5xx status.
+void serveErrorPage(Response& response, int status) {
+    response.status = status;
+    response.set_content("<html><head><title>" + std::to_string(status) +
+                             " Service Unavailable</title></head><body><h1>Service Unavailable</h1>"
+                             "<p>The wallet is down for maintenance.</p></body></html>",
+                         "text/html; charset=utf-8");
+}
+
 }  // namespace
 
 // A reply or an error reply, before the outcome's changes.
@@ -281,9 +291,25 @@ WalletServer::WalletServer(const Credentials& credentials, const IssuedCertifica
             handle(operation, request, response);
         });
     }
+    if (const auto fixtures = ContentHost::defaultFixturesFolder(); !fixtures.empty()) {
+        pagesFolder_ = fixtures / "wallet";
+    }
+    if (std::filesystem::is_directory(pagesFolder_ / "logos")) {
+        server_.serveDirectory(std::string(ContentHost::kWalletLogosPath), pagesFolder_ / "logos");
+    }
+    server_.get(std::string(kLegalPagePrefix) + "([\\s\\S]+)",
+                [this](const Request& request, Response& response) { answerLegalPage(request, response); });
 }
 
 WalletServer::~WalletServer() { stop(); }
+
+void WalletServer::endStalls() {
+    {
+        std::lock_guard lock(mutex_);
+        ++stallsEnded_;
+    }
+    stopping_.notify_all();
+}
 
 void WalletServer::stop() {
     {
@@ -329,6 +355,12 @@ json WalletServer::walletServerEndpoints() const {
             {"expressPairingUrl", base + std::string(kExpressPairingPath)}};
 }
 
+std::string WalletServer::legalPagePath(std::string_view country, std::string_view language,
+                                        std::string_view document) {
+    return std::string(kLegalPagePrefix) + std::string(country) + "/" + std::string(language) + "/" +
+           std::string(document) + ".html";
+}
+
 json WalletServer::legalDocs() const {
     const std::string notice = baseURL() + std::string(kLegalNoticePrefix) + "US/en/";
     return json::array({{{"type", "TERMS_CONDITIONS"}, {"url", notice + "TermsAndConditions"}},
@@ -345,16 +377,29 @@ void WalletServer::enqueueOutcome(WalletOperation operation, WalletOutcome outco
     queued_[operation].push_back(std::move(outcome));
 }
 
+WalletOutcome WalletServer::next(std::deque<WalletOutcome>& queue, const WalletOutcome& standing) {
+    if (queue.empty()) {
+        return standing;
+    }
+    WalletOutcome first = std::move(queue.front());
+    queue.pop_front();
+    return first;
+}
+
 WalletOutcome WalletServer::takeOutcome(WalletOperation operation) {
     std::lock_guard lock(mutex_);
-    auto& queue = queued_[operation];
-    if (!queue.empty()) {
-        WalletOutcome next = std::move(queue.front());
-        queue.pop_front();
-        return next;
-    }
     const auto standing = outcomes_.find(operation);
-    return standing != outcomes_.end() ? standing->second : WalletOutcome();
+    return next(queued_[operation], standing != outcomes_.end() ? standing->second : WalletOutcome());
+}
+
+void WalletServer::setLegalPageOutcome(WalletOutcome outcome) {
+    std::lock_guard lock(mutex_);
+    legalPageOutcome_ = std::move(outcome);
+}
+
+void WalletServer::enqueueLegalPageOutcome(WalletOutcome outcome) {
+    std::lock_guard lock(mutex_);
+    queuedLegalPages_.push_back(std::move(outcome));
 }
 
 void WalletServer::setCards(std::vector<WalletCard> cards) {
@@ -439,7 +484,44 @@ std::string WalletServer::issue(const char* prefix) {
 
 bool WalletServer::stalled(std::chrono::milliseconds duration) {
     std::unique_lock lock(mutex_);
-    return !stopping_.wait_for(lock, duration, [this] { return stopped_; });
+    const unsigned long long ended = stallsEnded_;
+    return !stopping_.wait_for(lock, duration, [this, ended] { return stopped_ || stallsEnded_ != ended; });
+}
+
+void WalletServer::answerLegalPage(const Request& request, Response& response) {
+    WalletOutcome outcome;
+    {
+        std::lock_guard lock(mutex_);
+        outcome = next(queuedLegalPages_, legalPageOutcome_);
+    }
+    switch (outcome.kind) {
+        case WalletOutcome::Kind::resetConnection:
+            response.delivery = Response::Delivery::reset;
+            return;
+        case WalletOutcome::Kind::serverErrorPage:
+            serveErrorPage(response, outcome.status);
+            return;
+        case WalletOutcome::Kind::error:
+            response.status = outcome.status;
+            response.set_content("<html><head><title>" + std::to_string(outcome.status) + "</title></head><body><p>" +
+                                     outcome.error.description.value_or(outcome.error.reasonCode) +
+                                     "</p></body></html>",
+                                 "text/html; charset=utf-8");
+            return;
+        case WalletOutcome::Kind::stall:
+            stalled(outcome.stallFor);
+            break;
+        case WalletOutcome::Kind::truncatedBody:
+            response.delivery = Response::Delivery::truncated;
+            break;
+        default:
+            break;
+    }
+    if (pagesFolder_.empty()) {
+        response.status = 404;
+        return;
+    }
+    HttpsServer::serveFile(pagesFolder_ / "legal", request.matches[1].str(), request, response);
 }
 
 void WalletServer::handle(WalletOperation operation, const Request& request, Response& response) {
@@ -469,11 +551,7 @@ void WalletServer::handle(WalletOperation operation, const Request& request, Res
             response.set_content("Service temporarily unavailable", "text/plain");
             return;
         case WalletOutcome::Kind::serverErrorPage:
-            response.status = outcome.status;
-            response.set_content("<html><head><title>" + std::to_string(outcome.status) +
-                                     " Service Unavailable</title></head><body><h1>Service Unavailable</h1>"
-                                     "<p>The wallet is down for maintenance.</p></body></html>",
-                                 "text/html; charset=utf-8");
+            serveErrorPage(response, outcome.status);
             return;
         case WalletOutcome::Kind::stall:
             stalled(outcome.stallFor);
@@ -608,8 +686,7 @@ WalletServer::Answer WalletServer::reply(WalletOperation operation, const Reques
             return {200,
                     {{"language", request.matches[2].str()},
                      {"country", request.matches[1].str()},
-                     {"url", baseURL() + "/wallet/legal/" + request.matches[1].str() + "/" + request.matches[2].str() +
-                                 "/" + document + ".html"},
+                     {"url", baseURL() + legalPagePath(request.matches[1].str(), request.matches[2].str(), document)},
                      {"documentName", document}}};
         }
         case WalletOperation::updateTnC: {
@@ -740,7 +817,7 @@ WalletServer::Answer WalletServer::registrationReply(WalletOperation operation, 
         return Answer::refused(400, walletreason::kInvalidRequest, "The card's account number is missing.");
     }
     const std::string notice = baseURL() + std::string(kLegalNoticePrefix) + "US/en/";
-    const std::string logo = baseURL() + "/wallet/logos/wallet.svg";
+    const std::string logo = baseURL() + ContentHost::walletLogoPath(ContentHost::kValidLogo);
     if (operation == WalletOperation::verifyCard) {
         return {200,
                 {{"status", "VERIFIED"},

@@ -15,6 +15,13 @@
 // the public key the device sent, the way the device decrypts it: RSA
 // PKCS#1 v1.5 blocks of the token text, base64.
 //
+// It also serves the pages its replies point at: the wallet's logo under
+// "/wallet/logos/" (ContentHost::kWalletLogosPath, with ETags) and the legal
+// pages the legal-notice look-up answers with, legalPagePath(country,
+// language, document), from the content fixtures ("US"/"en" and "FR"/"fr",
+// "TermsAndConditions" and "PrivacyPolicy"; any other page is 404). The
+// legal pages follow a scripted outcome of their own (setLegalPageOutcome).
+//
 // A test decides the answer of each operation: a standing outcome
 // (setOutcome) and outcomes for the next requests only (enqueueOutcome):
 // the normal reply with changes, an error reply, or a misbehaviour (reset,
@@ -36,6 +43,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -173,6 +181,7 @@ public:
     static constexpr std::string_view kLegalContentPrefix = "/dm/content/consentmanagement/legalcontent/fd/";
     static constexpr std::string_view kLegalNoticePrefix =
         "/convergedmobile/clientapi/walletapi/public/v6/fendrel/legalnotice/";
+    static constexpr std::string_view kLegalPagePrefix = "/wallet/legal/";
     static constexpr std::string_view kWalletId = "101";
 
     // Serves TLS with `credentials` and opens sealed bodies with the private
@@ -204,6 +213,9 @@ public:
     nlohmann::json walletServerEndpoints() const;
     // The "legalDoc" list of the terms and privacy notice on this server.
     nlohmann::json legalDocs() const;
+    // "/wallet/legal/<country>/<language>/<document>.html", the page the
+    // legal-notice look-up answers for those items.
+    static std::string legalPagePath(std::string_view country, std::string_view language, std::string_view document);
 
     // The answer of the following requests of `operation` (the normal reply
     // unless changed). A body that does not open is refused before a reply
@@ -214,6 +226,15 @@ public:
     // The answer of the next request of `operation` only; queued ones are
     // used, oldest first, before the standing outcome.
     void enqueueOutcome(WalletOperation operation, WalletOutcome outcome);
+
+    // How the following legal pages are answered (the page from the
+    // fixtures, with its ETag, unless changed): an error outcome answers its
+    // status with an HTML page, a stall holds the answer (see endStalls()),
+    // a reset, a cut-off body and a 5xx error page break it as for the
+    // operations; the other kinds serve the page.
+    void setLegalPageOutcome(WalletOutcome outcome);
+    // The answer of the next legal page only, before the standing one.
+    void enqueueLegalPageOutcome(WalletOutcome outcome);
 
     // The account. Default: three cards (a preferred "brevant" ending 1111,
     // a "tesmo" ending 4444, an expired "orlanda" ending 0005) and no PIN.
@@ -244,6 +265,9 @@ public:
     std::optional<WalletRequest> lastRequest(WalletOperation operation) const;
     void clearRequests();
 
+    // Ends the stalls running now: their answers go out. Later stalls wait
+    // as usual.
+    void endStalls();
     // Ends every stall at once and stops serving; see HttpsServer::stop().
     void stop();
 
@@ -251,7 +275,10 @@ private:
     struct Answer;
 
     void handle(WalletOperation operation, const Request& request, Response& response);
+    void answerLegalPage(const Request& request, Response& response);
     WalletOutcome takeOutcome(WalletOperation operation);
+    // The first of `queue`, else `standing`. REQUIRES: mutex_ held.
+    static WalletOutcome next(std::deque<WalletOutcome>& queue, const WalletOutcome& standing);
     // The reply of `operation` to `body`, or the error the account gives.
     Answer reply(WalletOperation operation, const Request& request, const nlohmann::json& body);
     Answer signInReply(WalletOperation operation, const nlohmann::json& body);
@@ -271,8 +298,12 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable stopping_;
     bool stopped_ = false;
+    unsigned long long stallsEnded_ = 0;  // endStalls() calls so far
     std::map<WalletOperation, WalletOutcome> outcomes_;
     std::map<WalletOperation, std::deque<WalletOutcome>> queued_;
+    WalletOutcome legalPageOutcome_;
+    std::deque<WalletOutcome> queuedLegalPages_;
+    std::filesystem::path pagesFolder_;  // the fixtures' "wallet" folder, or empty
     std::vector<WalletRequest> requests_;
     std::vector<WalletCard> cards_;
     std::optional<std::string> pin_;
