@@ -1,12 +1,13 @@
-// A clean screen toolkit for each test: a fresh application state, a hidden
-// keyboard, the default screen, empty registries and records, and a key,
-// visible window to put screens in.
+// A clean screen toolkit for each test: a fresh application state, the
+// default system version, a hidden keyboard, the default screen, empty
+// registries and records, and a key, visible window to put screens in.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Nib.h"
@@ -23,6 +24,7 @@ protected:
     void SetUp() override {
         platform::RunLoop::main().drain();
         platform::ui::Application::shared().resetForTesting();
+        platform::ui::Device::current().reset();
         platform::ui::Keyboard::shared().resetForTesting();
         platform::ui::Screen::main().reset();
         platform::ui::ViewAnimation::clearHistory();
