@@ -13,8 +13,10 @@
 #include "platform/foundation/FileUtils.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
+#include "sandbox/ContentHost.h"
 #include "tests/TRQMerchant/TRQTextsFixture.h"
 #include "tests/support/RunLoopHelpers.h"
+#include "tests/support/SandboxServer.h"
 #include "tests/support/TempDirectory.h"
 
 namespace {
@@ -372,6 +374,46 @@ TEST_F(TRQSVGImageTest, TheOffScreenViewLoadsTheTemplatePageAtThePixelSize) {
     EXPECT_EQ(loaded->loadedHTML(), "");
     EXPECT_FALSE(loaded->contents());
     EXPECT_FALSE(loaded->isLoading());
+}
+
+TEST_F(TRQSVGImageTest, TheWalletsServedLogosRenderOrFailAndTheirScriptsNeverRun) {
+    using sandbox::ContentHost;
+    ContentHost host(testsupport::testPKI().serverCredentials(), ContentHost::defaultFixturesFolder());
+    const auto client = testsupport::trustingTestPKI("127.0.0.1", host.port());
+    const auto served = [&](std::string_view name) {
+        const auto answer = client->get(ContentHost::walletLogoPath(name));
+        EXPECT_TRUE(answer && answer->status == 200) << name;
+        return answer ? answer->body : std::string();
+    };
+
+    auto renderer = TRQSVGImage::create();
+    for (const auto name : {ContentHost::kValidLogo, ContentHost::kScriptedLogo}) {
+        SCOPED_TRACE(std::string(name));
+        const auto outcome = request(renderer, served(name), {120, 300});
+        ASSERT_TRUE(answered(outcome));
+        finishRendering();
+        ASSERT_TRUE(outcome->image);
+        EXPECT_EQ(outcome->image->size().width, 120);
+        EXPECT_EQ(outcome->image->size().height, 40);
+    }
+    const auto broken = request(renderer, served(ContentHost::kBrokenLogo), {120, 300});
+    ASSERT_TRUE(answered(broken));
+    finishRendering();
+    expectError(*broken, TRQSVGErrorCode::kTRQSVGErrorCodeImageNotGenerated, "not generated");
+
+    std::shared_ptr<TRQSVGWebView> view;
+    renderer->loadWebViewWithXMLData(
+        platform::toBytes(served(ContentHost::kScriptedLogo)), {240, 80},
+        [&](std::shared_ptr<TRQSVGWebView> webView, std::optional<platform::Error>) { view = std::move(webView); });
+    ASSERT_TRUE(testsupport::waitOnMain([&] { return view != nullptr; }, std::chrono::seconds(20)));
+    EXPECT_TRUE(view->contents()) << "drawn";
+    EXPECT_TRUE(view->pageHistory().empty()) << "the page navigated nowhere";
+    EXPECT_TRUE(view->injectedScripts().empty());
+    testsupport::waitOnMain([] { return false; }, std::chrono::milliseconds(100));
+    for (const auto& seen : host.server().requests()) {
+        EXPECT_NE(seen.path, ContentHost::kScriptRanPath) << "a script of the logo ran";
+    }
+    EXPECT_EQ(host.server().requests().size(), 4u) << "only the test's own downloads";
 }
 
 }  // namespace
