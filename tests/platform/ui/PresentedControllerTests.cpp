@@ -109,8 +109,10 @@ TEST_F(PresentedTest, AWebViewAsksThePolicyForEachPageAndReportsHowItEnds) {
     web->setNavigationDelegate(watcher);
     screen->view()->addSubview(web);
 
-    web->load(WebRequest(url("https://acs.example/challenge")));
-    EXPECT_EQ(web->loadedRequest()->url.absoluteString(), "https://acs.example/challenge");
+    // A loopback address: the simulated pages below replace this load before
+    // it is fetched, and even a fetch would reach nothing beyond the machine.
+    web->load(WebRequest(url("https://127.0.0.1:9/challenge")));
+    EXPECT_EQ(web->loadedRequest()->url.absoluteString(), "https://127.0.0.1:9/challenge");
     EXPECT_EQ(web->loadedRequest()->method, "GET");
     EXPECT_TRUE(watcher->log.empty()) << "loading asks nothing until a page is reached";
 
