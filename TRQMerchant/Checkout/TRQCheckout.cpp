@@ -24,7 +24,7 @@ constexpr const char* kErrorMessageKey = "errormessage";
 constexpr const char* kSelectedPaymentMethodIdField = "selectedPaymentMethodId";
 
 std::string fieldText(std::string_view key, std::string_view field) {
-    return platform::text::formatPlaceholders(TRQUtils::localeProviderText(key), {std::string(field)});
+    return platform::text::formatObjectPlaceholders(TRQUtils::localeProviderText(key), {std::string(field)});
 }
 
 // The result's cart id matches only as the same string; a value of another

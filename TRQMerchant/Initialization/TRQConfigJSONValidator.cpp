@@ -312,8 +312,8 @@ bool TRQConfigJSONValidator::isValidSignInURL(const nlohmann::json* environments
 }
 
 std::string TRQConfigJSONValidator::getReasonForMissingParameter(std::string_view field) {
-    return platform::text::formatPlaceholders(TRQUtils::localeProviderText(kTRQMandatoryParameterMissingKey),
-                                              {std::string(field)}) +
+    return platform::text::formatObjectPlaceholders(TRQUtils::localeProviderText(kTRQMandatoryParameterMissingKey),
+                                                    {std::string(field)}) +
            ", " + TRQUtils::localeProviderText(kTRQNilParameterKey);
 }
 

@@ -212,12 +212,16 @@ std::string replacing16(std::string_view s, Range range, std::string_view replac
     return toUTF8(view.substr(0, start)) + toUTF8(toUTF16(replacement)) + toUTF8(view.substr(end));
 }
 
-std::string trimmed(std::string_view s) {
+namespace {
+
+// `s` without the code points `strip` accepts at either end.
+template <typename Predicate>
+std::string trimmedWhere(std::string_view s, Predicate strip) {
     const std::u16string u = toUTF16(s);
     std::size_t start = 0;
     while (start < u.size()) {
         std::size_t next = start;
-        if (!isWhitespaceOrNewline(nextCodePoint(u, next))) {
+        if (!strip(nextCodePoint(u, next))) {
             break;
         }
         start = next;
@@ -229,12 +233,32 @@ std::string trimmed(std::string_view s) {
             --before;
         }
         std::size_t probe = before;
-        if (!isWhitespaceOrNewline(nextCodePoint(u, probe))) {
+        if (!strip(nextCodePoint(u, probe))) {
             break;
         }
         end = before;
     }
     return toUTF8(std::u16string_view(u).substr(start, end - start));
+}
+
+}  // namespace
+
+std::string trimmed(std::string_view s) { return trimmedWhere(s, isWhitespaceOrNewline); }
+
+std::string trimmedSpacesAndTabs(std::string_view s) {
+    return trimmedWhere(
+        s, [](char32_t cp) { return cp == U'\t' || u_charType(static_cast<UChar32>(cp)) == U_SPACE_SEPARATOR; });
+}
+
+std::string decimalDigits(std::string_view s) {
+    std::string digits;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t start = i;
+        if (u_charType(static_cast<UChar32>(nextCodePoint(s, i))) == U_DECIMAL_DIGIT_NUMBER) {
+            digits.append(s.substr(start, i - start));
+        }
+    }
+    return digits;
 }
 
 std::string lowercased(std::string_view s) { return caseMapped(s, false); }
@@ -277,10 +301,15 @@ bool isDigits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string formatPlaceholders(std::string_view format, const std::vector<std::string>& args) {
-    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+namespace {
+
+// `format` copied with "%%" as one "%"; every other "%" goes to
+// `placeholder(percent, out)`, which appends what stands for it and answers
+// the index after it.
+template <typename Placeholder>
+std::string scannedFormat(std::string_view format, Placeholder placeholder) {
     std::string out;
-    std::size_t nextArg = 0;
+    out.reserve(format.size());
     std::size_t i = 0;
     while (i < format.size()) {
         const std::size_t percent = format.find('%', i);
@@ -289,12 +318,37 @@ std::string formatPlaceholders(std::string_view format, const std::vector<std::s
             break;
         }
         out.append(format.substr(i, percent - i));
-        std::size_t p = percent + 1;
-        if (p < format.size() && format[p] == '%') {
+        if (percent + 1 < format.size() && format[percent + 1] == '%') {
             out.push_back('%');
-            i = p + 1;
-            continue;
+            i = percent + 2;
+        } else {
+            i = placeholder(percent, out);
         }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string formatObjectPlaceholders(std::string_view format, const std::vector<std::string>& args) {
+    std::size_t nextArg = 0;
+    return scannedFormat(format, [&](std::size_t percent, std::string& out) {
+        if (percent + 1 < format.size() && format[percent + 1] == '@') {
+            if (nextArg < args.size()) {
+                out.append(args[nextArg++]);
+            }
+            return percent + 2;
+        }
+        out.push_back('%');  // not a placeholder: copied as it stands
+        return percent + 1;
+    });
+}
+
+std::string formatPlaceholders(std::string_view format, const std::vector<std::string>& args) {
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t nextArg = 0;
+    return scannedFormat(format, [&](std::size_t percent, std::string& out) {
+        std::size_t p = percent + 1;
         // Optional "n$" position.
         std::size_t position = 0;
         std::size_t q = p;
@@ -316,8 +370,7 @@ std::string formatPlaceholders(std::string_view format, const std::vector<std::s
         const bool conversion = p < format.size() && std::string_view("@diu").find(format[p]) != std::string_view::npos;
         if (!conversion) {
             out.push_back('%');  // not a placeholder: copied as it stands
-            i = percent + 1;
-            continue;
+            return percent + 1;
         }
         if (positional) {
             if (position >= 1 && position <= args.size()) {
@@ -326,9 +379,8 @@ std::string formatPlaceholders(std::string_view format, const std::vector<std::s
         } else if (nextArg < args.size()) {
             out.append(args[nextArg++]);
         }
-        i = p + 1;
-    }
-    return out;
+        return p + 1;
+    });
 }
 
 }  // namespace platform::text

@@ -67,6 +67,13 @@ std::string replacing16(std::string_view s, Range range, std::string_view replac
 // `s` without leading and trailing whitespace and newlines: Unicode space,
 // line and paragraph separators (Z*), U+0009–U+000D and U+0085.
 std::string trimmed(std::string_view s);
+// `s` without Unicode space separators (Zs) and tabs at either end; line
+// breaks and the other control characters stay.
+std::string trimmedSpacesAndTabs(std::string_view s);
+
+// The Unicode decimal digits (Nd: "0"-"9", "\u0661", "\uFF11", ...) of `s`,
+// in order, as they are written; everything else dropped.
+std::string decimalDigits(std::string_view s);
 
 // Full Unicode case mapping, the same in every locale (no Turkish dotless i).
 std::string lowercased(std::string_view s);
@@ -99,6 +106,14 @@ bool isDigits(std::string_view s);
 // arguments are ignored, and anything else after a "%" ("%s", "%n", "%x",
 // a trailing "%") is copied as it stands.
 std::string formatPlaceholders(std::string_view format, const std::vector<std::string>& args);
+
+// The stricter form for texts downloaded from the content host and shown on
+// a screen: only "%@" is a placeholder, taking the next argument's text in
+// order, and "%%" is one "%". Everything else after a "%" ("%d", "%1$@",
+// "%s", "%n", a trailing "%") is copied as it stands. A "%@" without an
+// argument becomes "", surplus arguments are ignored, and arguments are
+// never expanded again.
+std::string formatObjectPlaceholders(std::string_view format, const std::vector<std::string>& args);
 
 }  // namespace text
 }  // namespace platform

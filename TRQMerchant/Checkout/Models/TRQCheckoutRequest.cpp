@@ -11,7 +11,7 @@
 namespace {
 
 std::string fieldText(std::string_view key, std::string_view field) {
-    return platform::text::formatPlaceholders(TRQUtils::localeProviderText(key), {std::string(field)});
+    return platform::text::formatObjectPlaceholders(TRQUtils::localeProviderText(key), {std::string(field)});
 }
 
 // Writes the error when there is a place for it; false either way.

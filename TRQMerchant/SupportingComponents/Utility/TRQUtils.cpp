@@ -25,7 +25,7 @@ std::string bundleText(std::string_view key, std::string_view table) {
 }
 
 std::string formatWithField(std::string_view key, std::string_view field) {
-    return platform::text::formatPlaceholders(TRQUtils::localeProviderText(key), {std::string(field)});
+    return platform::text::formatObjectPlaceholders(TRQUtils::localeProviderText(key), {std::string(field)});
 }
 
 }  // namespace

@@ -205,4 +205,44 @@ TEST(TextTest, FormatPlaceholdersNeverActsAsPrintf) {
     }
 }
 
+TEST(TextTest, FormatObjectPlaceholdersFillsOnlyObjectPlaceholders) {
+    const struct {
+        std::string format;
+        std::vector<std::string> args;
+        std::string expected;
+    } cases[] = {
+        {"At least %@ of %@", {"8", "20"}, "At least 8 of 20"},
+        {"%@ and %@", {"a"}, "a and "},  // missing argument
+        {"%@", {"a", "b"}, "a"},         // surplus argument
+        {"no placeholder", {"a"}, "no placeholder"},
+        {"100%% of %@", {"x"}, "100% of x"},
+        {"%%@ stays", {"x"}, "%@ stays"},  // an escaped percent does not start a placeholder
+        {"%d %ld %i %u %s %n %x %1$@ %", {"a"}, "%d %ld %i %u %s %n %x %1$@ %"},
+        {"%@ %@", {"%@", "%n"}, "%@ %n"},  // arguments are not expanded again
+        {"%", {}, "%"},
+        {"", {"a"}, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(formatObjectPlaceholders(c.format, c.args), c.expected) << c.format;
+    }
+}
+
+TEST(TextTest, DecimalDigitsOfAnyScript) {
+    EXPECT_EQ(decimalDigits("4111-11a 1"), "4111111");
+    EXPECT_EQ(decimalDigits("\xD9\xA1x\xEF\xBC\x92"), "\xD9\xA1\xEF\xBC\x92");  // Arabic-Indic one, fullwidth two
+    EXPECT_EQ(decimalDigits("\xE2\x85\xA0\xC2\xB2\xF0\x9F\x98\x80"), "");       // Roman numeral, superscript two, emoji
+    EXPECT_EQ(decimalDigits("1\xFF"
+                            "2"),
+              "12");  // ill-formed bytes dropped
+}
+
+TEST(TextTest, TrimmedSpacesAndTabsKeepsLineBreaks) {
+    EXPECT_EQ(trimmedSpacesAndTabs("\t \xE2\x80\x83"
+                                   "a b\xC2\xA0\t"),
+              "a b");
+    EXPECT_EQ(trimmedSpacesAndTabs("\n a \r\n"), "\n a \r\n");
+    EXPECT_EQ(trimmedSpacesAndTabs(" \xF0\x9F\x98\x80 "), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(trimmedSpacesAndTabs("  "), "");
+}
+
 }  // namespace
