@@ -26,12 +26,34 @@ bool isAbsentOrEmpty(const std::optional<std::string>& value) { return !value ||
 std::size_t length(const std::string& value) { return platform::text::length16(value); }
 
 // A pattern of the downloaded configuration or of a wallet's policy, under
-// the match time limit; nullptr when it does not compile.
+// the match time limit; nullptr when it does not compile. Compiling costs far
+// more than matching a typed field, and a form checks the same few patterns
+// on every keystroke, so each thread keeps its last few, failures included.
+// Per thread, so no lock and nothing shared.
 std::shared_ptr<const platform::Regex> timeLimited(std::string_view pattern, bool caseInsensitive = false) {
+    struct Compiled {
+        std::string pattern;
+        bool caseInsensitive;
+        std::shared_ptr<const platform::Regex> regex;
+    };
+    constexpr std::size_t kKept = 8;
+    thread_local std::vector<Compiled> recent;
+    const auto found = std::find_if(recent.begin(), recent.end(), [&](const Compiled& entry) {
+        return entry.caseInsensitive == caseInsensitive && entry.pattern == pattern;
+    });
+    if (found != recent.end()) {
+        std::rotate(recent.begin(), found, found + 1);  // most recent first
+        return recent.front().regex;
+    }
     platform::RegexOptions options;
     options.caseInsensitive = caseInsensitive;
     options.limitMatchTime = true;
-    return platform::Regex::compile(pattern, options);
+    auto regex = platform::Regex::compile(pattern, options);
+    if (recent.size() == kKept) {
+        recent.pop_back();
+    }
+    recent.insert(recent.begin(), Compiled{std::string(pattern), caseInsensitive, regex});
+    return regex;
 }
 
 bool matchesWhole(std::string_view pattern, const std::string& value) {

@@ -96,6 +96,10 @@ TEST_F(TRQRPDFieldValidationTest, PhoneNumber) {
     expectRows(cases, [](const auto& c, Message& message) {
         return TRQRPDFieldValidation::isValidPhoneNumber(c.text, c.pattern, c.allowLeadingZero, message);
     });
+    // The pattern the phone check just used ignoring case keeps its case elsewhere.
+    Message message;
+    EXPECT_FALSE(TRQRPDFieldValidation::isValidNationalID("X5551", "^x[0-9]+$", message));
+    EXPECT_TRUE(TRQRPDFieldValidation::isValidPhoneNumber("X5551", "^x[0-9]+$", std::nullopt, message));
 }
 
 TEST_F(TRQRPDFieldValidationTest, Email) {
