@@ -46,11 +46,8 @@ void TRQBiometricRouter::generateKeyPairWithCompletion(const KeyPairCompletion& 
         completion(nullptr, std::nullopt, failure);
         return;
     }
-    {
-        // A pair that was never stored is dropped with the new enrolment.
-        std::lock_guard lock(mutex_);
-        privateKeyRef_.reset();
-    }
+    // A pair that was never stored is dropped with the new enrolment.
+    privateKeyRef_.set(nullptr);
     keychain.storePublicKeyWithLabel(kTRQPublicKeyLabel, publicKey,
                                      [&](std::optional<platform::KeychainResult>,
                                          std::optional<platform::Error> error) { failure = std::move(error); });
@@ -69,10 +66,7 @@ void TRQBiometricRouter::generateKeyPairWithCompletion(const KeyPairCompletion& 
         completion(nullptr, std::nullopt, failure);
         return;
     }
-    {
-        std::lock_guard lock(mutex_);
-        privateKeyRef_ = privateKey;
-    }
+    privateKeyRef_.set(privateKey);
     completion(std::move(privateKey), std::move(exported), std::nullopt);
 }
 
@@ -138,12 +132,7 @@ void TRQBiometricRouter::decryptLongLivedToken(const std::optional<std::string>&
 }
 
 void TRQBiometricRouter::storePrivateKey() {
-    platform::PrivateKeyPtr privateKey;
-    {
-        std::lock_guard lock(mutex_);
-        privateKey = std::move(privateKeyRef_);
-        privateKeyRef_.reset();
-    }
+    platform::PrivateKeyPtr privateKey = privateKeyRef_.exchange(nullptr);
     if (!privateKey) {
         return;
     }
@@ -161,12 +150,6 @@ void TRQBiometricRouter::storePrivateKey() {
     keychain.deleteStoreKeyChain(kBiometricsEncryptedLongLivedTokenKey, [](std::optional<platform::Error>) {});
 }
 
-std::optional<std::string> TRQBiometricRouter::cancelTitle() const {
-    std::lock_guard lock(mutex_);
-    return cancelTitle_;
-}
+std::optional<std::string> TRQBiometricRouter::cancelTitle() const { return cancelTitle_.get(); }
 
-void TRQBiometricRouter::setCancelTitle(std::optional<std::string> title) {
-    std::lock_guard lock(mutex_);
-    cancelTitle_ = std::move(title);
-}
+void TRQBiometricRouter::setCancelTitle(std::optional<std::string> title) { cancelTitle_.set(std::move(title)); }

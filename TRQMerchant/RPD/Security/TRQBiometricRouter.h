@@ -13,9 +13,11 @@
 // from other queues.
 #pragma once
 
-#include <mutex>
+#include <optional>
+#include <string>
 
 #include "TRQMerchant/RPD/Security/TRQBiometric.h"
+#include "platform/foundation/Guarded.h"
 
 inline constexpr const char* kAuthenticationKeyPairLabel = "touchIdAuthenticationKeys";
 inline constexpr const char* kTRQPublicKeyLabel = "PublicKeyLabel";
@@ -62,7 +64,6 @@ public:
     void setCancelTitle(std::optional<std::string> title) override;
 
 private:
-    mutable std::mutex mutex_;
-    platform::PrivateKeyPtr privateKeyRef_;
-    std::optional<std::string> cancelTitle_;
+    platform::Guarded<platform::PrivateKeyPtr> privateKeyRef_;
+    platform::Guarded<std::optional<std::string>> cancelTitle_;
 };
