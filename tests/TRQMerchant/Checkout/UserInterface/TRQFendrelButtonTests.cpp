@@ -35,6 +35,9 @@ protected:
         flags.setRPDCheckoutEnabled(false);
         flags.setAppToWebCheckoutEnabled(false);
     }
+    // A kept request callback holds the button's controller, which holds the
+    // delegate: dropped here, so nothing outlives the test.
+    ~TRQFendrelButtonTest() override { delegate_->callback = nullptr; }
 
     // The facade's button, placed in the host's window.
     std::shared_ptr<TRQFendrelButton> facadeButton() {
