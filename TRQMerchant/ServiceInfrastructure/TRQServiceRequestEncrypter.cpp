@@ -1,5 +1,10 @@
 #include "TRQMerchant/ServiceInfrastructure/TRQServiceRequestEncrypter.h"
 
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+
 #include "TRQMerchant/RPD/Constants/TRQRPDServiceConstants.h"
 #include "TRQMerchant/RPD/RPDService/Certificate/TRQRPDCertificateChainManager.h"
 #include "TRQMerchant/RPD/Security/TRQRPDCryptoImpl.h"
@@ -14,17 +19,40 @@ namespace {
 constexpr std::int32_t kAESKeySizeInBits = 256;
 constexpr std::int32_t kIVLength = 16;
 
-// The public key of the certificate bytes last sealed with. Taking a key out
-// of a certificate costs many times the RSA operation, so bytes read again
-// unchanged reuse it; other bytes are parsed anew. Only the public key is
-// kept.
+// What tells one version of the stored certificate file from another: it is
+// replaced by an atomic rename, so a new file has a new inode, and an
+// in-place write changes its size or modification time.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> identityOf(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{status.st_dev, status.st_ino, status.st_size, status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
+}
+
+// The public key of the certificate file last sealed with. Reading the file
+// and taking a key out of a certificate cost more than the RSA operation, so
+// an unchanged file reuses the key; a changed one is read, and its key taken
+// anew unless the bytes are the same. Only the public key is kept.
 struct CertificateKey {
+    std::string path;
+    std::optional<FileIdentity> identity;
     platform::Bytes certificate;
     platform::PublicKeyPtr publicKey;
 };
 
-platform::Guarded<CertificateKey>& lastCertificateKey() {
-    static auto* key = new platform::Guarded<CertificateKey>();
+platform::Guarded<std::shared_ptr<const CertificateKey>>& lastCertificateKey() {
+    static auto* key = new platform::Guarded<std::shared_ptr<const CertificateKey>>();
     return *key;
 }
 
@@ -58,18 +86,25 @@ std::optional<platform::Bytes> TRQServiceRequestEncrypter::encryptKey(const std:
     if (!key) {
         return std::nullopt;
     }
-    // The certificate is read anew for every request; start-up may have
+    // The certificate is looked at anew for every request; start-up may have
     // replaced it since the last one.
-    const auto certificate = TRQRPDCertificateChainManager().getCertificate().value_or(platform::Bytes{});
-    CertificateKey last = lastCertificateKey().get();
+    const TRQRPDCertificateChainManager manager;
+    const auto path = manager.certificateFilePath();
+    const auto identity = path ? identityOf(*path) : std::nullopt;
+    const auto last = lastCertificateKey().get();
+    if (last && path && identity && last->path == *path && last->identity == identity) {
+        return cryptoAPI_->rsaEncrypt(*key, last->publicKey, kTRQRPDCryptoRSAPaddingPKCS1, &error);
+    }
+    const auto certificate = manager.getCertificate().value_or(platform::Bytes{});
     platform::PublicKeyPtr publicKey;
-    if (!certificate.empty() && last.certificate == certificate) {
-        publicKey = last.publicKey;
+    if (last && !certificate.empty() && last->certificate == certificate) {
+        publicKey = last->publicKey;
     } else {
         publicKey = cryptoAPI_->rsaPublicKeyFromX509Certificate(certificate, &error);
-        if (publicKey) {
-            lastCertificateKey().set({certificate, publicKey});
-        }
+    }
+    if (publicKey) {
+        lastCertificateKey().set(std::make_shared<const CertificateKey>(
+            CertificateKey{path.value_or(std::string()), identity, certificate, publicKey}));
     }
     return cryptoAPI_->rsaEncrypt(*key, publicKey, kTRQRPDCryptoRSAPaddingPKCS1, &error);
 }

@@ -21,25 +21,27 @@ constexpr std::array<int, 256> kDecodeTable = makeDecodeTable();
 }  // namespace
 
 std::string base64Encode(std::span<const std::uint8_t> bytes) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
+    // Written through a pointer into the final size: envelopes encode every
+    // request body, and a push per character costs several times this.
+    std::string out((bytes.size() + 2) / 3 * 4, '=');
+    char* cursor = out.data();
     std::size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
         const std::uint32_t group = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
-        out.push_back(kAlphabet[(group >> 18) & 0x3F]);
-        out.push_back(kAlphabet[(group >> 12) & 0x3F]);
-        out.push_back(kAlphabet[(group >> 6) & 0x3F]);
-        out.push_back(kAlphabet[group & 0x3F]);
+        *cursor++ = kAlphabet[(group >> 18) & 0x3F];
+        *cursor++ = kAlphabet[(group >> 12) & 0x3F];
+        *cursor++ = kAlphabet[(group >> 6) & 0x3F];
+        *cursor++ = kAlphabet[group & 0x3F];
     }
     const std::size_t left = bytes.size() - i;
     if (left > 0) {
         std::uint32_t group = std::uint32_t{bytes[i]} << 16;
         if (left == 2)
             group |= std::uint32_t{bytes[i + 1]} << 8;
-        out.push_back(kAlphabet[(group >> 18) & 0x3F]);
-        out.push_back(kAlphabet[(group >> 12) & 0x3F]);
-        out.push_back(left == 2 ? kAlphabet[(group >> 6) & 0x3F] : '=');
-        out.push_back('=');
+        *cursor++ = kAlphabet[(group >> 18) & 0x3F];
+        *cursor++ = kAlphabet[(group >> 12) & 0x3F];
+        if (left == 2)
+            *cursor = kAlphabet[(group >> 6) & 0x3F];
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #include "TRQMerchant/ServiceInfrastructure/TRQServiceRequestEncrypter.h"
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -157,6 +158,14 @@ TEST_F(TRQServiceRequestEncrypterTest, EachSealUsesTheCertificateStoredAtThatMom
     ASSERT_FALSE(error);
     EXPECT_EQ(sandbox::openEnvelope(sealed, next.privateKeyPEM), body);
     EXPECT_THROW(open(sealed), std::runtime_error);
+
+    // Written over in place (the same file), not replaced.
+    {
+        std::ofstream file(storedCertificatePath(), std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(walletCertificate().der.data()),
+                   static_cast<std::streamsize>(walletCertificate().der.size()));
+    }
+    EXPECT_EQ(open(TRQServiceRequestEncrypter().encryptRequestPayload(body, error)), body);
 }
 
 TEST_F(TRQServiceRequestEncrypterTest, ThePayloadIsTheBodyPaddedToWholeBlocks) {

@@ -75,6 +75,15 @@ bool TRQRPDCertificateChainManager::isValidCertificate(const platform::Bytes& ce
     return trust && platform::isTrusted(trust->evaluate());
 }
 
+std::optional<std::string> TRQRPDCertificateChainManager::certificateFilePath() const {
+    const auto environment = TRVEnvironmentConfiguration::sharedInstance().environment();
+    const auto fileName = TRVEnvironmentConfiguration::sharedInstance().zbkCryptoCertificate();
+    if (!environment || !fileName) {
+        return std::nullopt;
+    }
+    return (platform::Sandbox::library() / kZBK / *environment / *fileName).string();
+}
+
 bool TRQRPDCertificateChainManager::saveCertificate(const platform::Bytes& certificate) const {
     if (!isValidCertificate(certificate)) {
         return false;

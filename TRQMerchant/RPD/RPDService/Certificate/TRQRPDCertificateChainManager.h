@@ -53,6 +53,9 @@ public:
     // Yes only when the bytes are one DER certificate that evaluates as
     // trusted under the basic X.509 policy against the system's anchors.
     static bool isValidCertificate(const platform::Bytes& certificate);
+    // Where the stored certificate lives (the folder is not made); nothing
+    // when the environment or the certificate name is not configured.
+    std::optional<std::string> certificateFilePath() const;
     // Writes `certificate` in place of the stored one (atomically, excluded
     // from backup) only when it passes isValidCertificate; otherwise, or
     // when the write fails, answers no and the stored file stays as it was.
