@@ -91,10 +91,9 @@ inline constexpr const char* kTRQRPDEnvelopWalletIdField = "walletId";
 // folder per environment.
 inline constexpr const char* kZBK = "zbk";
 
-// The initialize-pairing look-up: path, then "checkoutId=<id>&userId=<id>".
+// The initialize-pairing look-up: path, then "checkoutId=<id>&userId=<id>"
+// (the checkout request's kTransactionCheckoutIdKey and kTransactionUserIdKey).
 inline constexpr const char* kRPDInitPairingRelativePath = "dataprov-apis/public/initializepairing?";
-inline constexpr const char* kTransactionCheckoutIdKey = "checkoutId";
-inline constexpr const char* kTransactionUserIdKey = "userId";
 inline constexpr const char* kPairingTxnId = "pairingTransactionId";
 
 // Types of the legal documents of the sign-in and checkout replies.

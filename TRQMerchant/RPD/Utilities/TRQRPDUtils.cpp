@@ -10,6 +10,7 @@
 #include "TRQMerchant/Checkout/Models/TRQCheckoutRequest.h"
 #include "TRQMerchant/Checkout/TRQCheckout.h"
 #include "TRQMerchant/Checkout/TRQCheckoutDelegate.h"
+#include "TRQMerchant/RPD/Constants/TRQRPDServiceConstants.h"
 #include "TRQMerchant/RPD/Model/TRQRPDPaymentCardBrandInfo.h"
 #include "TRQMerchant/RPD/Model/TRQRPDServiceContext.h"
 #include "TRQMerchant/RPD/Security/TRQRPDTokenManager.h"
@@ -330,10 +331,10 @@ TRVServiceError TRQRPDUtils::getLocalizedErrorWithError(TRVServiceError error) {
 nlohmann::json TRQRPDUtils::logInfoForServiceError(const TRVServiceError& error) {
     nlohmann::json info = nlohmann::json::object();
     if (error.code) {
-        info["errorCode"] = *error.code;
+        info[kLogErrorCode] = *error.code;
     }
     if (error.message) {
-        info["errorMessage"] = *error.message;
+        info[kLogErrorMessage] = *error.message;
     }
     return info;
 }

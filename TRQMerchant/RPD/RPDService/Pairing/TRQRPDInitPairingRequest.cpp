@@ -1,5 +1,6 @@
 #include "TRQMerchant/RPD/RPDService/Pairing/TRQRPDInitPairingRequest.h"
 
+#include "TRQMerchant/Checkout/Models/TRQCheckoutRequest.h"
 #include "TRQMerchant/RPD/Constants/TRQRPDServiceConstants.h"
 #include "TRQMerchant/RPD/Model/TRQRPDServiceContext.h"
 #include "platform/foundation/URLEncoding.h"
