@@ -61,6 +61,7 @@
 #include "platform/security/Certificate.h"
 #include "platform/security/testing/TrustAnchorsForTesting.h"
 #include "sandbox/WalletServer.h"
+#include "tests/TRQMerchant/RPD/RPDService/WalletBundle.h"
 #include "tests/TRQMerchant/ServiceInfrastructure/WalletCertificateFixture.h"
 #include "tests/support/RunLoopHelpers.h"
 #include "tests/support/TempDirectory.h"
@@ -123,13 +124,7 @@ protected:
     }
 
     void pointBundleAt(const std::string& hostAndPort) {
-        const auto infoPath = bundle_.path() / "Info.json";
-        json info = json::parse(std::ifstream(infoPath));
-        info["SDKConfig"]["FENDRELWALLETHOST"] = hostAndPort;
-        std::ofstream(infoPath, std::ios::trunc) << info.dump(2);
-        auto bundle = platform::Bundle::atPath(bundle_.path());
-        platform::Bundle::setLibraryBundle(bundle);
-        TRVEnvironmentConfiguration::sharedInstance().setFrameworkBundle(bundle);
+        testsupport::useBundlePointingAtWalletHost(bundle_.path(), hostAndPort);
     }
 
     // Runs `operation` of a new client with `request` and waits for its one

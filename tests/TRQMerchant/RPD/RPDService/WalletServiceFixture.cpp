@@ -18,6 +18,7 @@
 #include "platform/security/Certificate.h"
 #include "platform/security/ServerTrust.h"
 #include "platform/security/testing/TrustAnchorsForTesting.h"
+#include "tests/TRQMerchant/RPD/RPDService/WalletBundle.h"
 #include "tests/support/RunLoopHelpers.h"
 #include "tests/support/TestPKI.h"
 
@@ -117,15 +118,7 @@ void WalletServiceFixture::setWalletHost(const std::string& hostAndPort) {
 }
 
 void WalletServiceFixture::writeInfo() {
-    const auto folder = platform::Bundle::libraryBundle()->path();
-    const auto info = folder / "Info.json";
-    auto dictionary = nlohmann::json::parse(std::ifstream(info));
-    dictionary["SDKConfig"]["FENDRELWALLETHOST"] = walletHost_;
-    std::ofstream(info, std::ios::trunc) << dictionary.dump(2);
-    // A bundle object keeps the dictionary it read: take a new one.
-    auto bundle = platform::Bundle::atPath(folder);
-    platform::Bundle::setLibraryBundle(bundle);
-    TRVEnvironmentConfiguration::sharedInstance().setFrameworkBundle(bundle);
+    testsupport::useBundlePointingAtWalletHost(platform::Bundle::libraryBundle()->path(), walletHost_);
 }
 
 void WalletServiceFixture::pinOnly(const std::vector<std::uint8_t>& der) {
