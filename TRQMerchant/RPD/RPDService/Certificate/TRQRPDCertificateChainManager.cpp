@@ -81,7 +81,8 @@ std::optional<std::string> TRQRPDCertificateChainManager::certificateFilePath() 
     if (!environment || !fileName) {
         return std::nullopt;
     }
-    return (platform::Sandbox::library() / kZBK / *environment / *fileName).string();
+    // The sandbox's Library folder by name: library() would make it.
+    return (platform::Sandbox::root() / "Library" / kZBK / *environment / *fileName).string();
 }
 
 bool TRQRPDCertificateChainManager::saveCertificate(const platform::Bytes& certificate) const {
