@@ -120,6 +120,7 @@ struct Environment {
                           *TRVEnvironmentConfiguration::sharedInstance().zbkCryptoCertificate();
         std::filesystem::create_directories(file.parent_path());
         platform::writeFileAtomically(file, certificate);
+        certificateFile = file;
         platform::Keychain::setBackend(nullptr);
         platform::AuthenticationProvider::setCurrent(std::make_shared<EnrolledDevice>());
 
@@ -154,6 +155,7 @@ struct Environment {
 
     std::filesystem::path scratch;
     platform::Bytes certificate;
+    std::filesystem::path certificateFile;
     std::shared_ptr<TRQRPDPaymentCardBrandInfo> card;
 };
 
@@ -184,9 +186,6 @@ std::string base64(const unsigned char* bytes, std::size_t length) {
 }
 
 void BM_BareOpenSSLEnrolmentAndSeal(benchmark::State& state) {
-    const unsigned char* cursor = environment().certificate.data();
-    X509* certificate = d2i_X509(nullptr, &cursor, static_cast<long>(environment().certificate.size()));
-    EVP_PKEY* walletKey = X509_get_pubkey(certificate);
     EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr);
     const auto folder = environment().scratch / "bare";
     std::filesystem::create_directories(folder);
@@ -194,10 +193,10 @@ void BM_BareOpenSSLEnrolmentAndSeal(benchmark::State& state) {
     for (auto _ : state) {
         // The key pair and its SubjectPublicKeyInfo.
         EVP_PKEY* pair = EVP_RSA_gen(1024);
-        unsigned char* der = nullptr;
-        const int derLength = i2d_PUBKEY(pair, &der);
-        const std::string publicKey = base64(der, static_cast<std::size_t>(derLength));
-        OPENSSL_free(der);
+        unsigned char* spki = nullptr;
+        const int spkiLength = i2d_PUBKEY(pair, &spki);
+        const std::string publicKey = base64(spki, static_cast<std::size_t>(spkiLength));
+        OPENSSL_free(spki);
 
         // The keychain write and read-back: an owner-only file written
         // atomically, then read.
@@ -235,8 +234,15 @@ void BM_BareOpenSSLEnrolmentAndSeal(benchmark::State& state) {
             {"pairingIntegrationModel", {{"userId", "merchant-user"}, {"callbackUrl", ""}, {"checkoutVersion", "v7"}}}};
         const std::string json = body.dump();
 
-        // The seal: a fresh AES key and IV, the key wrapped with RSA, the
-        // body under AES-256-CBC, both base64 in a JSON envelope.
+        // The seal: the stored wallet certificate read and its key taken, a
+        // fresh AES key and IV, the key wrapped with RSA, the body under
+        // AES-256-CBC, both base64 in a JSON envelope.
+        std::stringstream stored;
+        stored << std::ifstream(environment().certificateFile, std::ios::binary).rdbuf();
+        const std::string der = stored.str();
+        const auto* cursor = reinterpret_cast<const unsigned char*>(der.data());
+        X509* certificate = d2i_X509(nullptr, &cursor, static_cast<long>(der.size()));
+        EVP_PKEY* walletKey = X509_get_pubkey(certificate);
         unsigned char aesKey[32];
         unsigned char iv[16];
         RAND_bytes(aesKey, sizeof aesKey);
@@ -263,11 +269,11 @@ void BM_BareOpenSSLEnrolmentAndSeal(benchmark::State& state) {
                                          {"payload", platform::base64Encode(out)},
                                          {"walletId", "101"}};
         benchmark::DoNotOptimize(envelope);
+        EVP_PKEY_free(walletKey);
+        X509_free(certificate);
         EVP_PKEY_free(pair);
     }
     EVP_CIPHER_free(cipher);
-    EVP_PKEY_free(walletKey);
-    X509_free(certificate);
 }
 BENCHMARK(BM_BareOpenSSLEnrolmentAndSeal)->Unit(benchmark::kMillisecond);
 
