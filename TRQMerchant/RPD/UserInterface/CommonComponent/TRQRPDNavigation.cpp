@@ -10,6 +10,7 @@
 #include "TRQMerchant/Checkout/UserInterface/TRQWindow.h"
 #include "TRQMerchant/Checkout/WebCheckout/TRQWebCheckout.h"
 #include "TRQMerchant/RPD/Model/TRQRPDServiceContext.h"
+#include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDAbstractVC.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDStandInVC.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDStandInVM.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInFeatureVM.h"
@@ -115,17 +116,22 @@ bool runsAtOnce(std::int64_t screen) {
 }
 
 // Gives a screen its parameter before it is shown.
-void setScreenParameter(ViewController& screen, std::any params) {
-    if (auto* standInScreen = dynamic_cast<TRQRPDStandInVC*>(&screen)) {
-        standInScreen->setViewModel(std::move(params));
+void setScreenParameter(ViewController& screen, std::int64_t number, const std::any& params) {
+    auto* expressScreen = dynamic_cast<TRQRPDAbstractVC*>(&screen);
+    if (!expressScreen) {
+        return;
+    }
+    if (!expressScreen->setScreenParameter(params)) {
+        RemoteWarnLog(kLogTag, "showScreen",
+                      "screen " + std::to_string(number) + ": parameter of an unexpected kind, not given");
     }
 }
 
 // Whether a screen stays in the stack under the next pushed one; screens
 // that do not say stay.
 bool keepsInNavigationStack(const ViewController& screen) {
-    if (const auto* standInScreen = dynamic_cast<const TRQRPDStandInVC*>(&screen)) {
-        return standInScreen->keepInNavigationStack();
+    if (const auto* expressScreen = dynamic_cast<const TRQRPDAbstractVC*>(&screen)) {
+        return expressScreen->keepInNavigationStack();
     }
     return true;
 }
@@ -211,7 +217,7 @@ void TRQRPDNavigation::launchScreen(std::int64_t screen, std::any params) {
         }
         asRoot = true;
     }
-    setScreenParameter(*controller, std::move(given));
+    setScreenParameter(*controller, screen, given);
     if (dynamic_cast<TRQRPDStandInVC*>(controller.get())) {
         record(screen, std::move(params));
     }

@@ -12,6 +12,9 @@
 // not built yet is a TRQRPDStandInVC that keeps its parameter; each one
 // built is recorded (number and the parameter as asked for, in the order
 // the screens were built) for the example host and the tests to read.
+// Every screen is a TRQRPDAbstractVC: it takes its parameter through
+// setScreenParameter() before it is shown (one it refuses is logged and
+// not given) and answers keepInNavigationStack() at each push.
 //
 // Parameters, each as a std::shared_ptr of its type: screens 4 and 5 a
 // TRQRPDSignInFeatureVM (or a plain TRQRPDSignInVM), screen 7 a

@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/ViewController.h"
+#include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDAbstractVC.h"
 
-class TRQRPDStandInVC : public platform::ui::ViewController {
+class TRQRPDStandInVC : public TRQRPDAbstractVC {
 public:
     // The stand-in of screen `screen` of scene `identifier`.
     TRQRPDStandInVC(std::int64_t screen, std::string identifier);
@@ -25,12 +25,17 @@ public:
     // The screen's parameter (its view model, or the scanner's callback).
     const std::any& viewModel() const { return viewModel_; }
     void setViewModel(std::any viewModel) { viewModel_ = std::move(viewModel); }
+    // Keeps any parameter as it is.
+    bool setScreenParameter(const std::any& params) override {
+        viewModel_ = params;
+        return true;
+    }
 
     // Whether the screen stays in the stack when another one is pushed: the
     // sign-in screen asks its view model; the one-time passcode and PIN
     // screens leave (their view models' first answer); every other screen
     // stays.
-    bool keepInNavigationStack() const;
+    bool keepInNavigationStack() const override;
 
     void loadView() override;
 

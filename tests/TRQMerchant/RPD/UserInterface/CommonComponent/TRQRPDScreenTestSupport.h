@@ -1,0 +1,38 @@
+// What screen tests share: the alert a screen presents, and a screen in a
+// navigation controller at the root of a key window.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/AlertController.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+namespace rpdtest {
+
+// The alert `screen` (or its navigation controller) presents; null when none.
+inline std::shared_ptr<platform::ui::AlertController> presentedAlert(const platform::ui::ViewController& screen) {
+    return std::dynamic_pointer_cast<platform::ui::AlertController>(screen.presentedViewController());
+}
+
+// The titles of the alert's actions, in order; empty without an alert.
+inline std::vector<std::string> alertTitles(const platform::ui::ViewController& screen) {
+    const auto alert = presentedAlert(screen);
+    return alert ? alert->actionTitles() : std::vector<std::string>{};
+}
+
+// `screens` as the whole stack of a navigation controller that becomes the
+// root of `window`; the screens' views load and appear.
+inline std::shared_ptr<platform::ui::NavigationController> showInWindow(
+    const std::shared_ptr<platform::ui::Window>& window,
+    std::vector<std::shared_ptr<platform::ui::ViewController>> screens) {
+    auto navigation = std::make_shared<platform::ui::NavigationController>();
+    navigation->setViewControllers(std::move(screens));
+    window->setRootViewController(navigation);
+    return navigation;
+}
+
+}  // namespace rpdtest
