@@ -13,6 +13,7 @@
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDAbstractVC.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDStandInVC.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDStandInVM.h"
+#include "TRQMerchant/RPD/UserInterface/LegalContent/TRQRPDLegalContentVC.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInFeatureVM.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDUtils.h"
 #include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
@@ -45,10 +46,12 @@ std::shared_ptr<ViewController> standIn(const Scene& scene) {
     return std::make_shared<TRQRPDStandInVC>(static_cast<std::int64_t>(scene.screen), scene.identifier);
 }
 
+std::shared_ptr<ViewController> legalContent(const Scene& /*scene*/) { return TRQRPDLegalContentVC::create(); }
+
 // Every screen that is built from a storyboard; 5 and 7 have none.
 constexpr Scene kScenes[] = {
     {TRQRPDScreenType::registration, "TRQRPDRegistration", "TRQRPDRegistrationVC", standIn},
-    {TRQRPDScreenType::legalContent, "TRQRPDLegalContent", "TRQRPDLegalContentVC", standIn},
+    {TRQRPDScreenType::legalContent, "TRQRPDLegalContent", "TRQRPDLegalContentVC", legalContent},
     {TRQRPDScreenType::selectPayment, "TRQRPDSelectPayment", "TRQRPDSelectPaymentVC", standIn},
     {TRQRPDScreenType::oneTimePasscode, "TRQRPDOneTimePasscode", "TRQRPDOneTimePasscodeVC", standIn},
     {TRQRPDScreenType::signIn, "TRQRPDSignIn", "TRQRPDSignInVC", standIn},

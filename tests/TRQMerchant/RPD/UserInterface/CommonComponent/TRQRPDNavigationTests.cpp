@@ -15,9 +15,11 @@
 #include "TRQMerchant/Checkout/WebCheckout/TRQWebCheckout.h"
 #include "TRQMerchant/Initialization/TRQConfiguration.h"
 #include "TRQMerchant/RPD/Model/TRQRPDServiceContext.h"
+#include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDAbstractVC.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDStandInVC.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDStandInVM.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDTopBarVM.h"
+#include "TRQMerchant/RPD/UserInterface/LegalContent/TRQRPDLegalContentVC.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInFeatureVM.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDFeatureFlags.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDUtilitiesConstants.h"
@@ -94,7 +96,7 @@ TEST(TRQRPDNavigation, AsynchronousScreensAreRecordedOnlyWhenTheMainQueueRuns) {
     const auto navigation = newNavigation();
     const auto viewModel = TRQRPDSignInFeatureVM::init();
     std::thread caller([&] {
-        for (std::int64_t screen : {0, 1, 2, 3, 4, 9, 10, 11, 12}) {
+        for (std::int64_t screen : {0, 2, 3, 4, 9, 10, 11, 12}) {
             navigation->showScreen(screen, viewModel);
         }
     });
@@ -103,12 +105,12 @@ TEST(TRQRPDNavigation, AsynchronousScreensAreRecordedOnlyWhenTheMainQueueRuns) {
 
     testsupport::drainMain();
     const auto recorded = navigation->requestedScreens();
-    ASSERT_EQ(recorded.size(), 9u);
-    const std::int64_t expected[] = {0, 1, 2, 3, 4, 9, 10, 11, 12};
+    ASSERT_EQ(recorded.size(), 8u);
+    const std::int64_t expected[] = {0, 2, 3, 4, 9, 10, 11, 12};
     for (std::size_t i = 0; i < recorded.size(); ++i) {
         EXPECT_EQ(recorded[i].screen, expected[i]) << "in the order they were asked for";
     }
-    EXPECT_EQ(std::any_cast<std::shared_ptr<TRQRPDSignInFeatureVM>>(recorded[4].params), viewModel);
+    EXPECT_EQ(std::any_cast<std::shared_ptr<TRQRPDSignInFeatureVM>>(recorded[3].params), viewModel);
 
     navigation->clearRequestedScreens();
     EXPECT_TRUE(navigation->requestedScreens().empty());
@@ -371,8 +373,10 @@ TEST_F(TRQRPDNavigationStackTest, EveryScreenHasItsSceneAndTheNavigationControll
     for (const auto& [storyboard, identifier] : scenes) {
         SCOPED_TRACE(storyboard);
         const auto screen = platform::ui::Storyboard::named(storyboard)->instantiateViewController(identifier);
-        ASSERT_TRUE(std::dynamic_pointer_cast<TRQRPDStandInVC>(screen));
+        ASSERT_TRUE(std::dynamic_pointer_cast<TRQRPDAbstractVC>(screen)) << "an express screen";
     }
+    EXPECT_TRUE(std::dynamic_pointer_cast<TRQRPDLegalContentVC>(
+        platform::ui::Storyboard::named("TRQRPDLegalContent")->instantiateViewController("TRQRPDLegalContentVC")));
     EXPECT_TRUE(
         std::dynamic_pointer_cast<NavigationController>(platform::ui::Storyboard::named("TRQRPDNavigationController")
                                                             ->instantiateViewController("TRQRPDNavigationController")));
