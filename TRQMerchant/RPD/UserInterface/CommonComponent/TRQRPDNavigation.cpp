@@ -15,6 +15,7 @@
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDStandInVM.h"
 #include "TRQMerchant/RPD/UserInterface/LegalContent/TRQRPDLegalContentVC.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInFeatureVM.h"
+#include "TRQMerchant/RPD/UserInterface/ThreeDS/TRQRPD3DSVerificationVC.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDUtils.h"
 #include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
 #include "TRVCore/Logger/RemoteLog.h"
@@ -58,7 +59,8 @@ constexpr Scene kScenes[] = {
     {TRQRPDScreenType::recognizedCheckout, "TRQRPDRecognizedCheckout", "TRQRPDRecognizedCheckoutVC", standIn},
     {TRQRPDScreenType::scanCard, "TRQRPDScanCard", "TRQRPDScanCardVC", standIn},
     {TRQRPDScreenType::addCard, "TRQRPDAddCard", "TRQRPDAddCardVC", standIn},
-    {TRQRPDScreenType::threeDSVerification, "TRQRPD3DSVerification", "TRQRPD3DSVerificationVC", standIn},
+    {TRQRPDScreenType::threeDSVerification, "TRQRPD3DSVerification", "TRQRPD3DSVerificationVC",
+     [](const Scene&) -> std::shared_ptr<ViewController> { return TRQRPD3DSVerificationVC::instantiate(); }},
     {TRQRPDScreenType::accountDetected, "TRQRPDAccountDetected", "TRQRPDAccountDetectedVC", standIn},
     {TRQRPDScreenType::pin, "TRQRPDPinOperation", "TRQRPDPinOperationVC", standIn},
 };

@@ -96,7 +96,7 @@ TEST(TRQRPDNavigation, AsynchronousScreensAreRecordedOnlyWhenTheMainQueueRuns) {
     const auto navigation = newNavigation();
     const auto viewModel = TRQRPDSignInFeatureVM::init();
     std::thread caller([&] {
-        for (std::int64_t screen : {0, 2, 3, 4, 9, 10, 11, 12}) {
+        for (std::int64_t screen : {0, 2, 3, 4, 9, 11, 12}) {
             navigation->showScreen(screen, viewModel);
         }
     });
@@ -105,8 +105,8 @@ TEST(TRQRPDNavigation, AsynchronousScreensAreRecordedOnlyWhenTheMainQueueRuns) {
 
     testsupport::drainMain();
     const auto recorded = navigation->requestedScreens();
-    ASSERT_EQ(recorded.size(), 8u);
-    const std::int64_t expected[] = {0, 2, 3, 4, 9, 10, 11, 12};
+    ASSERT_EQ(recorded.size(), 7u);
+    const std::int64_t expected[] = {0, 2, 3, 4, 9, 11, 12};
     for (std::size_t i = 0; i < recorded.size(); ++i) {
         EXPECT_EQ(recorded[i].screen, expected[i]) << "in the order they were asked for";
     }
@@ -466,10 +466,10 @@ TEST_F(TRQRPDNavigationStackTest, TheScannerIsPushedAtOnceWithItsCallback) {
 
 TEST_F(TRQRPDNavigationStackTest, PopsFindTheLowestMatchingScreenAndDoNothingWithoutOne) {
     open(4, signInViewModel(false));
-    for (const std::int64_t screen : {0, 9, 10}) {
+    for (const std::int64_t screen : {0, 9, 11}) {
         open(screen);
     }
-    ASSERT_EQ(stack(), (Stack{"TRQRPDSignInVC", "TRQRPDRegistrationVC", "TRQRPDAddCardVC", "TRQRPD3DSVerificationVC"}));
+    ASSERT_EQ(stack(), (Stack{"TRQRPDSignInVC", "TRQRPDRegistrationVC", "TRQRPDAddCardVC", "TRQRPDAccountDetectedVC"}));
 
     navigation_->popToViewController([](const platform::ui::ViewController& screen) {
         return dynamic_cast<const TRQRPDStandInVC&>(screen).screen() == 9;
