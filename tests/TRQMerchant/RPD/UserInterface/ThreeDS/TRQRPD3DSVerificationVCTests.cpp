@@ -31,9 +31,10 @@ protected:
         TRQRPDNavigation::registerStoryboards();
         platform::TrustAnchorsForTesting::setAdditionalSystemAnchors(
             {platform::Certificate::fromDER(testsupport::testPKI().rootCA().der)});
-        server.get(std::string(sandbox::WalletServer::kStepUpPath), [](const auto&, auto& response) {
-            response.set_content("<html><head></head><body>challenge</body></html>", "text/html");
-        });
+        server.get(std::string(sandbox::WalletServer::kStepUpPath),
+                   [](const sandbox::Request& /*request*/, sandbox::Response& response) {
+                       response.set_content("<html><head></head><body>challenge</body></html>", "text/html");
+                   });
         sdkWindow = TRQWindow::create(platform::ui::Screen::main().bounds());
         sdkWindow->makeKeyAndVisible();
         navigation->setUpWindow(sdkWindow);

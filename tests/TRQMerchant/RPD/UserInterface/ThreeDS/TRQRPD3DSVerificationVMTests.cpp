@@ -41,12 +41,13 @@ protected:
         UITest::SetUp();
         platform::TrustAnchorsForTesting::setAdditionalSystemAnchors(
             {platform::Certificate::fromDER(testsupport::testPKI().rootCA().der)});
-        server.get(std::string(sandbox::WalletServer::kStepUpPath), [this](const auto& request, auto& response) {
-            ++stepUpFetches;
-            std::lock_guard lock(queryMutex);
-            stepUpQuery = request.get_param_value("transactionId");
-            response.set_content("<html><head></head><body>challenge</body></html>", "text/html");
-        });
+        server.get(std::string(sandbox::WalletServer::kStepUpPath),
+                   [this](const sandbox::Request& request, sandbox::Response& response) {
+                       ++stepUpFetches;
+                       std::lock_guard lock(queryMutex);
+                       stepUpQuery = request.get_param_value("transactionId");
+                       response.set_content("<html><head></head><body>challenge</body></html>", "text/html");
+                   });
         container = platform::ui::View::create({0, 0, 320, 480});
         window->addSubview(container);
     }
