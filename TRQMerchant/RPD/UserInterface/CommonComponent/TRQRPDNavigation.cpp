@@ -14,6 +14,7 @@
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDStandInVC.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDStandInVM.h"
 #include "TRQMerchant/RPD/UserInterface/LegalContent/TRQRPDLegalContentVC.h"
+#include "TRQMerchant/RPD/UserInterface/PinOperation/TRQRPDPinOperationVC.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInFeatureVM.h"
 #include "TRQMerchant/RPD/UserInterface/ThreeDS/TRQRPD3DSVerificationVC.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDUtils.h"
@@ -62,7 +63,8 @@ constexpr Scene kScenes[] = {
     {TRQRPDScreenType::threeDSVerification, "TRQRPD3DSVerification", "TRQRPD3DSVerificationVC",
      [](const Scene&) -> std::shared_ptr<ViewController> { return TRQRPD3DSVerificationVC::instantiate(); }},
     {TRQRPDScreenType::accountDetected, "TRQRPDAccountDetected", "TRQRPDAccountDetectedVC", standIn},
-    {TRQRPDScreenType::pin, "TRQRPDPinOperation", "TRQRPDPinOperationVC", standIn},
+    {TRQRPDScreenType::pin, "TRQRPDPinOperation", "TRQRPDPinOperationVC",
+     [](const Scene&) -> std::shared_ptr<ViewController> { return TRQRPDPinOperationVC::fromStoryboardScene(); }},
 };
 
 const Scene* sceneFor(std::int64_t screen) {

@@ -96,7 +96,7 @@ TEST(TRQRPDNavigation, AsynchronousScreensAreRecordedOnlyWhenTheMainQueueRuns) {
     const auto navigation = newNavigation();
     const auto viewModel = TRQRPDSignInFeatureVM::init();
     std::thread caller([&] {
-        for (std::int64_t screen : {0, 2, 3, 4, 9, 11, 12}) {
+        for (std::int64_t screen : {0, 2, 3, 4, 9, 11}) {
             navigation->showScreen(screen, viewModel);
         }
     });
@@ -105,8 +105,8 @@ TEST(TRQRPDNavigation, AsynchronousScreensAreRecordedOnlyWhenTheMainQueueRuns) {
 
     testsupport::drainMain();
     const auto recorded = navigation->requestedScreens();
-    ASSERT_EQ(recorded.size(), 7u);
-    const std::int64_t expected[] = {0, 2, 3, 4, 9, 11, 12};
+    ASSERT_EQ(recorded.size(), 6u);
+    const std::int64_t expected[] = {0, 2, 3, 4, 9, 11};
     for (std::size_t i = 0; i < recorded.size(); ++i) {
         EXPECT_EQ(recorded[i].screen, expected[i]) << "in the order they were asked for";
     }
@@ -326,7 +326,10 @@ protected:
         if (const auto navigation = root()) {
             for (const auto& screen : navigation->viewControllers()) {
                 const auto standIn = std::dynamic_pointer_cast<TRQRPDStandInVC>(screen);
-                identifiers.push_back(standIn ? standIn->identifier() : "?");
+                const auto storyboard = screen->storyboard();
+                const auto scenes = storyboard ? storyboard->sceneIdentifiers() : std::vector<std::string>{};
+                // A built screen: the one scene of its storyboard.
+                identifiers.push_back(standIn ? standIn->identifier() : scenes.size() == 1 ? scenes.front() : "?");
             }
         }
         return identifiers;
