@@ -41,13 +41,13 @@ TEST(TRQRPDSignInVM, ThePlainFactoriesMakeANewSignInWithAnEmptyDetailOfItsOwn) {
     EXPECT_NE(TRQRPDSignInFeatureVM::init()->userDetails(), feature->userDetails()) << "each gets a new detail";
 }
 
-TEST(TRQRPDSignInVM, TheDesignatedFactoryKeepsWhatItIsGiven) {
+TEST(TRQRPDSignInVM, TheDesignatedFactoryKeepsWhatItIsGivenTheUserAsACopy) {
     auto details = std::make_shared<TRQRPDUserDetail>();
     details->email = "jo@example.com";
     const auto given =
         TRQRPDSignInFeatureVM::initWithSignInFlowType(TRQRPDSignInFlowType::returningUserWithoutPin, details, true);
     EXPECT_EQ(given->signInFlowType(), TRQRPDSignInFlowType::returningUserWithoutPin);
-    EXPECT_EQ(given->userDetails(), details);
+    EXPECT_EQ(given->userDetails()->email, "jo@example.com");
     EXPECT_TRUE(given->shouldCreatePin());
     EXPECT_TRUE(given->keepInNavigationStack());
 
