@@ -15,10 +15,11 @@
 // answer to the sign-in, success or failure, which empties it. While a
 // sign-in runs, another continue is ignored.
 //
-// The passcode screen's view model is handed these values when the
-// passcode screen opens: signInFlowType(), secureToken(),
-// merchantInstanceId(), passcodeChannelIsEmail(), passcodeLength() and
-// shouldCreatePin().
+// What the passcode screen's view model takes from it: signInFlowType(),
+// secureToken(), merchantInstanceId(), passcodeChannelIsEmail(),
+// passcodeLength() and shouldCreatePin(). Until that view model, the
+// legal-content one and the registration one exist, their screens open
+// without one.
 //
 // Creation: through the static factories (the plain view model or the
 // feature subclass), which construct and then run
