@@ -17,6 +17,7 @@
 #include "TRQMerchant/RPD/RPDService/SignIn/TRQRPDSignInWalletResponse.h"
 #include "TRQMerchant/RPD/RPDService/TRQRPDServicesProtocol.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDFlowCoordinator.h"
+#include "TRQMerchant/RPD/UserInterface/LegalContent/TRQRPDLegalContentVM.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDCountry.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDPhoneProperties.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDUtils.h"
@@ -374,7 +375,7 @@ void TRQRPDSignInVM::completeClientLegalCheck(const std::shared_ptr<const TRQRPD
     if (terms && privacy) {
         legalContentType_ = TRQRPDLegalContentType::both;
     } else if (terms) {
-        legalContentType_ = TRQRPDLegalContentType::termsOfUse;
+        legalContentType_ = TRQRPDLegalContentType::termsAndConditions;
     } else if (privacy) {
         legalContentType_ = TRQRPDLegalContentType::privacyPolicy;
     }
@@ -390,7 +391,7 @@ void TRQRPDSignInVM::setLegalContentTypeWithLegalDocs(
             continue;
         }
         if (doc->type == kTRQRPDLegalContentTermsOfService) {
-            legalContentType_ = TRQRPDLegalContentType::termsOfUse;
+            legalContentType_ = TRQRPDLegalContentType::termsAndConditions;
             urlTermsOfService_ = doc->url;
         } else if (doc->type == kTRQRPDLegalContentPrivacyPolicy) {
             legalContentType_ = TRQRPDLegalContentType::privacyPolicy;
@@ -473,7 +474,7 @@ void TRQRPDSignInVM::performForgotPassword() {
 
 std::optional<std::string> TRQRPDSignInVM::legalContentURLForType(TRQRPDLegalContentType type) const {
     switch (type) {
-        case TRQRPDLegalContentType::termsOfUse:
+        case TRQRPDLegalContentType::termsAndConditions:
             return urlTermsOfService_;
         case TRQRPDLegalContentType::privacyPolicy:
             return urlPrivacyPolicy_;
@@ -483,12 +484,13 @@ std::optional<std::string> TRQRPDSignInVM::legalContentURLForType(TRQRPDLegalCon
     return std::nullopt;
 }
 
-void TRQRPDSignInVM::performLegalContentOperation(TRQRPDLegalContentType, LegalContentCompletion) {
-    // The legal-content view model is not built yet: the screen opens with
-    // none; it is handed legalContentURLForType(type), the type and the
-    // completion.
+void TRQRPDSignInVM::performLegalContentOperation(TRQRPDLegalContentType type,
+                                                  LegalContentCompletion completionHandler) {
+    const auto link = legalContentURLForType(type);
+    auto viewModel = TRQRPDLegalContentVM::initWithURL(link ? platform::URL::fromString(*link) : std::nullopt, type,
+                                                       std::move(completionHandler));
     if (const auto& coordinator = flowCoordinator()) {
-        coordinator->showScreen(static_cast<std::int64_t>(TRQRPDScreenType::legalContent), std::any());
+        coordinator->showScreen(static_cast<std::int64_t>(TRQRPDScreenType::legalContent), std::move(viewModel));
     }
 }
 

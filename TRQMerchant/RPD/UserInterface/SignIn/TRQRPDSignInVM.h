@@ -261,7 +261,7 @@ private:
     std::optional<std::string> merchantInstanceId_;
     std::optional<std::string> secureToken_;
     std::optional<std::string> otpLength_;
-    TRQRPDLegalContentType legalContentType_ = TRQRPDLegalContentType::termsOfUse;
+    TRQRPDLegalContentType legalContentType_ = TRQRPDLegalContentType::termsAndConditions;
     std::optional<std::string> urlTermsOfService_;
     std::optional<std::string> urlPrivacyPolicy_;
     // The locale the versions were fetched for before the last sign-in.

@@ -1,3 +1,4 @@
+#include "TRQMerchant/RPD/UserInterface/LegalContent/TRQRPDLegalContentVM.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInVM.h"
 
 #include <gtest/gtest.h>
@@ -341,12 +342,13 @@ TEST_F(TRQRPDSignInVMTest, WhenTheServerCheckedTheVersionsItsDocumentsDecide) {
         TRQRPDLegalContentType type;
     };
     const Case cases[] = {
-        {"no documents", nullptr, false, TRQRPDLegalContentType::termsOfUse},
-        {"an empty list", json::array(), false, TRQRPDLegalContentType::termsOfUse},
-        {"terms", json::array({doc(terms, "https://t")}), true, TRQRPDLegalContentType::termsOfUse},
+        {"no documents", nullptr, false, TRQRPDLegalContentType::termsAndConditions},
+        {"an empty list", json::array(), false, TRQRPDLegalContentType::termsAndConditions},
+        {"terms", json::array({doc(terms, "https://t")}), true, TRQRPDLegalContentType::termsAndConditions},
         {"privacy", json::array({doc(privacy, "https://p")}), true, TRQRPDLegalContentType::privacyPolicy},
         {"both", json::array({doc(privacy, "https://p"), doc(terms, "https://t")}), true, TRQRPDLegalContentType::both},
-        {"only an unknown type", json::array({doc("COOKIES", "https://c")}), false, TRQRPDLegalContentType::termsOfUse},
+        {"only an unknown type", json::array({doc("COOKIES", "https://c")}), false,
+         TRQRPDLegalContentType::termsAndConditions},
     };
     makeSettingsRecord();
     for (const auto& c : cases) {
@@ -374,7 +376,7 @@ TEST_F(TRQRPDSignInVMTest, WhenTheClientChecksTheVersionsOfTheUsersLanguageDecid
     };
     const Case cases[] = {
         {"3.0", "2.1", false, TRQRPDLegalContentType::both},  // the documents' type stays, no alert
-        {"2.9", "2.1", true, TRQRPDLegalContentType::termsOfUse},
+        {"2.9", "2.1", true, TRQRPDLegalContentType::termsAndConditions},
         {"3.0", "2.0", true, TRQRPDLegalContentType::privacyPolicy},
         {"1.0", "1.0", true, TRQRPDLegalContentType::both},
         {"abc", "", true, TRQRPDLegalContentType::both},  // unreadable accepted versions are out of date
@@ -409,7 +411,7 @@ TEST_F(TRQRPDSignInVMTest, WithoutAUsableLanguageNoLocaleIsRememberedAndTheSignI
         const auto viewModel = makeViewModel();
         typeEmailAndPassword(*viewModel);
         ASSERT_EQ(signIn(*viewModel).successes, std::vector<bool>{true});
-        EXPECT_EQ(viewModel->legalContentType(), TRQRPDLegalContentType::termsOfUse);
+        EXPECT_EQ(viewModel->legalContentType(), TRQRPDLegalContentType::termsAndConditions);
         EXPECT_FALSE(TRQRPDUtils::retrieveUserRegisteredLocale());
     }
     for (const auto& locale : legalLookUpLocales()) {
@@ -439,18 +441,26 @@ TEST_F(TRQRPDSignInVMTest, WhenTheUsersVersionsCannotBeFetchedTheSequenceEndsWit
 TEST_F(TRQRPDSignInVMTest, DocumentURLsAreKeptAcrossRepliesAndBothMakeTypeTwo) {
     const auto viewModel = makeViewModel();
     viewModel->setLegalContentTypeWithLegalDocs({TRQRPDLegalDocInfo::initWithDictionary(doc(kTerms, "https://t"))});
-    EXPECT_EQ(viewModel->legalContentType(), TRQRPDLegalContentType::termsOfUse);
+    EXPECT_EQ(viewModel->legalContentType(), TRQRPDLegalContentType::termsAndConditions);
     viewModel->setLegalContentTypeWithLegalDocs({nullptr,
                                                  TRQRPDLegalDocInfo::initWithDictionary(doc("OTHER", "https://o")),
                                                  TRQRPDLegalDocInfo::initWithDictionary(doc(kPrivacy, "https://p"))});
     EXPECT_EQ(viewModel->legalContentType(), TRQRPDLegalContentType::both);
-    EXPECT_EQ(viewModel->legalContentURLForType(TRQRPDLegalContentType::termsOfUse), "https://t");
+    EXPECT_EQ(viewModel->legalContentURLForType(TRQRPDLegalContentType::termsAndConditions), "https://t");
     EXPECT_EQ(viewModel->legalContentURLForType(TRQRPDLegalContentType::privacyPolicy), "https://p");
     EXPECT_FALSE(viewModel->legalContentURLForType(TRQRPDLegalContentType::both));
 
-    viewModel->performLegalContentOperation(TRQRPDLegalContentType::privacyPolicy, [] {});
+    int completions = 0;
+    viewModel->performLegalContentOperation(TRQRPDLegalContentType::privacyPolicy, [&completions] { ++completions; });
     ASSERT_EQ(shownScreens(), std::vector<std::int64_t>{1});
-    EXPECT_FALSE(coordinator_->shown[0].params.has_value()) << "the legal-content view model is handed over later";
+    const auto legal = std::any_cast<std::shared_ptr<TRQRPDLegalContentVM>>(coordinator_->shown[0].params);
+    ASSERT_TRUE(legal);
+    EXPECT_EQ(legal->legalContentType(), TRQRPDLegalContentType::privacyPolicy);
+    ASSERT_TRUE(legal->url());
+    EXPECT_EQ(legal->url()->absoluteString(), "https://p");
+    legal->setFlowCoordinator(coordinator_);
+    legal->performBackAction();
+    EXPECT_EQ(completions, 1) << "leaving the document runs the sign-in's callback";
 }
 
 TEST_F(TRQRPDSignInVMTest, AcceptanceSendsTheLastTokenAndInstanceIdAndAnswersOnTheMainQueue) {

@@ -182,7 +182,7 @@ TEST_F(TRQRPDSignInVMWalletServerTest, OlderAcceptedTermsAskForAcceptanceWhichPo
     server_->setAcceptedLegalVersions("2.0", "2.1");
     const auto outcome = signIn();
     ASSERT_EQ(outcome.successes, std::vector<bool>{true});
-    EXPECT_EQ(viewModel_->legalContentType(), TRQRPDLegalContentType::termsOfUse);
+    EXPECT_EQ(viewModel_->legalContentType(), TRQRPDLegalContentType::termsAndConditions);
     EXPECT_TRUE(coordinator_->shown.empty()) << "the alert comes first";
 
     bool accepted = false;
