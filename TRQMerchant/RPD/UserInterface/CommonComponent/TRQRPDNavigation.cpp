@@ -12,9 +12,9 @@
 #include "TRQMerchant/RPD/Model/TRQRPDServiceContext.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDAbstractVC.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDStandInVC.h"
-#include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDStandInVM.h"
 #include "TRQMerchant/RPD/UserInterface/LegalContent/TRQRPDLegalContentVC.h"
 #include "TRQMerchant/RPD/UserInterface/PinOperation/TRQRPDPinOperationVC.h"
+#include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutFeatureVM.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInFeatureVM.h"
 #include "TRQMerchant/RPD/UserInterface/ThreeDS/TRQRPD3DSVerificationVC.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDUtils.h"
@@ -220,7 +220,7 @@ void TRQRPDNavigation::launchScreen(std::int64_t screen, std::any params) {
         asRoot = !viewModel || !viewModel->isPushInNavigationController();
     } else if (type == TRQRPDScreenType::recognizedCheckout) {
         if (!given.has_value()) {
-            given = TRQRPDStandInVM::init();
+            given = TRQRPDRecognizeCheckoutFeatureVM::init();
         }
         asRoot = true;
     }

@@ -17,9 +17,9 @@
 #include "TRQMerchant/RPD/Model/TRQRPDServiceContext.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDAbstractVC.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDStandInVC.h"
-#include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDStandInVM.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDTopBarVM.h"
 #include "TRQMerchant/RPD/UserInterface/LegalContent/TRQRPDLegalContentVC.h"
+#include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutFeatureVM.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInFeatureVM.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDFeatureFlags.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDUtilitiesConstants.h"
@@ -446,7 +446,7 @@ TEST_F(TRQRPDNavigationStackTest, RecognizedCheckoutIsANewRootAtOnceWithItsOwnOr
     open(0);
     navigation_->showScreen(6, {});
     EXPECT_EQ(stack(), Stack{"TRQRPDRecognizedCheckoutVC"}) << "at once, before the main queue runs";
-    EXPECT_TRUE(std::any_cast<std::shared_ptr<TRQRPDStandInVM>>(top()->viewModel()));
+    EXPECT_TRUE(std::any_cast<std::shared_ptr<TRQRPDRecognizeCheckoutFeatureVM>>(top()->viewModel()));
 
     const auto given = TRQRPDTopBarVM::init();
     navigation_->showScreen(6, given);

@@ -1,0 +1,999 @@
+#include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutVM.h"
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+#include "TRQMerchant/Analytics/TRQOmnitureManager.h"
+#include "TRQMerchant/Checkout/TRQCheckout.h"
+#include "TRQMerchant/Initialization/TRQConfiguration.h"
+#include "TRQMerchant/RPD/Constants/TRQRPDServiceConstants.h"
+#include "TRQMerchant/RPD/Model/TRQRPDAEMDetails.h"
+#include "TRQMerchant/RPD/Model/TRQRPDAmount.h"
+#include "TRQMerchant/RPD/Model/TRQRPDPairingIntegration.h"
+#include "TRQMerchant/RPD/Model/TRQRPDPaymentCardBrandInfo.h"
+#include "TRQMerchant/RPD/Model/TRQRPDServiceContext.h"
+#include "TRQMerchant/RPD/RPDService/Checkout/TRQRPDCheckoutWithPasswordRequest.h"
+#include "TRQMerchant/RPD/RPDService/Checkout/TRQRPDCheckoutWithPasswordResponse.h"
+#include "TRQMerchant/RPD/RPDService/Checkout/TRQRPDCheckoutWithTokenRequest.h"
+#include "TRQMerchant/RPD/RPDService/Checkout/TRQRPDCheckoutWithTokenResponse.h"
+#include "TRQMerchant/RPD/RPDService/LegalContent/TRQRPDLegalContentManager.h"
+#include "TRQMerchant/RPD/RPDService/SignIn/TRQRPDAgreementVersionDataInfo.h"
+#include "TRQMerchant/RPD/RPDService/SignIn/TRQRPDLegalDocInfo.h"
+#include "TRQMerchant/RPD/RPDService/SignIn/TRQRPDSignInWithPinRequest.h"
+#include "TRQMerchant/RPD/RPDService/SignIn/TRQRPDSignInWithPinResponse.h"
+#include "TRQMerchant/RPD/RPDService/SignIn/TRQRPDStepUpInfo.h"
+#include "TRQMerchant/RPD/RPDService/TRQRPDServicesProtocol.h"
+#include "TRQMerchant/RPD/Security/TRQBiometricRouter.h"
+#include "TRQMerchant/RPD/Security/TRQRPDTokenManager.h"
+#include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDFlowCoordinator.h"
+#include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDCheckoutRequestValues.h"
+#include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDLongLivedTokenEnrolment.h"
+#include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInFeatureVM.h"
+#include "TRQMerchant/RPD/Utilities/TRQRPDUtils.h"
+#include "TRQMerchant/RPD/Validation/TRQRPDFieldValidation.h"
+#include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
+#include "TRQMerchant/SupportingComponents/Persistence/TRQPaymentCardStore.h"
+#include "TRQMerchant/SupportingComponents/Utility/TRQConstants.h"
+#include "TRQMerchant/SupportingComponents/Utility/TRQUtils.h"
+#include "TRVCore/Analytics/TRVAnalyticsManager.h"
+#include "TRVCore/Logger/RemoteLog.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/URL.h"
+
+namespace {
+
+constexpr const char* kLogTag = "TRQRPDRecognizeCheckoutVM";
+
+constexpr const char* kPaymentCardDataKey = "paymentCardData";
+constexpr const char* kCardListSegueIdentifier = "CardList";
+constexpr const char* kUsePinKey = "trq_rpd_checkout_use_pin";
+constexpr const char* kUsePasswordKey = "trq_rpd_checkout_use_password";
+constexpr const char* kConfirmKey = "trq_rpd_recognize_flow_btn_confirm_text";
+constexpr const char* kConfirmFaceIdKey = "trq_rpd_recognize_flow_btn_confirm_with_faceid_text";
+constexpr const char* kConfirmTouchIdKey = "trq_rpd_recognize_flow_btn_confirm_with_touchid_text";
+constexpr const char* kInternalFailureKey = "sdk_err_internal_failure";
+constexpr std::int64_t k3DSUserWentBackCode = 10003;
+
+std::string providerText(std::string_view key) { return TRQUtils::localeProviderText(key); }
+
+bool isEmpty(const std::optional<std::string>& text) { return !text || text->empty(); }
+
+// Wallet pages are opened, and wallet addresses called, only over https.
+bool isHttpsURL(const std::optional<std::string>& text) {
+    if (isEmpty(text)) {
+        return false;
+    }
+    const auto url = platform::URL::fromString(*text);
+    if (!url || !url->host() || url->host()->empty()) {
+        return false;
+    }
+    std::string scheme = url->scheme();
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return scheme == "https";
+}
+
+std::optional<std::string> localeIdentifier(const std::optional<platform::Locale>& locale) {
+    return locale ? std::optional(locale->identifier()) : std::nullopt;
+}
+
+std::shared_ptr<TRQRPDAEMDetails> aemDetails() {
+    auto& legal = TRQRPDLegalContentManager::sharedManager();
+    auto details = std::make_shared<TRQRPDAEMDetails>();
+    details->aemPrivacyPolicyVersion = legal.privacyPolicyVersion();
+    details->aemTnCVersion = legal.termsOfUseVersion();
+    details->aemLocale = localeIdentifier(legal.legalContentLocale());
+    return details;
+}
+
+// The cart, the amount and the card of the checkout.
+template <class Details>
+std::shared_ptr<Details> transactionDetails(const TRQRPDCheckoutRequestValues& request,
+                                            const std::shared_ptr<TRQRPDPaymentCardBrandInfo>& card) {
+    auto details = std::make_shared<Details>();
+    auto amount = std::make_shared<TRQRPDAmount>();
+    details->cartId = request.cartId;
+    amount->currency = request.currencyCode;
+    amount->total = request.total;
+    details->setAmount(amount);
+    details->cardId = card ? card->cardId : std::nullopt;
+    return details;
+}
+
+}  // namespace
+
+TRQRPDRecognizeCheckoutVM::TRQRPDRecognizeCheckoutVM(std::optional<platform::Error> failure3DSError)
+    : failure3DSError_(std::move(failure3DSError)) {}
+
+std::weak_ptr<TRQRPDRecognizeCheckoutVM> TRQRPDRecognizeCheckoutVM::weakSelf() {
+    return std::static_pointer_cast<TRQRPDRecognizeCheckoutVM>(shared_from_this());
+}
+
+void TRQRPDRecognizeCheckoutVM::performDefaultInitialization() {
+    texts_.navigationTitleText = providerText("trq_rpd_authorize_charges_label");
+    texts_.buttonForgotPasswordTitleText = providerText("trq_rpd_signin_btn_forgot_password");
+    texts_.alertCancelText = providerText("trq_rpd_btn_cancel");
+    texts_.cardDeletedAlertTitleText = providerText("trq_rpd_checkout_card_deleted_error");
+    texts_.passwordPlaceholderText = providerText("trq_rpd_recognize_flow_password_placeholder");
+    texts_.buttonConfirmTitleText = providerText(kConfirmKey);
+    texts_.headingLabelText = providerText("trq_rpd_recognize_flow_text_title");
+    texts_.descriptionLabelText = providerText("trq_rpd_recognize_flow_text_description");
+    texts_.noCardAlertTitleText = providerText("trq_rpd_no_card_alert_title");
+    texts_.noCardAlertDescriptionText = providerText("trq_rpd_no_card_alert_description");
+    texts_.notAcceptedCardAlertTitleText = providerText("trq_rpd_card_not_accepted_alert_title");
+    texts_.notAcceptedCardAlertDescriptionText = providerText("trq_rpd_card_not_accepted_alert_description");
+    texts_.alertOkText = providerText("trq_rpd_no_card_alert_OK");
+    texts_.cardExpiredAlertTitleText = providerText("trq_rpd_checkout_card_expired_error");
+    texts_.segueIdentifier = kCardListSegueIdentifier;
+    texts_.expressCheckoutTitleText = providerText("trq_rpd_select_payment_expressCheckout_title");
+    texts_.expressCheckoutDescriptionText = providerText("trq_rpd_select_payment_expressCheckout_description");
+    texts_.alertYesText = providerText("trq_rpd_yes_btn_title");
+    texts_.alertNoText = providerText("trq_rpd_no_btn_title");
+    texts_.alertDeclineText = providerText("trq_rpd_terms_and_policy_decline_title");
+    texts_.alertAddCardMaxLimitTitle = providerText("trq_rpd_addcard_max_card_limit_title");
+    texts_.alertAddCardMaxLimitMessage = providerText("trq_rpd_addcard_max_card_limit_message");
+    texts_.alertErrorTitle = providerText("trq_rpd_alert_error_title");
+    texts_.okAlertButtonText = providerText("trq_rpd_btn_alert_ok");
+    texts_.expiredCardAlertTitleText = providerText("trq_rpd_checkout_card_expired_error");
+    texts_.communicationFailureErrorText = providerText("sdk_err_communication_failure");
+
+    if (!biometricHandler_) {
+        biometricHandler_ = std::make_shared<TRQBiometricRouter>();
+    }
+    biometricHandler_->setCancelTitle(isPinAuthenticationEnabled() ? TRQUtils::localizedStringForKey(kUsePinKey)
+                                                                   : providerText(kUsePasswordKey));
+    setButtonConfirmText();
+}
+
+// --- Feature questions
+
+bool TRQRPDRecognizeCheckoutVM::isBiometricsAvailable() const {
+    return biometricHandler_ && biometricHandler_->isBiometricsAvailable();
+}
+
+bool TRQRPDRecognizeCheckoutVM::isExpressCheckoutEnabledByMerchant() const {
+    return TRQRPDBaseVM::isExpressCheckoutEnabled();
+}
+
+bool TRQRPDRecognizeCheckoutVM::isTokenExpired() const {
+    const TRQRPDTokenManager manager;
+    return !manager.encryptedToken() || manager.isTokenExpired();
+}
+
+bool TRQRPDRecognizeCheckoutVM::canUseBiometric() const {
+    return isBiometricsAvailable() && !isTokenExpired() && !isExpressCheckoutEnabledByMerchant();
+}
+
+bool TRQRPDRecognizeCheckoutVM::canUsePin() const {
+    return isPinAuthenticationEnabled() && TRQRPDUtils::retrieveIsPinCreated();
+}
+
+// --- Cards
+
+std::optional<TRQRPDRecognizeCheckoutVM::Cards> TRQRPDRecognizeCheckoutVM::cardList() const {
+    const auto wallet = TRQRPDServiceContext::context().wallet();
+    if (!wallet) {
+        return std::nullopt;
+    }
+    return TRQPaymentCardStore::store().getAllCardsForWallet(wallet->walletId());
+}
+
+TRQRPDRecognizeCheckoutVM::SortedCards TRQRPDRecognizeCheckoutVM::sortCardsBasedOnValidity(
+    const std::optional<Cards>& cards) {
+    SortedCards sorted;
+    if (!cards) {
+        return sorted;
+    }
+    for (const auto& card : *cards) {
+        if (!card) {
+            continue;
+        }
+        // A card without an id cannot be named in a checkout; one without a
+        // brand cannot be accepted. Both are listed, not offered.
+        const auto& code = card->networkDetails ? card->networkDetails->code : std::nullopt;
+        const bool valid = !card->expired && code && TRQRPDUtils::isCardAccepted(*code) && !isEmpty(card->cardId);
+        (valid ? sorted.valid : sorted.invalid).push_back(card);
+    }
+    return sorted;
+}
+
+void TRQRPDRecognizeCheckoutVM::fetchCards() {
+    auto sorted = sortCardsBasedOnValidity(cardList());
+    validCards_ = std::move(sorted.valid);
+    invalidCards_ = std::move(sorted.invalid);
+    selectedCard_.reset();
+    const auto preferred =
+        std::find_if(validCards_.begin(), validCards_.end(), [](const auto& card) { return card->isPreferred; });
+    if (preferred != validCards_.end()) {
+        auto card = *preferred;
+        validCards_.erase(preferred);
+        validCards_.insert(validCards_.begin(), card);
+        selectedCard_ = std::move(card);
+    } else if (!validCards_.empty()) {
+        selectedCard_ = validCards_.front();
+    }
+}
+
+bool TRQRPDRecognizeCheckoutVM::isValidPassword(
+    const std::optional<std::string>& password,
+    const std::shared_ptr<const TRQRPDWalletResponsePasswordPolicyModel>& policy,
+    std::optional<std::string>& validationErrMessage) {
+    return TRQRPDFieldValidation::isValidPassword(password, policy, validationErrMessage);
+}
+
+std::optional<platform::Error> TRQRPDRecognizeCheckoutVM::retrieve3DSfailureError() const {
+    if (failure3DSError_ && failure3DSError_->code() != k3DSUserWentBackCode) {
+        return failure3DSError_;
+    }
+    return std::nullopt;
+}
+
+// --- Authentication
+
+void TRQRPDRecognizeCheckoutVM::setButtonConfirmText() {
+    if (canUseBiometric()) {
+        switch (biometricHandler_->biometricsType()) {
+            case TRQBiometryType::Face:
+                texts_.buttonConfirmTitleText = TRQUtils::localizedStringForKey(kConfirmFaceIdKey);
+                imageAssetName_ = "faceid";
+                return;
+            case TRQBiometryType::Fingerprint:
+                texts_.buttonConfirmTitleText = TRQUtils::localizedStringForKey(kConfirmTouchIdKey);
+                imageAssetName_ = "touchid";
+                return;
+            default:
+                texts_.buttonConfirmTitleText = TRQUtils::localizedStringForKey(kConfirmKey);
+                imageAssetName_ = "pin";
+                return;
+        }
+    }
+    imageAssetName_ = canUsePin() ? std::optional<std::string>("pin") : std::nullopt;
+    texts_.buttonConfirmTitleText = TRQUtils::localizedStringForKey(kConfirmKey);
+}
+
+void TRQRPDRecognizeCheckoutVM::performBiometricsAuthentication(BiometricsAuthenticationCompletion completion) {
+    const TRQRPDTokenManager manager;
+    const bool thresholdCrossed = manager.isTokenThresholdLimitCrossed();
+    if (!isBiometricsAvailable() || !completion) {
+        return;
+    }
+    platform::DispatchQueue::global()->async([handler = biometricHandler_, token = manager.encryptedToken(),
+                                              thresholdCrossed, completion = std::move(completion)] {
+        if (!token) {
+            completion(false, std::nullopt);
+            return;
+        }
+        handler->decryptLongLivedToken(token, [thresholdCrossed, completion](std::optional<std::string> decrypted,
+                                                                             std::optional<platform::Error> error) {
+            if (error || !decrypted) {
+                completion(false, std::nullopt);
+                return;
+            }
+            completion(thresholdCrossed, std::move(decrypted));
+        });
+    });
+}
+
+void TRQRPDRecognizeCheckoutVM::performBiometricCheckoutWithTokenRenewal(const std::optional<std::string>&,
+                                                                         RenewalCallback callBack) {
+    TRQRPDLongLivedTokenEnrolment::generateKeyPair(biometricHandler_, [&](std::optional<std::string> publicKey) {
+        if (!callBack) {
+            return;
+        }
+        if (publicKey) {
+            callBack(std::move(publicKey), nullptr);
+        } else {
+            callBack(std::nullopt, fallbackToCheckoutWithPin_);
+        }
+    });
+}
+
+void TRQRPDRecognizeCheckoutVM::performBiometricsEnrollment(PublicKeyCompletion completion) {
+    TRQRPDLongLivedTokenEnrolment::generateKeyPair(biometricHandler_, [&](std::optional<std::string> publicKey) {
+        if (completion) {
+            completion(std::move(publicKey));
+        }
+    });
+}
+
+// --- Screens opened from here
+
+void TRQRPDRecognizeCheckoutVM::launchPinAuthenticationWithCheckout(bool isCheckout, LegalFlagCallback successHandler) {
+    isCheckout_ = isCheckout;
+    signInWithPinSuccessBlock_ = std::move(successHandler);
+    PinHandOver pin;
+    pin.isCheckout = isCheckout;
+    if (isBiometricsAvailable() && isCheckout && !isTokenExpired() && !isExpressCheckoutEnabledByMerchant()) {
+        pin.biometricsType = biometricHandler_->biometricsType();
+    }
+    pinHandOver_ = pin;
+    // The PIN screen's view model is made by that screen's step; its
+    // actions come back through handlePinOperationAction().
+    if (const auto& coordinator = flowCoordinator()) {
+        coordinator->showScreen(static_cast<std::int64_t>(TRQRPDScreenType::pin), {});
+    }
+}
+
+void TRQRPDRecognizeCheckoutVM::handlePinOperationAction(const std::optional<std::string>& pin, PinAction action) {
+    switch (action) {
+        case PinAction::pinEntered:
+            if (isCheckout_) {
+                if (checkoutWithPin_) {
+                    checkoutWithPin_(pin.value_or(""));
+                }
+            } else {
+                performSignInWithPin(pin.value_or(""));
+            }
+            return;
+        case PinAction::usePassword:
+            if (isCheckout_) {
+                performBackAction();
+                if (fallbackToCheckoutWithPassword_) {
+                    fallbackToCheckoutWithPassword_();
+                }
+            } else {
+                launchSignWithSignInFlowType(TRQRPDSignInFlowType::signInToAddCard,
+                                             !TRQRPDUtils::retrieveIsPinCreated());
+            }
+            return;
+        case PinAction::resetPin:
+            launchSignWithSignInFlowType(
+                isCheckout_ ? TRQRPDSignInFlowType::returningUserWithoutPin : TRQRPDSignInFlowType::signInToAddCard,
+                true);
+            return;
+        case PinAction::biometricKey:
+            performBackAction();
+            if (checkoutWithBiomatric_) {
+                checkoutWithBiomatric_();
+            }
+            return;
+    }
+    RemoteWarnLog(kLogTag, "pinAction",
+                  "unknown PIN screen action " + std::to_string(static_cast<std::int64_t>(action)));
+}
+
+void TRQRPDRecognizeCheckoutVM::setBiomatricType() {
+    if (!isCheckout_ || !pinHandOver_) {
+        return;
+    }
+    pinHandOver_->biometricsType = isBiometricsAvailable() && !isTokenExpired() && !isExpressCheckoutEnabledByMerchant()
+                                       ? biometricHandler_->biometricsType()
+                                       : TRQBiometryType::None;
+    platform::NotificationCenter::defaultCenter().post(
+        kTRQRPDBiomatricStatusChangedNotification, nullptr,
+        {{kTRQRPDBiomatricTypeKey, static_cast<std::int64_t>(pinHandOver_->biometricsType)}});
+}
+
+void TRQRPDRecognizeCheckoutVM::launchSignWithSignInFlowType(TRQRPDSignInFlowType flowType, bool shouldCreatePin) {
+    auto signIn = TRQRPDSignInFeatureVM::initWithSignInFlowType(flowType, nullptr, shouldCreatePin);
+    signIn->setIsPushInNavigationController(true);
+    if (const auto& coordinator = flowCoordinator()) {
+        coordinator->showScreen(static_cast<std::int64_t>(TRQRPDScreenType::signIn), std::move(signIn));
+    }
+}
+
+void TRQRPDRecognizeCheckoutVM::launchForgotPasswordFlow() {
+    TRVAnalyticsManager::sharedManager().trackStateWithDictionary(TRQOmnitureManager::sharedManager().forgotPassword());
+    const auto endPoints = TRQRPDServiceContext::context().walletServerEndPoints();
+    const auto url = endPoints ? endPoints->forgotPasswordUrl() : std::nullopt;
+    if (!isHttpsURL(url)) {
+        RemoteWarnLog(kLogTag, "forgotPassword", "no https forgotten-password page; nothing opened");
+        return;
+    }
+    if (const auto& coordinator = flowCoordinator()) {
+        coordinator->showScreen(static_cast<std::int64_t>(TRQRPDScreenType::systemBrowser),
+                                std::make_shared<std::string>(*url));
+    }
+}
+
+// --- Requests
+
+std::shared_ptr<TRQRPDCheckoutWithPasswordRequest> TRQRPDRecognizeCheckoutVM::setupTRQRPDCheckoutRequest(
+    const std::optional<std::string>& password, const std::optional<std::string>& pin,
+    const std::optional<std::string>& publicKey, const std::optional<std::string>& longLivedToken,
+    bool isExpressPairing) const {
+    const auto context = TRQRPDServiceContext::context().snapshot();
+    const auto request = TRQRPDCheckoutRequestValues::read();
+    auto checkout = std::make_shared<TRQRPDCheckoutWithPasswordRequest>();
+    checkout->walletId = context.wallet ? std::optional(context.wallet->walletId()) : std::nullopt;
+    checkout->merchantAppInstanceId = context.merchantInstanceId;
+    checkout->merchantCheckoutIdentifier = context.merchantCheckoutId;
+    checkout->termsAndConditionsAccepted = context.isTermsAndConditionsAccepted;
+    checkout->preferredLanguage = localeIdentifier(context.preferredLocale);
+    checkout->extensionPoint = nlohmann::json::object();
+    checkout->setTransactionDetails(
+        transactionDetails<TRQRPDCheckoutWithPasswordTransactionDetails>(request, selectedCard_));
+    checkout->merchantName = context.merchantName;
+    checkout->merchantCountryCode = context.merchantCountryCode;
+    checkout->currencyNumber = request.currencyNumber;
+    checkout->supress3ds = request.suppress3DS;
+    checkout->setAemDetails(aemDetails());
+    if (publicKey) {
+        checkout->publicKey = publicKey;
+    }
+    if (longLivedToken) {
+        checkout->longLivedToken = longLivedToken;
+    } else if (pin) {
+        checkout->pin = pin;
+    } else {
+        checkout->password = password.value_or("");
+    }
+    const bool express = isExpressCheckoutEnabled();
+    checkout->expressCheckoutEnabled = express && isExpressPairing;
+    if (express) {
+        checkout->setPairingIntegrationModel(std::make_shared<TRQRPDPairingIntegration>());
+    }
+    return checkout;
+}
+
+std::shared_ptr<TRQRPDCheckoutWithTokenRequest> TRQRPDRecognizeCheckoutVM::setupTRQRPDCheckoutWithTokenRequest() const {
+    const auto context = TRQRPDServiceContext::context().snapshot();
+    const auto request = TRQRPDCheckoutRequestValues::read();
+    auto checkout = std::make_shared<TRQRPDCheckoutWithTokenRequest>();
+    checkout->merchantAppInstanceId = context.merchantInstanceId;
+    checkout->merchantCheckoutIdentifier = context.merchantCheckoutId;
+    checkout->walletId = context.wallet ? std::optional(context.wallet->walletId()) : std::nullopt;
+    checkout->preferredLanguage = localeIdentifier(context.preferredLocale);
+    checkout->merchantCountryCode = context.merchantCountryCode;
+    checkout->merchantName = context.merchantName;
+    checkout->currencyNumber = request.currencyNumber;
+    checkout->supress3ds = request.suppress3DS;
+    checkout->secureToken = secureToken_;
+    checkout->setTransactionDetails(
+        transactionDetails<TRQRPDCheckoutWithTokenTransactionDetails>(request, selectedCard_));
+    checkout->expressCheckoutEnabled = false;
+    return checkout;
+}
+
+std::shared_ptr<TRQRPDSignInWithPinRequest> TRQRPDRecognizeCheckoutVM::setupTRQRPDSignInWithPinRequest(
+    const std::string& pin) const {
+    const auto context = TRQRPDServiceContext::context().snapshot();
+    auto signIn = std::make_shared<TRQRPDSignInWithPinRequest>();
+    signIn->setAemDetails(aemDetails());
+    signIn->termsAndConditionsAccepted = context.isTermsAndConditionsAccepted;
+    signIn->pin = pin;
+    signIn->merchantCheckoutIdentifier = context.merchantCheckoutId;
+    signIn->preferredLanguage = localeIdentifier(context.preferredLocale);
+    signIn->merchantAppInstanceId = context.merchantInstanceId;
+    signIn->walletId = context.wallet ? std::optional(context.wallet->walletId()) : std::nullopt;
+    return signIn;
+}
+
+// --- Checkout with password
+
+bool TRQRPDRecognizeCheckoutVM::beginCheckout(const char* operation) {
+    if (checkoutRunning_) {
+        // A second confirmation would be a second charge.
+        RemoteWarnLog(kLogTag, operation, "a checkout is already running; this one is ignored");
+        return false;
+    }
+    checkoutRunning_ = true;
+    return true;
+}
+
+void TRQRPDRecognizeCheckoutVM::performCheckoutWithPassword(const std::optional<std::string>& password,
+                                                            const std::optional<std::string>& pin,
+                                                            const std::optional<std::string>& publicKey,
+                                                            const std::optional<std::string>& longLivedToken,
+                                                            bool isExpressPairing, LegalFlagCallback success,
+                                                            CheckoutFailure failure) {
+    if (!beginCheckout("checkoutWithPassword")) {
+        return;
+    }
+    keyPairSentThisConfirmation_ = publicKey.has_value();
+    const bool pinGiven = !longLivedToken && pin;
+    const auto weak = weakSelf();
+    sendCheckoutWithPassword(
+        password, pin, publicKey, longLivedToken, isExpressPairing,
+        [weak, success = std::move(success), failure](std::shared_ptr<const TRQRPDCheckoutWithPasswordResponse> reply) {
+            if (const auto self = weak.lock()) {
+                self->handleCheckourWithPasswordResponse(reply, success, failure);
+            }
+        },
+        [weak, pinGiven, failure](const TRVServiceError& error) {
+            if (const auto self = weak.lock()) {
+                self->handleCheckoutWithPasswordFailure(error, pinGiven, failure);
+            }
+        });
+}
+
+void TRQRPDRecognizeCheckoutVM::sendCheckoutWithPassword(
+    const std::optional<std::string>& password, const std::optional<std::string>& pin,
+    const std::optional<std::string>& publicKey, const std::optional<std::string>& longLivedToken,
+    bool isExpressPairing, std::function<void(std::shared_ptr<const TRQRPDCheckoutWithPasswordResponse>)> success,
+    ServiceFailure failure) {
+    const auto services = serviceCoordinator();
+    if (!services) {
+        checkoutRunning_ = false;
+        return;
+    }
+    services->checkoutWithPassword(
+        setupTRQRPDCheckoutRequest(password, pin, publicKey, longLivedToken, isExpressPairing),
+        [success = std::move(success)](std::shared_ptr<const TRQRPDCheckoutWithPasswordResponse> reply) {
+            platform::dispatchAsyncMain([success, reply = std::move(reply)] { success(reply); });
+        },
+        [failure = std::move(failure)](const TRVServiceError& error) {
+            platform::dispatchAsyncMain([failure, error] { failure(error); });
+        });
+}
+
+void TRQRPDRecognizeCheckoutVM::handleCheckoutWithPasswordFailure(const TRVServiceError& error, bool pinGiven,
+                                                                  CheckoutFailure failure) {
+    TRVAnalyticsManager::sharedManager().trackStateWithDictionary(
+        TRQOmnitureManager::sharedManager().checkoutInitiated(false, error.message));
+    const bool cardFailure =
+        error.code == kRPDCardExpiredErrorReasonCode || error.code == kRPDCardDeletedErrorReasonCode;
+    if (cardFailure) {
+        handleAdditionalDataForExpiredAndDeletedCard(error.additionalData);
+    }
+    if (pinGiven) {
+        checkoutRunning_ = false;
+        if (signInPINFailureBlock_) {
+            signInPINFailureBlock_(error);
+        }
+        return;
+    }
+    auto code = handleFailuerCheckoutWithPassword(error);
+    if (!longLivedTokenAlreadExpired_) {
+        checkoutRunning_ = false;
+        if (failure) {
+            failure(error.message, std::move(code));
+        }
+        return;
+    }
+    // The token the wallet no longer takes goes too, so the next PIN or
+    // password checkout enrols again; the screen hears of the failure once
+    // it is gone.
+    TRQRPDLongLivedTokenEnrolment::deleteLongLivedToken(
+        [weak = weakSelf(), message = error.message, failure = std::move(failure)] {
+            const auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            self->checkoutRunning_ = false;
+            if (failure) {
+                failure(message, std::nullopt);
+            }
+        });
+}
+
+std::optional<std::string> TRQRPDRecognizeCheckoutVM::handleFailuerCheckoutWithPassword(const TRVServiceError& error) {
+    longLivedTokenAlreadExpired_ = false;
+    cardExpiredOrDeleted_ = false;
+    if (error.code == kRPDCardExpiredErrorReasonCode || error.code == kRPDCardDeletedErrorReasonCode) {
+        cardExpiredOrDeleted_ = true;
+        return error.code;
+    }
+    if (error.code == kTRQRPDServiceLongLivedTokenAlreadyExpired) {
+        longLivedTokenAlreadExpired_ = true;
+    }
+    return std::nullopt;
+}
+
+void TRQRPDRecognizeCheckoutVM::handleAdditionalDataForExpiredAndDeletedCard(const nlohmann::json& additionalData) {
+    if (!additionalData.is_object()) {
+        return;
+    }
+    const auto found = additionalData.find(kPaymentCardDataKey);
+    if (found == additionalData.end() || !found->is_array() || found->empty()) {
+        return;
+    }
+    Cards cards;
+    for (const auto& entry : *found) {
+        if (entry.is_object()) {
+            cards.push_back(TRQRPDPaymentCardBrandInfo::initWithDictionary(entry));
+        }
+    }
+    if (cards.empty()) {
+        // Nothing readable: the stored cards stay.
+        RemoteWarnLog(kLogTag, "cardFailure", "the wallet's card list holds no card; the stored cards stay");
+        return;
+    }
+    TRQRPDUtils::storePaymentCards(cards);
+}
+
+std::string TRQRPDRecognizeCheckoutVM::alertTitleWithErrorCode(const std::optional<std::string>& code) const {
+    return code == kRPDCardExpiredErrorReasonCode ? texts_.cardExpiredAlertTitleText : texts_.cardDeletedAlertTitleText;
+}
+
+// --- Checkout reply
+
+void TRQRPDRecognizeCheckoutVM::handleCheckourWithPasswordResponse(
+    const std::shared_ptr<const TRQRPDCheckoutWithPasswordResponse>& given, LegalFlagCallback success,
+    CheckoutFailure failure) {
+    const auto reply = given ? given : std::make_shared<const TRQRPDCheckoutWithPasswordResponse>();
+    secureToken_ = reply->secureToken;
+    TRQRPDLongLivedTokenEnrolment::saveLongLivedToken(
+        reply->rpdBiometricResponse, biometricHandler_, keyPairSentThisConfirmation_,
+        [weak = weakSelf(), reply, success = std::move(success), failure = std::move(failure)] {
+            if (const auto self = weak.lock()) {
+                self->continueCheckoutAfterTokenSave(reply, success, failure);
+            }
+        });
+}
+
+void TRQRPDRecognizeCheckoutVM::continueCheckoutAfterTokenSave(
+    const std::shared_ptr<const TRQRPDCheckoutWithPasswordResponse>& reply, const LegalFlagCallback& success,
+    const CheckoutFailure& failure) {
+    const auto& agreement = reply->agreementVersionData;
+    if (agreement && agreement->isVersionCheckPerformed) {
+        if (reply->legalDoc && !reply->legalDoc->empty()) {
+            setLegalContentTypeWithLegalDocs(reply->legalDoc);
+            finishCheckout(success, true);
+        } else {
+            handOffCheckout(reply, success, failure);
+        }
+        return;
+    }
+    const auto weak = weakSelf();
+    storeLocaleAndCheckTnCAccepanceRequired(
+        agreement, reply->legalDoc,
+        [weak, reply, success, failure](bool required) {
+            const auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            if (required) {
+                self->finishCheckout(success, true);
+            } else {
+                self->handOffCheckout(reply, success, failure);
+            }
+        },
+        [weak, reply, success, failure] {
+            const auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            if (isEmpty(reply->transactionId)) {
+                self->checkoutRunning_ = false;
+                self->handleVersionFetchFailure();
+                return;
+            }
+            // The wallet completed the payment, so the merchant must hear of
+            // it: only the legal prompt is skipped.
+            RemoteWarnLog(kLogTag, "legalCheck",
+                          "legal versions unavailable after a completed checkout; handed on without the legal prompt");
+            self->handOffCheckout(reply, success, failure);
+        });
+}
+
+void TRQRPDRecognizeCheckoutVM::finishCheckout(const LegalFlagCallback& success, bool legalAcceptanceRequired) {
+    checkoutRunning_ = false;
+    if (success) {
+        success(legalAcceptanceRequired);
+    }
+}
+
+void TRQRPDRecognizeCheckoutVM::handOffCheckout(const std::shared_ptr<const TRQRPDCheckoutWithPasswordResponse>& reply,
+                                                const LegalFlagCallback& success, const CheckoutFailure& failure) {
+    if (handleCheckoutStepupResponseUrl(reply->stepUpUrl, reply->dictionaryRepresentation())) {
+        finishCheckout(success, false);
+        return;
+    }
+    checkoutRunning_ = false;
+    if (failure) {
+        failure(unusableStepUpMessage(), std::nullopt);
+    }
+}
+
+void TRQRPDRecognizeCheckoutVM::setLegalContentTypeWithLegalDocs(const std::optional<LegalDocs>& docs) {
+    if (docs) {
+        for (const auto& doc : *docs) {
+            if (!doc) {
+                continue;
+            }
+            if (doc->type == kTRQRPDLegalContentTermsOfService) {
+                legalContentType_ = LegalContentType::termsOfService;
+                urlTermsOfService_ = doc->url;
+            } else if (doc->type == kTRQRPDLegalContentPrivacyPolicy) {
+                legalContentType_ = LegalContentType::privacyPolicy;
+                urlPrivacyPolicy_ = doc->url;
+            }
+        }
+    }
+    if (urlTermsOfService_ && urlPrivacyPolicy_) {
+        legalContentType_ = LegalContentType::both;
+    }
+}
+
+void TRQRPDRecognizeCheckoutVM::storeLocaleAndCheckTnCAccepanceRequired(
+    const std::shared_ptr<const TRQRPDAgreementVersionDataInfo>& agreement, const std::optional<LegalDocs>& legalDocs,
+    std::function<void(bool required)> completion, std::function<void()> fetchFailed) {
+    setLegalContentTypeWithLegalDocs(legalDocs.value_or(LegalDocs{}));
+    std::optional<platform::Locale> locale;
+    const auto language = agreement ? agreement->userPrefferedLanguage : std::nullopt;
+    if (!isEmpty(language)) {
+        locale = platform::Locale(*language);
+        TRQRPDUtils::persistUserRegisteredLocale(locale);
+    } else {
+        // No language from the wallet: the one registered earlier stays and
+        // the versions are fetched for it (else the merchant's locale).
+        locale = TRQRPDUtils::retrieveUserRegisteredLocale();
+        if (!locale) {
+            const auto configuration = TRQMerchantSDKContext::context().configuration();
+            locale = configuration ? configuration->locale() : std::nullopt;
+        }
+    }
+    const auto acceptedTnC = agreement ? agreement->userAcceptedVersionTNC : std::nullopt;
+    const auto acceptedPrivacy = agreement ? agreement->userAcceptedVersionPrivacyPolicy : std::nullopt;
+    TRQRPDLegalContentManager::fetchAEMVersionForLocale(
+        locale.value_or(platform::Locale("")), true,
+        [weak = weakSelf(), acceptedTnC, acceptedPrivacy, completion = std::move(completion),
+         fetchFailed = std::move(fetchFailed)](bool success, std::optional<platform::Error> error) {
+            const auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            if (!success || error) {
+                fetchFailed();
+                return;
+            }
+            const bool termsRequired =
+                TRQRPDLegalContentManager::tncAcceptanceRequiredVersion(acceptedTnC.value_or(""));
+            const bool privacyRequired =
+                TRQRPDLegalContentManager::ppAcceptanceRequiredVersion(acceptedPrivacy.value_or(""));
+            if (termsRequired) {
+                self->legalContentType_ = privacyRequired ? LegalContentType::both : LegalContentType::termsOfService;
+                completion(true);
+                return;
+            }
+            if (privacyRequired) {
+                self->legalContentType_ = LegalContentType::privacyPolicy;
+            }
+            completion(privacyRequired);
+        });
+}
+
+void TRQRPDRecognizeCheckoutVM::handleVersionFetchFailure() {
+    secureToken_.reset();
+    otpLength_.reset();
+    // The PIN screen's error handler (clearing the entered PIN) comes with
+    // that screen's view model.
+    if (fetchAEMVersionFailureBlock_) {
+        fetchAEMVersionFailureBlock_();
+    }
+}
+
+bool TRQRPDRecognizeCheckoutVM::handleCheckoutStepupResponseUrl(const std::optional<std::string>& stepUpUrl,
+                                                                const nlohmann::json& responseParameters) {
+    if (isEmpty(stepUpUrl)) {
+        handleSuccessfulCheckoutResponse(responseParameters);
+        return true;
+    }
+    if (!isHttpsURL(stepUpUrl)) {
+        RemoteErrorLog(kLogTag, "stepUp", "the 3-D Secure page is not an https page; the checkout stops here");
+        return false;
+    }
+    process3DSVerificationWithUrl(*stepUpUrl, responseParameters);
+    return true;
+}
+
+std::string TRQRPDRecognizeCheckoutVM::unusableStepUpMessage() const {
+    return TRQUtils::localizedStringForKey(kInternalFailureKey);
+}
+
+TRVServiceError TRQRPDRecognizeCheckoutVM::unusableStepUpError() const {
+    TRVServiceError error;
+    error.code = kTRQRPDServiceInternalError;
+    error.type = TRVServiceErrorType::TRVServiceErrorTypeConnectivity;
+    error.message = unusableStepUpMessage();
+    return error;
+}
+
+void TRQRPDRecognizeCheckoutVM::process3DSVerificationWithUrl(const std::string& url,
+                                                              const nlohmann::json& responseParameters) {
+    threeDSHandOver_ = ThreeDSHandOver{url, 0, responseParameters};
+    // The 3-D Secure view model is made by that screen's step; its result
+    // comes back through handle3DSVerificationResult().
+    if (const auto& coordinator = flowCoordinator()) {
+        coordinator->showScreen(static_cast<std::int64_t>(TRQRPDScreenType::threeDSVerification), {});
+    }
+}
+
+void TRQRPDRecognizeCheckoutVM::handle3DSVerificationResult(const std::optional<platform::Error>& error) {
+    if (!threeDSHandOver_) {
+        RemoteWarnLog(kLogTag, "3DSResult", "no 3-D Secure verification is running; the result is dropped");
+        return;
+    }
+    const auto parameters = std::move(threeDSHandOver_->responseParameters);
+    threeDSHandOver_.reset();
+    if (error) {
+        failure3DSError_ = error;
+        if (const auto& coordinator = flowCoordinator()) {
+            coordinator->popToRootViewController();
+        }
+        return;
+    }
+    handleSuccessfulCheckoutResponse(parameters);
+}
+
+void TRQRPDRecognizeCheckoutVM::handleSuccessfulCheckoutResponse(const nlohmann::json& responseParameters) {
+    const auto checkout = TRQMerchantSDKContext::context().checkout();
+    if (!checkout) {
+        RemoteErrorLog(kLogTag, "handOff", "no current checkout to hand the reply to");
+        return;
+    }
+    checkout->handleCheckoutResponse(nullptr,
+                                     responseParameters.is_object() ? responseParameters : nlohmann::json::object());
+}
+
+// --- Legal terms and the token checkout
+
+void TRQRPDRecognizeCheckoutVM::performUpdateTnC(std::function<void()> success, ServiceFailure failure) {
+    const auto weak = weakSelf();
+    TRQRPDLegalContentManager::updateTnCWithSecureToken(
+        secureToken_, TRQRPDServiceContext::context().merchantInstanceId(),
+        [weak, success = std::move(success)] {
+            if (weak.lock() && success) {
+                success();
+            }
+        },
+        [weak, failure = std::move(failure)](const TRVServiceError& error) {
+            if (weak.lock() && failure) {
+                failure(error);
+            }
+        });
+}
+
+void TRQRPDRecognizeCheckoutVM::performCheckoutWithTokenWithSuccess(std::function<void()> success,
+                                                                    OptionalServiceFailure failure) {
+    const auto services = serviceCoordinator();
+    if (!services || !beginCheckout("checkoutWithToken")) {
+        return;
+    }
+    const auto weak = weakSelf();
+    services->checkoutWithToken(
+        setupTRQRPDCheckoutWithTokenRequest(),
+        [weak, success, failure](std::shared_ptr<const TRQRPDCheckoutWithTokenResponse> reply) {
+            platform::dispatchAsyncMain([weak, success, failure, reply] {
+                const auto self = weak.lock();
+                if (!self) {
+                    return;
+                }
+                TRQRPDLongLivedTokenEnrolment::saveLongLivedToken(
+                    reply ? reply->rpdBiometricResponse : nullptr, self->biometricHandler_,
+                    self->keyPairSentThisConfirmation_, [weak, success, failure, reply] {
+                        const auto vm = weak.lock();
+                        if (!vm) {
+                            return;
+                        }
+                        const bool handedOn = vm->handleCheckoutStepupResponseUrl(
+                            reply ? reply->stepUpUrl : std::nullopt,
+                            reply ? reply->dictionaryRepresentation() : nlohmann::json::object());
+                        vm->checkoutRunning_ = false;
+                        if (handedOn) {
+                            if (success) {
+                                success();
+                            }
+                        } else if (failure) {
+                            failure(vm->unusableStepUpError());
+                        }
+                    });
+            });
+        },
+        [weak, failure](const TRVServiceError& error) {
+            platform::dispatchAsyncMain([weak, failure, error] {
+                const auto self = weak.lock();
+                if (!self) {
+                    return;
+                }
+                self->checkoutRunning_ = false;
+                if (failure) {
+                    failure(error);
+                }
+            });
+        });
+}
+
+void TRQRPDRecognizeCheckoutVM::performLegalContentOperation(LegalContentType type,
+                                                             std::function<void()> completionHandler) {
+    std::optional<std::string> url;
+    if (type == LegalContentType::termsOfService) {
+        url = urlTermsOfService_;
+    } else if (type == LegalContentType::privacyPolicy) {
+        url = urlPrivacyPolicy_;
+    }
+    if (url && !isHttpsURL(url)) {
+        RemoteWarnLog(kLogTag, "legalDocument", "the legal document is not an https page; nothing opened");
+        if (completionHandler) {
+            completionHandler();
+        }
+        return;
+    }
+    legalHandOver_ = LegalContentHandOver{url, type, std::move(completionHandler)};
+    // The legal-content view model is made by that screen's step.
+    if (const auto& coordinator = flowCoordinator()) {
+        coordinator->showScreen(static_cast<std::int64_t>(TRQRPDScreenType::legalContent), {});
+    }
+}
+
+// --- Sign-in with PIN before adding a card
+
+void TRQRPDRecognizeCheckoutVM::performSignInWithPin(const std::string& pin) {
+    const auto services = serviceCoordinator();
+    if (!services) {
+        return;
+    }
+    const auto weak = weakSelf();
+    services->signInWithPin(
+        setupTRQRPDSignInWithPinRequest(pin),
+        [weak](std::shared_ptr<const TRQRPDSignInWithPinResponse> reply) {
+            platform::dispatchAsyncMain([weak, reply] {
+                if (const auto self = weak.lock()) {
+                    self->handleSignInWithPinResponse(reply);
+                }
+            });
+        },
+        [weak](const TRVServiceError& error) {
+            platform::dispatchAsyncMain([weak, error] {
+                const auto self = weak.lock();
+                if (self && self->signInPINFailureBlock_) {
+                    self->signInPINFailureBlock_(error);
+                }
+            });
+        });
+}
+
+void TRQRPDRecognizeCheckoutVM::handleSignInWithPinResponse(
+    const std::shared_ptr<const TRQRPDSignInWithPinResponse>& reply) {
+    if (!reply) {
+        return;
+    }
+    // The service layer calls these endpoints only over https.
+    if (const auto wallet = TRQRPDServiceContext::context().wallet()) {
+        wallet->setWalletServerEndPoints(reply->walletServerEndpoints);
+    }
+    secureToken_ = reply->secureToken;
+    otpLength_ = reply->stepUp ? reply->stepUp->length : std::nullopt;
+    const auto report = [weak = weakSelf()](bool required) {
+        const auto self = weak.lock();
+        if (self && self->signInWithPinSuccessBlock_) {
+            self->signInWithPinSuccessBlock_(required);
+        }
+    };
+    const auto& agreement = reply->agreementVersionData;
+    if (agreement && agreement->isVersionCheckPerformed) {
+        if (reply->legalDoc && !reply->legalDoc->empty()) {
+            setLegalContentTypeWithLegalDocs(reply->legalDoc);
+            report(true);
+        } else {
+            showOTPScreen();
+            report(false);
+        }
+        return;
+    }
+    storeLocaleAndCheckTnCAccepanceRequired(
+        agreement, reply->legalDoc,
+        [weak = weakSelf(), report](bool required) {
+            const auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            if (!required) {
+                self->showOTPScreen();
+            }
+            report(required);
+        },
+        [weak = weakSelf()] {
+            if (const auto self = weak.lock()) {
+                self->handleVersionFetchFailure();
+            }
+        });
+}
+
+void TRQRPDRecognizeCheckoutVM::showOTPScreen() {
+    OneTimePasscodeHandOver handOver;
+    handOver.signInFlowType = TRQRPDSignInFlowType::signInToAddCard;
+    handOver.secureToken = secureToken_;
+    handOver.merchantInstanceId = TRQRPDServiceContext::context().merchantInstanceId();
+    handOver.isEmail = false;
+    handOver.otpLength = TRQRPDLongLivedTokenEnrolment::integerValue(otpLength_);
+    handOver.shouldCreatePin = !TRQRPDUtils::retrieveIsPinCreated();
+    otpHandOver_ = std::move(handOver);
+    // The one-time passcode view model is made by that screen's step.
+    if (const auto& coordinator = flowCoordinator()) {
+        coordinator->showScreen(static_cast<std::int64_t>(TRQRPDScreenType::oneTimePasscode), {});
+    }
+}
