@@ -15,6 +15,9 @@
 #include "TRQMerchant/Checkout/TRQCheckout.h"
 #include "TRQMerchant/RPD/Model/TRQRPDServiceContext.h"
 #include "TRQMerchant/RPD/RPDService/LegalContent/TRQRPDLegalContentManager.h"
+#include "TRQMerchant/RPD/RPDService/OTP/TRQRPDSendOTPRequest.h"
+#include "TRQMerchant/RPD/RPDService/OTP/TRQRPDSendOTPResponse.h"
+#include "TRQMerchant/RPD/RPDService/TRQRPDServices.h"
 #include "TRQMerchant/RPD/Security/TRQRPDTokenManager.h"
 #include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutFeatureVM.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDFeatureFlags.h"
@@ -139,6 +142,16 @@ TEST_F(TRQRPDRecognizeCheckoutWalletServerTest, APasswordCheckoutEnrolsAndTheNex
     EXPECT_EQ((*paid->body)["longLivedToken"], **token);
     EXPECT_FALSE(paid->body->contains("password"));
     EXPECT_EQ(delegate_->finished.size(), 2u);
+
+    // The remote log heard of both checkouts, of no credential or key.
+    const auto events = trace.events();
+    EXPECT_FALSE(events.empty());
+    for (const auto& event : events) {
+        const std::string text = event.information.dump();
+        for (const std::string& secret : {std::string("Secret#123"), *publicKey, **token}) {
+            EXPECT_EQ(text.find(secret), std::string::npos) << text;
+        }
+    }
 }
 
 TEST_F(TRQRPDRecognizeCheckoutWalletServerTest, ATokenTheServerNoLongerTakesIsDeletedSoTheNextCheckoutEnrols) {
@@ -157,6 +170,38 @@ TEST_F(TRQRPDRecognizeCheckoutWalletServerTest, ATokenTheServerNoLongerTakesIsDe
     EXPECT_FALSE(TRQRPDTokenManager().encryptedToken()) << "deleted before the failure was reported";
     EXPECT_TRUE(TRQRPDRecognizeCheckoutFeatureVM::init()->isTokenExpired());
     EXPECT_TRUE(delegate_->finished.empty());
+}
+
+// A sign-in with PIN whose reply names passcode addresses that are not
+// https: the passcode screen gets its values, and its send goes nowhere.
+TEST_F(TRQRPDRecognizeCheckoutWalletServerTest, PasscodeAddressesThatAreNotHttpsAreNeverCalled) {
+    wallet_->setRegisteredPin("2468");
+    auto endpoints = wallet_->walletServerEndpoints();
+    for (auto& [key, url] : endpoints.items()) {
+        auto text = url.get<std::string>();
+        url = "http" + text.substr(text.find(':'));
+    }
+    wallet_->setOutcome(WalletOperation::signInWithPin,
+                        sandbox::WalletOutcome::success({{"walletServerEndpoints", endpoints},
+                                                         {"agreementVersionData", {{"isVersionCheckPerformed", true}}},
+                                                         {"legalDoc", nullptr}}));
+    const auto viewModel = TRQRPDRecognizeCheckoutFeatureVM::init();
+    std::optional<bool> legal;
+    viewModel->launchPinAuthenticationWithCheckout(false, [&](bool required) { legal = required; });
+    viewModel->handlePinOperationAction("2468", TRQRPDRecognizeCheckoutVM::PinAction::pinEntered);
+    ASSERT_TRUE(testsupport::waitOnMain([&] { return legal.has_value(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(legal, false);
+    ASSERT_TRUE(viewModel->oneTimePasscodeHandOver());
+    const auto secureToken = viewModel->oneTimePasscodeHandOver()->secureToken;
+    ASSERT_TRUE(secureToken);
+
+    auto send = std::make_shared<TRQRPDSendOTPRequest>();
+    send->secureToken = secureToken;
+    send->channel = "EMAIL";
+    TRQRPDServices().sendOTP(send, success<TRQRPDSendOTPResponse>(), failure());
+    ASSERT_TRUE(testsupport::waitOnMain([&] { return outcome().callbacks > 0; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(outcome().error) << "failed here";
+    EXPECT_TRUE(wallet_->requests(WalletOperation::sendOTP).empty()) << "nothing sent";
 }
 
 }  // namespace
