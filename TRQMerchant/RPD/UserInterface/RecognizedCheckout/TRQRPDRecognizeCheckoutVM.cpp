@@ -479,48 +479,54 @@ void TRQRPDRecognizeCheckoutVM::performCheckoutWithPassword(const std::optional<
                                                             const std::optional<std::string>& longLivedToken,
                                                             bool isExpressPairing, LegalFlagCallback success,
                                                             CheckoutFailure failure) {
-    if (!beginCheckout("checkoutWithPassword")) {
+    const auto services = serviceCoordinator();
+    if (!services || !beginCheckout("checkoutWithPassword")) {
         return;
     }
+    // The screen's callbacks stay here, on the main queue; the wallet's
+    // callbacks hold only a weak reference.
+    checkoutSuccess_ = std::move(success);
+    checkoutFailure_ = std::move(failure);
     keyPairSentThisConfirmation_ = publicKey.has_value();
     const bool pinGiven = !longLivedToken && pin;
     const auto weak = weakSelf();
-    sendCheckoutWithPassword(
-        password, pin, publicKey, longLivedToken, isExpressPairing,
-        [weak, success = std::move(success), failure](std::shared_ptr<const TRQRPDCheckoutWithPasswordResponse> reply) {
-            if (const auto self = weak.lock()) {
-                self->handleCheckourWithPasswordResponse(reply, success, failure);
-            }
-        },
-        [weak, pinGiven, failure](const TRVServiceError& error) {
-            if (const auto self = weak.lock()) {
-                self->handleCheckoutWithPasswordFailure(error, pinGiven, failure);
-            }
-        });
-}
-
-void TRQRPDRecognizeCheckoutVM::sendCheckoutWithPassword(
-    const std::optional<std::string>& password, const std::optional<std::string>& pin,
-    const std::optional<std::string>& publicKey, const std::optional<std::string>& longLivedToken,
-    bool isExpressPairing, std::function<void(std::shared_ptr<const TRQRPDCheckoutWithPasswordResponse>)> success,
-    ServiceFailure failure) {
-    const auto services = serviceCoordinator();
-    if (!services) {
-        checkoutRunning_ = false;
-        return;
-    }
     services->checkoutWithPassword(
         setupTRQRPDCheckoutRequest(password, pin, publicKey, longLivedToken, isExpressPairing),
-        [success = std::move(success)](std::shared_ptr<const TRQRPDCheckoutWithPasswordResponse> reply) {
-            platform::dispatchAsyncMain([success, reply = std::move(reply)] { success(reply); });
+        [weak](std::shared_ptr<const TRQRPDCheckoutWithPasswordResponse> reply) {
+            platform::dispatchAsyncMain([weak, reply = std::move(reply)] {
+                if (const auto self = weak.lock()) {
+                    self->handleCheckourWithPasswordResponse(reply);
+                }
+            });
         },
-        [failure = std::move(failure)](const TRVServiceError& error) {
-            platform::dispatchAsyncMain([failure, error] { failure(error); });
+        [weak, pinGiven](const TRVServiceError& error) {
+            platform::dispatchAsyncMain([weak, pinGiven, error] {
+                if (const auto self = weak.lock()) {
+                    self->handleCheckoutWithPasswordFailure(error, pinGiven);
+                }
+            });
         });
 }
 
-void TRQRPDRecognizeCheckoutVM::handleCheckoutWithPasswordFailure(const TRVServiceError& error, bool pinGiven,
-                                                                  CheckoutFailure failure) {
+void TRQRPDRecognizeCheckoutVM::finishCheckout(bool legalAcceptanceRequired) {
+    checkoutRunning_ = false;
+    auto success = std::exchange(checkoutSuccess_, nullptr);
+    checkoutFailure_ = nullptr;
+    if (success) {
+        success(legalAcceptanceRequired);
+    }
+}
+
+void TRQRPDRecognizeCheckoutVM::failCheckout(std::optional<std::string> message, std::optional<std::string> code) {
+    checkoutRunning_ = false;
+    auto failure = std::exchange(checkoutFailure_, nullptr);
+    checkoutSuccess_ = nullptr;
+    if (failure) {
+        failure(std::move(message), std::move(code));
+    }
+}
+
+void TRQRPDRecognizeCheckoutVM::handleCheckoutWithPasswordFailure(const TRVServiceError& error, bool pinGiven) {
     TRVAnalyticsManager::sharedManager().trackStateWithDictionary(
         TRQOmnitureManager::sharedManager().checkoutInitiated(false, error.message));
     const bool cardFailure =
@@ -530,6 +536,8 @@ void TRQRPDRecognizeCheckoutVM::handleCheckoutWithPasswordFailure(const TRVServi
     }
     if (pinGiven) {
         checkoutRunning_ = false;
+        checkoutSuccess_ = nullptr;
+        checkoutFailure_ = nullptr;
         if (signInPINFailureBlock_) {
             signInPINFailureBlock_(error);
         }
@@ -537,26 +545,17 @@ void TRQRPDRecognizeCheckoutVM::handleCheckoutWithPasswordFailure(const TRVServi
     }
     auto code = handleFailuerCheckoutWithPassword(error);
     if (!longLivedTokenAlreadExpired_) {
-        checkoutRunning_ = false;
-        if (failure) {
-            failure(error.message, std::move(code));
-        }
+        failCheckout(error.message, std::move(code));
         return;
     }
     // The token the wallet no longer takes goes too, so the next PIN or
     // password checkout enrols again; the screen hears of the failure once
     // it is gone.
-    TRQRPDLongLivedTokenEnrolment::deleteLongLivedToken(
-        [weak = weakSelf(), message = error.message, failure = std::move(failure)] {
-            const auto self = weak.lock();
-            if (!self) {
-                return;
-            }
-            self->checkoutRunning_ = false;
-            if (failure) {
-                failure(message, std::nullopt);
-            }
-        });
+    TRQRPDLongLivedTokenEnrolment::deleteLongLivedToken([weak = weakSelf(), message = error.message] {
+        if (const auto self = weak.lock()) {
+            self->failCheckout(message, std::nullopt);
+        }
+    });
 }
 
 std::optional<std::string> TRQRPDRecognizeCheckoutVM::handleFailuerCheckoutWithPassword(const TRVServiceError& error) {
@@ -601,53 +600,52 @@ std::string TRQRPDRecognizeCheckoutVM::alertTitleWithErrorCode(const std::option
 // --- Checkout reply
 
 void TRQRPDRecognizeCheckoutVM::handleCheckourWithPasswordResponse(
-    const std::shared_ptr<const TRQRPDCheckoutWithPasswordResponse>& given, LegalFlagCallback success,
-    CheckoutFailure failure) {
+    const std::shared_ptr<const TRQRPDCheckoutWithPasswordResponse>& given) {
     const auto reply = given ? given : std::make_shared<const TRQRPDCheckoutWithPasswordResponse>();
     secureToken_ = reply->secureToken;
-    TRQRPDLongLivedTokenEnrolment::saveLongLivedToken(
-        reply->rpdBiometricResponse, biometricHandler_, keyPairSentThisConfirmation_,
-        [weak = weakSelf(), reply, success = std::move(success), failure = std::move(failure)] {
-            if (const auto self = weak.lock()) {
-                self->continueCheckoutAfterTokenSave(reply, success, failure);
-            }
-        });
+    TRQRPDLongLivedTokenEnrolment::saveLongLivedToken(reply->rpdBiometricResponse, biometricHandler_,
+                                                      keyPairSentThisConfirmation_, [weak = weakSelf(), reply] {
+                                                          if (const auto self = weak.lock()) {
+                                                              self->continueCheckoutAfterTokenSave(reply);
+                                                          }
+                                                      });
 }
 
 void TRQRPDRecognizeCheckoutVM::continueCheckoutAfterTokenSave(
-    const std::shared_ptr<const TRQRPDCheckoutWithPasswordResponse>& reply, const LegalFlagCallback& success,
-    const CheckoutFailure& failure) {
+    const std::shared_ptr<const TRQRPDCheckoutWithPasswordResponse>& reply) {
     const auto& agreement = reply->agreementVersionData;
     if (agreement && agreement->isVersionCheckPerformed) {
         if (reply->legalDoc && !reply->legalDoc->empty()) {
             setLegalContentTypeWithLegalDocs(reply->legalDoc);
-            finishCheckout(success, true);
+            finishCheckout(true);
         } else {
-            handOffCheckout(reply, success, failure);
+            handOffCheckout(reply);
         }
         return;
     }
     const auto weak = weakSelf();
     storeLocaleAndCheckTnCAccepanceRequired(
         agreement, reply->legalDoc,
-        [weak, reply, success, failure](bool required) {
+        [weak, reply](bool required) {
             const auto self = weak.lock();
             if (!self) {
                 return;
             }
             if (required) {
-                self->finishCheckout(success, true);
+                self->finishCheckout(true);
             } else {
-                self->handOffCheckout(reply, success, failure);
+                self->handOffCheckout(reply);
             }
         },
-        [weak, reply, success, failure] {
+        [weak, reply] {
             const auto self = weak.lock();
             if (!self) {
                 return;
             }
             if (isEmpty(reply->transactionId)) {
                 self->checkoutRunning_ = false;
+                self->checkoutSuccess_ = nullptr;
+                self->checkoutFailure_ = nullptr;
                 self->handleVersionFetchFailure();
                 return;
             }
@@ -655,26 +653,16 @@ void TRQRPDRecognizeCheckoutVM::continueCheckoutAfterTokenSave(
             // it: only the legal prompt is skipped.
             RemoteWarnLog(kLogTag, "legalCheck",
                           "legal versions unavailable after a completed checkout; handed on without the legal prompt");
-            self->handOffCheckout(reply, success, failure);
+            self->handOffCheckout(reply);
         });
 }
 
-void TRQRPDRecognizeCheckoutVM::finishCheckout(const LegalFlagCallback& success, bool legalAcceptanceRequired) {
-    checkoutRunning_ = false;
-    if (success) {
-        success(legalAcceptanceRequired);
-    }
-}
-
-void TRQRPDRecognizeCheckoutVM::handOffCheckout(const std::shared_ptr<const TRQRPDCheckoutWithPasswordResponse>& reply,
-                                                const LegalFlagCallback& success, const CheckoutFailure& failure) {
+void TRQRPDRecognizeCheckoutVM::handOffCheckout(
+    const std::shared_ptr<const TRQRPDCheckoutWithPasswordResponse>& reply) {
     if (handleCheckoutStepupResponseUrl(reply->stepUpUrl, reply->dictionaryRepresentation())) {
-        finishCheckout(success, false);
-        return;
-    }
-    checkoutRunning_ = false;
-    if (failure) {
-        failure(unusableStepUpMessage(), std::nullopt);
+        finishCheckout(false);
+    } else {
+        failCheckout(unusableStepUpMessage(), std::nullopt);
     }
 }
 
@@ -843,48 +831,55 @@ void TRQRPDRecognizeCheckoutVM::performCheckoutWithTokenWithSuccess(std::functio
     if (!services || !beginCheckout("checkoutWithToken")) {
         return;
     }
+    tokenCheckoutSuccess_ = std::move(success);
+    tokenCheckoutFailure_ = std::move(failure);
     const auto weak = weakSelf();
     services->checkoutWithToken(
         setupTRQRPDCheckoutWithTokenRequest(),
-        [weak, success, failure](std::shared_ptr<const TRQRPDCheckoutWithTokenResponse> reply) {
-            platform::dispatchAsyncMain([weak, success, failure, reply] {
-                const auto self = weak.lock();
-                if (!self) {
-                    return;
+        [weak](std::shared_ptr<const TRQRPDCheckoutWithTokenResponse> reply) {
+            platform::dispatchAsyncMain([weak, reply = std::move(reply)] {
+                if (const auto self = weak.lock()) {
+                    self->handleCheckoutWithTokenResponse(reply);
                 }
-                TRQRPDLongLivedTokenEnrolment::saveLongLivedToken(
-                    reply ? reply->rpdBiometricResponse : nullptr, self->biometricHandler_,
-                    self->keyPairSentThisConfirmation_, [weak, success, failure, reply] {
-                        const auto vm = weak.lock();
-                        if (!vm) {
-                            return;
-                        }
-                        const bool handedOn = vm->handleCheckoutStepupResponseUrl(
-                            reply ? reply->stepUpUrl : std::nullopt,
-                            reply ? reply->dictionaryRepresentation() : nlohmann::json::object());
-                        vm->checkoutRunning_ = false;
-                        if (handedOn) {
-                            if (success) {
-                                success();
-                            }
-                        } else if (failure) {
-                            failure(vm->unusableStepUpError());
-                        }
-                    });
             });
         },
-        [weak, failure](const TRVServiceError& error) {
-            platform::dispatchAsyncMain([weak, failure, error] {
-                const auto self = weak.lock();
-                if (!self) {
-                    return;
-                }
-                self->checkoutRunning_ = false;
-                if (failure) {
-                    failure(error);
+        [weak](const TRVServiceError& error) {
+            platform::dispatchAsyncMain([weak, error] {
+                if (const auto self = weak.lock()) {
+                    self->finishTokenCheckout(error);
                 }
             });
         });
+}
+
+void TRQRPDRecognizeCheckoutVM::handleCheckoutWithTokenResponse(
+    const std::shared_ptr<const TRQRPDCheckoutWithTokenResponse>& given) {
+    const auto reply = given ? given : std::make_shared<const TRQRPDCheckoutWithTokenResponse>();
+    TRQRPDLongLivedTokenEnrolment::saveLongLivedToken(
+        reply->rpdBiometricResponse, biometricHandler_, keyPairSentThisConfirmation_, [weak = weakSelf(), reply] {
+            const auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            if (self->handleCheckoutStepupResponseUrl(reply->stepUpUrl, reply->dictionaryRepresentation())) {
+                self->finishTokenCheckout(std::nullopt);
+            } else {
+                self->finishTokenCheckout(self->unusableStepUpError());
+            }
+        });
+}
+
+void TRQRPDRecognizeCheckoutVM::finishTokenCheckout(const std::optional<TRVServiceError>& error) {
+    checkoutRunning_ = false;
+    auto success = std::exchange(tokenCheckoutSuccess_, nullptr);
+    auto failure = std::exchange(tokenCheckoutFailure_, nullptr);
+    if (!error) {
+        if (success) {
+            success();
+        }
+    } else if (failure) {
+        failure(error);
+    }
 }
 
 void TRQRPDRecognizeCheckoutVM::performLegalContentOperation(LegalContentType type,

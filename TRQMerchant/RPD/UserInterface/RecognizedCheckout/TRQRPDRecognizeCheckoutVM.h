@@ -59,6 +59,7 @@ class TRQRPDWalletResponsePasswordPolicyModel;
 class TRQRPDCheckoutWithPasswordRequest;
 class TRQRPDCheckoutWithPasswordResponse;
 class TRQRPDCheckoutWithTokenRequest;
+class TRQRPDCheckoutWithTokenResponse;
 class TRQRPDSignInWithPinRequest;
 class TRQRPDSignInWithPinResponse;
 class TRQRPDAgreementVersionDataInfo;
@@ -318,25 +319,21 @@ protected:
 private:
     std::weak_ptr<TRQRPDRecognizeCheckoutVM> weakSelf();
 
-    // Sends the checkout; the callbacks run on the main queue.
-    void sendCheckoutWithPassword(
-        const std::optional<std::string>& password, const std::optional<std::string>& pin,
-        const std::optional<std::string>& publicKey, const std::optional<std::string>& longLivedToken,
-        bool isExpressPairing, std::function<void(std::shared_ptr<const TRQRPDCheckoutWithPasswordResponse>)> success,
-        ServiceFailure failure);
-    void handleCheckoutWithPasswordFailure(const TRVServiceError& error, bool pinGiven, CheckoutFailure failure);
-    void handleCheckourWithPasswordResponse(const std::shared_ptr<const TRQRPDCheckoutWithPasswordResponse>& reply,
-                                            LegalFlagCallback success, CheckoutFailure failure);
+    void handleCheckoutWithPasswordFailure(const TRVServiceError& error, bool pinGiven);
+    void handleCheckourWithPasswordResponse(const std::shared_ptr<const TRQRPDCheckoutWithPasswordResponse>& reply);
     // After the token save: the server's or the device's legal check, then
     // the hand-off.
-    void continueCheckoutAfterTokenSave(const std::shared_ptr<const TRQRPDCheckoutWithPasswordResponse>& reply,
-                                        const LegalFlagCallback& success, const CheckoutFailure& failure);
-    // Ends the running checkout with success(legalAcceptanceRequired).
-    void finishCheckout(const LegalFlagCallback& success, bool legalAcceptanceRequired);
+    void continueCheckoutAfterTokenSave(const std::shared_ptr<const TRQRPDCheckoutWithPasswordResponse>& reply);
     // Step-up or hand-off, then success(false); a step-up that cannot be
     // used ends in the failure callback instead.
-    void handOffCheckout(const std::shared_ptr<const TRQRPDCheckoutWithPasswordResponse>& reply,
-                         const LegalFlagCallback& success, const CheckoutFailure& failure);
+    void handOffCheckout(const std::shared_ptr<const TRQRPDCheckoutWithPasswordResponse>& reply);
+    // End the running checkout with the screen's success or failure
+    // callback (each given up once called).
+    void finishCheckout(bool legalAcceptanceRequired);
+    void failCheckout(std::optional<std::string> message, std::optional<std::string> code);
+    void handleCheckoutWithTokenResponse(const std::shared_ptr<const TRQRPDCheckoutWithTokenResponse>& reply);
+    // Ends the token checkout: success without an error, else failure.
+    void finishTokenCheckout(const std::optional<TRVServiceError>& error);
     // The device's version check; `completion(required)` when the versions
     // were fetched, `fetchFailed()` otherwise.
     void storeLocaleAndCheckTnCAccepanceRequired(const std::shared_ptr<const TRQRPDAgreementVersionDataInfo>& agreement,
@@ -381,6 +378,11 @@ private:
     // One checkout at a time; whether its request carried a new public key.
     bool checkoutRunning_ = false;
     bool keyPairSentThisConfirmation_ = false;
+    // The running checkout's callbacks from the screen.
+    LegalFlagCallback checkoutSuccess_;
+    CheckoutFailure checkoutFailure_;
+    std::function<void()> tokenCheckoutSuccess_;
+    OptionalServiceFailure tokenCheckoutFailure_;
 
     std::function<void()> fallbackToCheckoutWithPassword_;
     std::function<void()> fallbackToCheckoutWithPin_;

@@ -285,6 +285,25 @@ TEST_F(TRQRPDRecognizeCheckoutVMTest, ConfirmIsIgnoredWhileItsCheckoutRuns) {
     EXPECT_EQ(services_->requests<TRQRPDCheckoutWithPasswordRequest>().size(), 2u) << "after the reply a new one goes";
 }
 
+// The wallet's callbacks hold the view model weakly and nothing of the
+// screen, so nothing of the screen is released on the wallet's queue; the
+// screen's callbacks are given up once one of them ran.
+TEST_F(TRQRPDRecognizeCheckoutVMTest, TheScreensCallbacksStayWithTheViewModelUntilOneRuns) {
+    services_->answer<TRQRPDCheckoutWithPasswordRequest>(completedReply());
+    services_->holdAnswers();
+    const auto viewModel = makeViewModel();
+    const auto screen = std::make_shared<int>(0);
+    CheckoutReport report;
+    viewModel->performCheckoutWithPassword(
+        "pw", std::nullopt, std::nullopt, std::nullopt, false,
+        [screen, &report](bool) { report.calls.push_back("success"); },
+        [screen](std::optional<std::string>, std::optional<std::string>) {});
+    EXPECT_EQ(screen.use_count(), 3) << "the test's and the view model's two";
+    services_->releaseAnswers();
+    ASSERT_TRUE(settle(report));
+    EXPECT_EQ(screen.use_count(), 1);
+}
+
 // --- Replies
 
 TEST_F(TRQRPDRecognizeCheckoutVMTest, AServerCheckedReplyHandsOffOrAsksForTheLegalDocuments) {
