@@ -571,6 +571,42 @@ TEST_F(TRQRPDRecognizeCheckoutVMTest, AnEnrolledTokenIsDecryptedBehindThePromptF
         cancelled.set({crossed, token});
     });
     EXPECT_EQ(cancelled.wait(), (std::pair<bool, std::optional<std::string>>{false, std::nullopt}));
+
+    // A renewal whose checkout fails leaves the old key: the old token
+    // still opens.
+    std::optional<std::string> renewedKey;
+    next->performBiometricCheckoutWithTokenRenewal(plain, [&](auto key, auto) { renewedKey = key; });
+    ASSERT_TRUE(renewedKey);
+    EXPECT_NE(renewedKey, publicKey);
+    services_->answer<TRQRPDCheckoutWithPasswordRequest>(FakeRPDServices::serverError("INTERNAL_FALIURE", "down"));
+    CheckoutReport renewal;
+    checkout(*next, renewal, "", std::nullopt, renewedKey, plain);
+    ASSERT_TRUE(settle(renewal));
+    authentication_->script({Answer::approve});
+    testsupport::Awaited<std::optional<std::string>> again;
+    makeViewModel()->performBiometricsAuthentication([&](bool, std::optional<std::string> token) { again.set(token); });
+    EXPECT_EQ(again.wait(), std::optional<std::optional<std::string>>(plain));
+}
+
+// A damaged record or a token that does not decode reads as no token.
+TEST_F(TRQRPDRecognizeCheckoutVMTest, ADamagedTokenRecordOrAnUnreadableTokenFallsBackQuietly) {
+    TRQBiometricRouter().storeToKeyChain(kBiometricsEncryptedLongLivedTokenKey, platform::toBytes("not an archive"),
+                                         [](std::optional<platform::Error> error) { EXPECT_FALSE(error); });
+    const auto damaged = makeViewModel();
+    EXPECT_TRUE(damaged->isTokenExpired());
+    EXPECT_FALSE(damaged->canUseBiometric());
+
+    saveTokenRecord("%%% not base64 %%%", 10, 30);
+    const auto viewModel = makeViewModel();
+    std::optional<std::string> key;
+    viewModel->performBiometricsEnrollment([&](auto given) { key = given; });
+    ASSERT_TRUE(key);
+    authentication_->script({Answer::approve});
+    testsupport::Awaited<std::pair<bool, std::optional<std::string>>> decrypted;
+    viewModel->performBiometricsAuthentication([&](bool crossed, std::optional<std::string> token) {
+        decrypted.set({crossed, token});
+    });
+    EXPECT_EQ(decrypted.wait(), (std::pair<bool, std::optional<std::string>>{false, std::nullopt}));
 }
 
 // --- 3-D Secure
@@ -739,6 +775,16 @@ TEST_F(TRQRPDRecognizeCheckoutVMTest, ASignInWithPinLeadsToThePasscodeScreenWith
     EXPECT_TRUE(handOver->shouldCreatePin) << "no PIN was created on this device";
     EXPECT_EQ(handOver->merchantInstanceId, kInstanceId);
     EXPECT_EQ(TRQRPDServiceContext::context().walletServerEndPoints()->sendOtpUrl(), "https://wallet.test/otp/send");
+
+    // A reply without a secure token still leads on, with none to hand over.
+    services_->answer<TRQRPDSignInWithPinRequest>(
+        nlohmann::json{{"agreementVersionData", {{"isVersionCheckPerformed", true}}}});
+    reports.clear();
+    viewModel->handlePinOperationAction("9876", VM::PinAction::pinEntered);
+    ASSERT_TRUE(testsupport::waitOnMain([&] { return !reports.empty(); }));
+    ASSERT_TRUE(viewModel->oneTimePasscodeHandOver());
+    EXPECT_EQ(viewModel->oneTimePasscodeHandOver()->secureToken, std::nullopt);
+    EXPECT_EQ(viewModel->oneTimePasscodeHandOver()->otpLength, 0);
 
     services_->answer<TRQRPDSignInWithPinRequest>(FakeRPDServices::serverError("INCORRECT_PIN", "wrong PIN"));
     std::vector<std::string> failures;
