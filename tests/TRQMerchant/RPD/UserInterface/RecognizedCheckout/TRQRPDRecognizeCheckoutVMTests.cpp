@@ -794,6 +794,37 @@ TEST_F(TRQRPDRecognizeCheckoutVMTest, ASignInWithPinLeadsToThePasscodeScreenWith
     EXPECT_EQ(failures, std::vector<std::string>{"INCORRECT_PIN"});
 }
 
+TEST_F(TRQRPDRecognizeCheckoutVMTest, ASignInWithPinChecksTheVersionsOnTheDeviceBeforeThePasscodeScreen) {
+    cacheLegalContentFor(platform::Locale("en_US"));
+    const auto reply = [](const char* language) {
+        return nlohmann::json{{"secureToken", "pin-secure"},
+                              {"agreementVersionData",
+                               {{"isVersionCheckPerformed", false},
+                                {"userAcceptedVersionTNC", "1.0"},
+                                {"userAcceptedVersionPrivacyPolicy", "3.1"},
+                                {"userPrefferedLanguage", language}}}};
+    };
+    services_->answer<TRQRPDSignInWithPinRequest>(reply("en_US"));
+    const auto viewModel = makeViewModel();
+    std::vector<bool> reports;
+    int fetchFailures = 0;
+    viewModel->setFetchAEMVersionFailureBlock([&] { ++fetchFailures; });
+    viewModel->launchPinAuthenticationWithCheckout(false, [&](bool legal) { reports.push_back(legal); });
+    viewModel->handlePinOperationAction("9876", VM::PinAction::pinEntered);
+    ASSERT_TRUE(testsupport::waitOnMain([&] { return !reports.empty(); }));
+    EXPECT_EQ(reports, std::vector<bool>{true});
+    EXPECT_EQ(viewModel->legalContentType(), LegalType::termsOfService);
+    EXPECT_EQ(shownScreens(), std::vector<std::int64_t>{12}) << "the passcode screen waits for the acceptance";
+    EXPECT_EQ(viewModel->secureToken(), "pin-secure");
+
+    services_->answer<TRQRPDSignInWithPinRequest>(reply("fr_FR"));
+    viewModel->handlePinOperationAction("9876", VM::PinAction::pinEntered);
+    ASSERT_TRUE(testsupport::waitOnMain([&] { return fetchFailures == 1; }));
+    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_EQ(viewModel->secureToken(), std::nullopt);
+    EXPECT_EQ(legalLookUpLocales().size(), 2u) << "both documents looked up for fr_FR, and failed";
+}
+
 // --- Pages the wallet names
 
 TEST_F(TRQRPDRecognizeCheckoutVMTest, WalletPagesOpenOnlyOverHttps) {
