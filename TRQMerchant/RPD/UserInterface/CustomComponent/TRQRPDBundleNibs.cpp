@@ -4,6 +4,7 @@
 
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDCustomComponentConstants.h"
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDInputFieldView.h"
+#include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDMaskInputFieldView.h"
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDPinPadView.h"
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDPinPadViewConstants.h"
 #include "platform/ui/Button.h"
@@ -21,11 +22,13 @@ ui::Font nibFont(const char* name, double size) {
     return ui::Font::named(name, size).value_or(ui::Font::systemFont(size));
 }
 
-// "TRQRPDInputFieldView": a 335 by 70 container with a 44-point field on
-// top and a two-line message label under it.
-std::vector<std::shared_ptr<ui::View>> inputFieldViewNib(ui::Responder* owner) {
+// "TRQRPDInputFieldView" and "TRQRPDMaskInputFieldView": a 335 by 70
+// container with a 44-point field on top and a two-line message label
+// under it; the masked input's field is a TRQRPDMaskTextField.
+template <class Owner, class Field>
+std::vector<std::shared_ptr<ui::View>> labelledInputNib(ui::Responder* owner) {
     auto container = ui::View::create({0, 0, 335, 70});
-    auto field = TRQRPDTextField::initWithCoder({{0, 0, 335, 44}, {}});
+    auto field = Field::initWithCoder({{0, 0, 335, 44}, {}});
     field->setFont(nibFont(kTRQRPDFontLight, 15));
     field->setBorderStyle(ui::TextBorderStyle::None);
     auto label = ui::Label::create({}, {0, 48, 335, 22});
@@ -34,7 +37,7 @@ std::vector<std::shared_ptr<ui::View>> inputFieldViewNib(ui::Responder* owner) {
     label->setNumberOfLines(2);
     container->addSubview(field);
     container->addSubview(label);
-    if (auto* view = dynamic_cast<TRQRPDInputFieldView*>(owner)) {
+    if (auto* view = dynamic_cast<Owner*>(owner)) {
         view->setTextField(field);
         view->setErrorLabel(label);
     }
@@ -93,7 +96,8 @@ std::vector<std::shared_ptr<ui::View>> pinPadViewNib(ui::Responder* owner) {
 
 std::vector<std::shared_ptr<ui::View>> TRQRPDBundleNibs::loadNibNamed(const std::string& name, ui::Responder* owner) {
     static const std::map<std::string, ui::Nib::Factory> bundleNibs{
-        {kTRQRPDInputFieldViewNibName, inputFieldViewNib},
+        {kTRQRPDInputFieldViewNibName, labelledInputNib<TRQRPDInputFieldView, TRQRPDTextField>},
+        {kTRQRPDMaskInputFieldViewNibName, labelledInputNib<TRQRPDMaskInputFieldView, TRQRPDMaskTextField>},
         {kTRQRPDPinPadViewNibName, pinPadViewNib},
     };
     if (auto nib = bundleNibs.find(name); nib != bundleNibs.end() && !ui::Nib::exists(name)) {

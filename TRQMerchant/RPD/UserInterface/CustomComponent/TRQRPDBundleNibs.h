@@ -7,9 +7,11 @@
 //
 // Nibs: "TRQRPDInputFieldView" (owner: a TRQRPDInputFieldView) holds one
 // container view with the text field (outlet textField) and, under it, the
-// error label (outlet errorLabel). "TRQRPDPinPadView" (owner: a
-// TRQRPDPinPadView) holds the pad's twelve keys (outlets btnOne to btnZero,
-// btnDelete, btnBiomatric) with their actions connected.
+// error label (outlet errorLabel). "TRQRPDMaskInputFieldView" (owner: a
+// TRQRPDMaskInputFieldView) is laid out the same, with a TRQRPDMaskTextField.
+// "TRQRPDPinPadView" (owner: a TRQRPDPinPadView) holds the pad's twelve keys
+// (outlets btnOne to btnZero, btnDelete, btnBiomatric) with their actions
+// connected.
 //
 // Thread-safety: main thread only.
 #pragma once

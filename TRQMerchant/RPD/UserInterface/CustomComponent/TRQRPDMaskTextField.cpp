@@ -1,0 +1,113 @@
+#include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDMaskTextField.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDCustomComponentConstants.h"
+#include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDMaskEditor.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Text.h"
+#include "platform/ui/MainThread.h"
+
+namespace ui = platform::ui;
+
+namespace {
+
+bool isDigit(const std::string& character) { return platform::text::decimalDigits(character) == character; }
+
+std::string joined(const std::vector<std::string>& characters, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count && i < characters.size(); ++i) {
+        out += characters[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+std::shared_ptr<TRQRPDMaskTextField> TRQRPDMaskTextField::initWithFrame(ui::Rect frame) {
+    auto field = makeWithFrame<TRQRPDMaskTextField>(frame);
+    field->maskSetUp();
+    return field;
+}
+
+std::shared_ptr<TRQRPDMaskTextField> TRQRPDMaskTextField::initWithCoder(const ui::ViewArchive& archive) {
+    auto field = makeWithCoder<TRQRPDMaskTextField>(archive);
+    field->maskSetUp();
+    return field;
+}
+
+void TRQRPDMaskTextField::maskSetUp() {
+    setKeyboardType(ui::KeyboardType::NumberPad);
+    addTarget(sharedAs<TRQRPDMaskTextField>(), &TRQRPDMaskTextField::formatInput, ui::ControlEvents::EditingChanged);
+}
+
+const std::string* TRQRPDMaskTextField::usableFormat() const {
+    return format_ && format_->find(kTRQRPDMaskCharacter) != std::string::npos ? &*format_ : nullptr;
+}
+
+std::string TRQRPDMaskTextField::unformattedText() const {
+    const std::string* format = usableFormat();
+    if (!format) {
+        return platform::text::decimalDigits(text());
+    }
+    std::vector<std::string> skeleton;
+    for (auto& character : TRQRPDMaskEditor::characters(*format)) {
+        if (character == kTRQRPDMaskCharacter || isDigit(character)) {
+            skeleton.push_back(std::move(character));
+        }
+    }
+    const auto digits = TRQRPDMaskEditor::characters(platform::text::decimalDigits(text()));
+    std::string kept;
+    for (std::size_t i = 0, n = std::min(skeleton.size(), digits.size()); i < n; ++i) {
+        if (digits[i] != skeleton[i]) {
+            kept += digits[i];
+        }
+    }
+    return kept;
+}
+
+void TRQRPDMaskTextField::formatInput(ui::TextField& /*field*/) {
+    if (text() == currentFormattedText_) {
+        return;  // the field's own write, or no change
+    }
+    std::weak_ptr<TRQRPDMaskTextField> weak = sharedAs<TRQRPDMaskTextField>();
+    platform::dispatchAsyncMain([weak] {
+        auto field = weak.lock();
+        if (!field || field->text() == field->currentFormattedText_) {
+            return;  // gone, or an earlier turn has formatted this edit already
+        }
+        field->setText(TRQRPDMaskEditor::stringWithNumberFormat(field->unformattedText(), field->format_.value_or(""),
+                                                                kTRQRPDMaskCharacter));
+        field->currentFormattedText_ = field->text();
+        field->sendActionsForControlEvents(ui::ControlEvents::EditingChanged);
+    });
+}
+
+void TRQRPDMaskTextField::deleteBackward() {
+    ui::requireMainThread("TRQRPDMaskTextField::deleteBackward");
+    auto self = shared_from_this();
+    const auto characters = TRQRPDMaskEditor::characters(text());
+    const std::string* format = usableFormat();
+    const auto places = format ? TRQRPDMaskEditor::characters(*format) : std::vector<std::string>();
+    std::string kept;
+    // Keep the first i characters for the last i whose position before it is
+    // a digit place; positions past the mask's end are separators.
+    for (std::size_t i = characters.empty() ? 0 : characters.size() - 1; i >= 1; --i) {
+        if (i - 1 < places.size() && places[i - 1] == kTRQRPDMaskCharacter) {
+            kept = joined(characters, i);
+            break;
+        }
+    }
+    setText(kept);
+    currentFormattedText_ = text();
+    sendActionsForControlEvents(ui::ControlEvents::EditingChanged);
+}
+
+bool TRQRPDMaskTextField::shouldChangeCharactersInRange(platform::Range range, const std::string& replacement) {
+    if (range.length == 1 && replacement.empty()) {
+        deleteBackward();
+        return false;
+    }
+    return true;
+}
