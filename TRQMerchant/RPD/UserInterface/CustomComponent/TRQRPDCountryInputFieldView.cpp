@@ -121,17 +121,18 @@ void TRQRPDCountryInputFieldView::setIsRightButtonRequired(bool required) {
     if (!field || !buttonRight_) {
         return;  // not set up
     }
+    // The sizes go first: the toolkit places a shown side view at once.
     if (required) {
-        field->setRightView(buttonRight_);
-        field->setRightViewMode(ui::TextFieldViewMode::Always);
         buttonRight_->sizeToFit();
         field->setRightViewWidth(buttonRight_->frame().width());
         field->setRightViewHeight(buttonRight_->frame().height());
+        field->setRightView(buttonRight_);
+        field->setRightViewMode(ui::TextFieldViewMode::Always);
     } else {
-        field->setRightView(countryInputFieldView_);
         field->setRightViewMode(ui::TextFieldViewMode::Never);
         field->setRightViewWidth(countryInputFieldView_->frame().width());
         field->setRightViewHeight(countryInputFieldView_->frame().height());
+        field->setRightView(countryInputFieldView_);
     }
 }
 

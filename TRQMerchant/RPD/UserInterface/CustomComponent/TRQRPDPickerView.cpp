@@ -86,8 +86,10 @@ std::optional<std::string> TRQRPDPickerView::titleForRow(ui::PickerView& /*picke
             return code + " " + (phone ? phone->countryCode().value_or("") : "");
         }
         case TRQRPDPickerType::CountryName:
-            // A code the system locale has no name for shows as it stands.
-            return platform::Locale("").localizedCountryName(code).value_or(code);
+            // The system locale is the fixed one, the same whatever the
+            // user's settings (ICU's root has no country names); a code it
+            // has no name for shows as it stands.
+            return platform::Locale::posix().localizedCountryName(code).value_or(code);
     }
     return std::nullopt;
 }
