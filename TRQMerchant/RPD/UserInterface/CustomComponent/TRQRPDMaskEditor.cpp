@@ -1,21 +1,54 @@
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDMaskEditor.h"
 
 #include <cstddef>
+#include <vector>
 
 #include "platform/foundation/Text.h"
 
-std::vector<std::string> TRQRPDMaskEditor::characters(std::string_view text) {
+std::u32string TRQRPDMaskEditor::characters(std::string_view text) {
     const std::u16string units = platform::text::toUTF16(text);
-    std::vector<std::string> out;
+    std::u32string out;
     out.reserve(units.size());
-    for (std::size_t i = 0; i < units.size();) {
-        const bool pair = i + 1 < units.size() && units[i] >= 0xD800 && units[i] <= 0xDBFF && units[i + 1] >= 0xDC00 &&
-                          units[i + 1] <= 0xDFFF;
-        const std::size_t length = pair ? 2 : 1;
-        out.push_back(platform::text::toUTF8(std::u16string_view(units).substr(i, length)));
-        i += length;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const char16_t unit = units[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
+            out.push_back(0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (units[++i] - 0xDC00));
+        } else {
+            out.push_back(unit);
+        }
     }
     return out;
+}
+
+std::string TRQRPDMaskEditor::utf8(std::u32string_view characters) {
+    std::string out;
+    out.reserve(characters.size());
+    for (const char32_t c : characters) {
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+bool TRQRPDMaskEditor::isDigit(char32_t character) {
+    if (character < 0x80) {
+        return character >= U'0' && character <= U'9';
+    }
+    return !platform::text::decimalDigits(utf8(std::u32string_view(&character, 1))).empty();
 }
 
 // The mask is read as groups of digit places, each closed by one separator;
@@ -34,9 +67,9 @@ std::string TRQRPDMaskEditor::stringWithNumberFormat(std::string_view text, std:
     }
 
     std::vector<std::size_t> groups{0};
-    std::vector<std::string> separators;
+    std::u32string separators;
     std::size_t places = 0;
-    for (const auto& character : characters(format)) {
+    for (const char32_t character : characters(format)) {
         if (character == mask.front()) {
             ++groups.back();
             ++places;
@@ -51,7 +84,8 @@ std::string TRQRPDMaskEditor::stringWithNumberFormat(std::string_view text, std:
     ++groups.back();  // the extra place of the extended mask
     ++places;
 
-    auto digits = characters(platform::text::decimalDigits(text) + "0");
+    auto digits = characters(platform::text::decimalDigits(text));
+    digits.push_back(U'0');
     if (digits.size() > places) {
         digits.resize(places);
     }
@@ -64,17 +98,16 @@ std::string TRQRPDMaskEditor::stringWithNumberFormat(std::string_view text, std:
         before += groups[j];
     }
 
-    std::string result;
+    std::u32string result;
+    result.reserve(digits.size() + shown);
     std::size_t next = 0;
     for (std::size_t j = 0; j < shown; ++j) {
         for (std::size_t k = 0; k < groups[j]; ++k) {
-            result += digits[next++];
+            result.push_back(digits[next++]);
         }
-        result += separators[j];
+        result.push_back(separators[j]);
     }
     // All but the last digit: the sentinel, or the digit that took its place.
-    for (; next + 1 < digits.size(); ++next) {
-        result += digits[next];
-    }
-    return result;
+    result.append(digits, next, digits.size() - next - 1);
+    return utf8(result);
 }

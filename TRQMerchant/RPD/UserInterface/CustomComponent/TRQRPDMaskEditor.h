@@ -15,7 +15,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 class TRQRPDMaskEditor {
 public:
@@ -29,7 +28,11 @@ public:
     static std::string stringWithNumberFormat(std::string_view text, std::string_view format,
                                               std::string_view maskChar);
 
-    // The characters (code points) of `text`, each as its UTF-8 bytes;
-    // ill-formed bytes read as U+FFFD.
-    static std::vector<std::string> characters(std::string_view text);
+    // The characters (code points) of `text`; ill-formed bytes read as
+    // U+FFFD.
+    static std::u32string characters(std::string_view text);
+    // The UTF-8 text of `characters`.
+    static std::string utf8(std::u32string_view characters);
+    // Whether `character` is a decimal digit (of any script).
+    static bool isDigit(char32_t character);
 };

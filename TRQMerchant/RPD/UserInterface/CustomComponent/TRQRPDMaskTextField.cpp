@@ -1,7 +1,6 @@
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDMaskTextField.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDCustomComponentConstants.h"
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDMaskEditor.h"
@@ -13,15 +12,8 @@ namespace ui = platform::ui;
 
 namespace {
 
-bool isDigit(const std::string& character) { return platform::text::decimalDigits(character) == character; }
-
-std::string joined(const std::vector<std::string>& characters, std::size_t count) {
-    std::string out;
-    for (std::size_t i = 0; i < count && i < characters.size(); ++i) {
-        out += characters[i];
-    }
-    return out;
-}
+// kTRQRPDMaskCharacter as one character.
+constexpr char32_t kMaskPlace = U'd';
 
 }  // namespace
 
@@ -51,20 +43,20 @@ std::string TRQRPDMaskTextField::unformattedText() const {
     if (!format) {
         return platform::text::decimalDigits(text());
     }
-    std::vector<std::string> skeleton;
-    for (auto& character : TRQRPDMaskEditor::characters(*format)) {
-        if (character == kTRQRPDMaskCharacter || isDigit(character)) {
-            skeleton.push_back(std::move(character));
+    std::u32string skeleton;
+    for (const char32_t character : TRQRPDMaskEditor::characters(*format)) {
+        if (character == kMaskPlace || TRQRPDMaskEditor::isDigit(character)) {
+            skeleton.push_back(character);
         }
     }
     const auto digits = TRQRPDMaskEditor::characters(platform::text::decimalDigits(text()));
-    std::string kept;
+    std::u32string kept;
     for (std::size_t i = 0, n = std::min(skeleton.size(), digits.size()); i < n; ++i) {
         if (digits[i] != skeleton[i]) {
-            kept += digits[i];
+            kept.push_back(digits[i]);
         }
     }
-    return kept;
+    return TRQRPDMaskEditor::utf8(kept);
 }
 
 void TRQRPDMaskTextField::formatInput(ui::TextField& /*field*/) {
@@ -89,13 +81,13 @@ void TRQRPDMaskTextField::deleteBackward() {
     auto self = shared_from_this();
     const auto characters = TRQRPDMaskEditor::characters(text());
     const std::string* format = usableFormat();
-    const auto places = format ? TRQRPDMaskEditor::characters(*format) : std::vector<std::string>();
+    const auto places = format ? TRQRPDMaskEditor::characters(*format) : std::u32string();
     std::string kept;
     // Keep the first i characters for the last i whose position before it is
     // a digit place; positions past the mask's end are separators.
     for (std::size_t i = characters.empty() ? 0 : characters.size() - 1; i >= 1; --i) {
-        if (i - 1 < places.size() && places[i - 1] == kTRQRPDMaskCharacter) {
-            kept = joined(characters, i);
+        if (i - 1 < places.size() && places[i - 1] == kMaskPlace) {
+            kept = TRQRPDMaskEditor::utf8(std::u32string_view(characters).substr(0, i));
             break;
         }
     }
