@@ -237,6 +237,17 @@ TEST_F(TRQRPDCountryInputFieldViewTest, CountriesWithoutDialCodeOrAnEmptyListSho
     ASSERT_TRUE(tapDone());
     EXPECT_EQ(field->selectedCountry(), nullptr);
     EXPECT_EQ(dialCode(), "");
+
+    // Decoded with subviews of its own, the field has no nib and no text
+    // field: the screen's calls change nothing.
+    auto archived = TRQRPDCountryInputFieldView::initWithCoder({{0, 0, 335, 70}, {ui::View::create()}});
+    archived->awakeFromNib();
+    archived->setIsUserInputMobile(true);
+    archived->setIsRightButtonRequired(true);
+    archived->setUserInputViewToInactive();
+    archived->doneButtonClicked();
+    EXPECT_EQ(archived->textField(), nullptr);
+    EXPECT_TRUE(archived->isUserInputMobile());
 }
 
 TEST_F(TRQRPDCountryInputFieldViewTest, TheRightButtonReplacesTheSelectorAndTellsTheDelegate) {
