@@ -51,11 +51,6 @@ bool TRQRPDMaskEditor::isDigit(char32_t character) {
     return !platform::text::decimalDigits(utf8(std::u32string_view(&character, 1))).empty();
 }
 
-// The mask is read as groups of digit places, each closed by one separator;
-// a text whose digits reach past the places of the first j groups gets the
-// first j separators. The mask is extended by one more place and the digits
-// by a sentinel "0", which the last step removes again: that is what makes
-// a separator show as soon as the group before it is complete.
 std::string TRQRPDMaskEditor::stringWithNumberFormat(std::string_view text, std::string_view format,
                                                      std::string_view maskChar) {
     if (text.empty() || format.empty()) {
@@ -65,12 +60,24 @@ std::string TRQRPDMaskEditor::stringWithNumberFormat(std::string_view text, std:
     if (mask.size() != 1) {
         return std::string(text);
     }
+    return stringWithNumberFormat(text, characters(format), mask.front());
+}
 
+// The mask is read as groups of digit places, each closed by one separator;
+// a text whose digits reach past the places of the first j groups gets the
+// first j separators. The mask is extended by one more place and the digits
+// by a sentinel "0", which the last step removes again: that is what makes
+// a separator show as soon as the group before it is complete.
+std::string TRQRPDMaskEditor::stringWithNumberFormat(std::string_view text, std::u32string_view format,
+                                                     char32_t maskChar) {
+    if (text.empty() || format.empty()) {
+        return std::string(text);
+    }
     std::vector<std::size_t> groups{0};
     std::u32string separators;
     std::size_t places = 0;
-    for (const char32_t character : characters(format)) {
-        if (character == mask.front()) {
+    for (const char32_t character : format) {
+        if (character == maskChar) {
             ++groups.back();
             ++places;
         } else {

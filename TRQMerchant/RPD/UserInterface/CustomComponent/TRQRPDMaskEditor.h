@@ -27,6 +27,9 @@ public:
     // `maskChar` is not exactly one character.
     static std::string stringWithNumberFormat(std::string_view text, std::string_view format,
                                               std::string_view maskChar);
+    // The same with the format and the mask character already read as
+    // characters (a field that keeps its mask reads it once).
+    static std::string stringWithNumberFormat(std::string_view text, std::u32string_view format, char32_t maskChar);
 
     // The characters (code points) of `text`; ill-formed bytes read as
     // U+FFFD.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDCustomComponentConstants.h"
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDMaskEditor.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Text.h"
@@ -12,7 +11,7 @@ namespace ui = platform::ui;
 
 namespace {
 
-// kTRQRPDMaskCharacter as one character.
+// The mask character (kTRQRPDMaskCharacter) as one character.
 constexpr char32_t kMaskPlace = U'd';
 
 }  // namespace
@@ -34,25 +33,27 @@ void TRQRPDMaskTextField::maskSetUp() {
     addTarget(sharedAs<TRQRPDMaskTextField>(), &TRQRPDMaskTextField::formatInput, ui::ControlEvents::EditingChanged);
 }
 
-const std::string* TRQRPDMaskTextField::usableFormat() const {
-    return format_ && format_->find(kTRQRPDMaskCharacter) != std::string::npos ? &*format_ : nullptr;
+void TRQRPDMaskTextField::setFormat(std::optional<std::string> format) {
+    format_ = std::move(format);
+    formatCharacters_ = format_ ? TRQRPDMaskEditor::characters(*format_) : std::u32string();
+    skeleton_.clear();
+    for (const char32_t character : formatCharacters_) {
+        if (character == kMaskPlace || TRQRPDMaskEditor::isDigit(character)) {
+            skeleton_.push_back(character);
+        }
+    }
 }
 
+bool TRQRPDMaskTextField::hasMask() const { return formatCharacters_.find(kMaskPlace) != std::u32string::npos; }
+
 std::string TRQRPDMaskTextField::unformattedText() const {
-    const std::string* format = usableFormat();
-    if (!format) {
+    if (!hasMask()) {
         return platform::text::decimalDigits(text());
-    }
-    std::u32string skeleton;
-    for (const char32_t character : TRQRPDMaskEditor::characters(*format)) {
-        if (character == kMaskPlace || TRQRPDMaskEditor::isDigit(character)) {
-            skeleton.push_back(character);
-        }
     }
     const auto digits = TRQRPDMaskEditor::characters(platform::text::decimalDigits(text()));
     std::u32string kept;
-    for (std::size_t i = 0, n = std::min(skeleton.size(), digits.size()); i < n; ++i) {
-        if (digits[i] != skeleton[i]) {
+    for (std::size_t i = 0, n = std::min(skeleton_.size(), digits.size()); i < n; ++i) {
+        if (digits[i] != skeleton_[i]) {
             kept.push_back(digits[i]);
         }
     }
@@ -69,8 +70,8 @@ void TRQRPDMaskTextField::formatInput(ui::TextField& /*field*/) {
         if (!field || field->text() == field->currentFormattedText_) {
             return;  // gone, or an earlier turn has formatted this edit already
         }
-        field->setText(TRQRPDMaskEditor::stringWithNumberFormat(field->unformattedText(), field->format_.value_or(""),
-                                                                kTRQRPDMaskCharacter));
+        field->setText(
+            TRQRPDMaskEditor::stringWithNumberFormat(field->unformattedText(), field->formatCharacters_, kMaskPlace));
         field->currentFormattedText_ = field->text();
         field->sendActionsForControlEvents(ui::ControlEvents::EditingChanged);
     });
@@ -80,8 +81,7 @@ void TRQRPDMaskTextField::deleteBackward() {
     ui::requireMainThread("TRQRPDMaskTextField::deleteBackward");
     auto self = shared_from_this();
     const auto characters = TRQRPDMaskEditor::characters(text());
-    const std::string* format = usableFormat();
-    const auto places = format ? TRQRPDMaskEditor::characters(*format) : std::u32string();
+    const std::u32string_view places = hasMask() ? std::u32string_view(formatCharacters_) : std::u32string_view();
     std::string kept;
     // Keep the first i characters for the last i whose position before it is
     // a digit place; positions past the mask's end are separators.

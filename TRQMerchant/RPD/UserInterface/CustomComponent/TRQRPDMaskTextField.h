@@ -33,7 +33,7 @@ public:
 
     // The mask; nothing means no mask.
     const std::optional<std::string>& format() const { return format_; }
-    void setFormat(std::optional<std::string> format) { format_ = std::move(format); }
+    void setFormat(std::optional<std::string> format);
     // The text the field itself last wrote.
     const std::optional<std::string>& currentFormattedText() const { return currentFormattedText_; }
     void setCurrentFormattedText(std::optional<std::string> text) { currentFormattedText_ = std::move(text); }
@@ -59,9 +59,13 @@ protected:
 private:
     // The number pad and the field's own editing-changed handler.
     void maskSetUp();
-    // The format when it has a digit place; nothing otherwise.
-    const std::string* usableFormat() const;
+    // Whether the format has a digit place.
+    bool hasMask() const;
 
     std::optional<std::string> format_;
+    // Read from the format once, not per keystroke: its characters, and those
+    // that are digit places or fixed digits.
+    std::u32string formatCharacters_;
+    std::u32string skeleton_;
     std::optional<std::string> currentFormattedText_;
 };
