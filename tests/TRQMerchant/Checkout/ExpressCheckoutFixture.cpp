@@ -36,7 +36,11 @@ void emptyLegalCache() {
 }  // namespace
 
 ExpressCheckoutTest::ExpressCheckoutTest()
-    : previousLegalServices_(TRQRPDLegalContentManager::sharedManager().serviceCoordinator()) {
+    : previousLegalServices_(TRQRPDLegalContentManager::sharedManager().serviceCoordinator()),
+      previousGlobalConfig_(TRQMerchantSDKContext::context().globalConfig()) {
+    // Countries without a rule of their own take the global configuration's:
+    // none unless a test sets one.
+    TRQMerchantSDKContext::context().setGlobalConfig(nullptr);
     TRVStorageManager::setSQLiteStorage(std::make_shared<TRVSQLiteStorageAccess>("TRQMerchantDB"));
     TRQRPDFeatureFlags::sharedInstance().setupDefaultConfiguration();
     setMerchantLocaleSupported(false);
@@ -58,6 +62,7 @@ ExpressCheckoutTest::~ExpressCheckoutTest() {
     TRQRPDServiceContext::context().setMerchantAllowedCards(std::nullopt);
     TRQMerchantSDKContext::context().setRpdSupportedCountries({});
     TRQMerchantSDKContext::context().setAddPaymentMethodHandler(nullptr);
+    TRQMerchantSDKContext::context().setGlobalConfig(previousGlobalConfig_);
     TRQRPDFeatureFlags::sharedInstance().setupDefaultConfiguration();
     TRQRPDExceptionManager::sharedManager()->stopExceptionHandling();
     TRVStorageManager::setSQLiteStorage(nullptr);

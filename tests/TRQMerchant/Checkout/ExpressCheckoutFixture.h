@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDFlowCoordinator.h"
+#include "TRQMerchant/RPD/Utilities/TRQRPDGlobalConfig.h"
 #include "platform/foundation/Locale.h"
 #include "tests/TRQMerchant/Checkout/CheckoutFixture.h"
 #include "tests/TRQMerchant/RPD/RPDService/FakeRPDServices.h"
@@ -67,6 +68,7 @@ protected:
 
 private:
     std::shared_ptr<TRQRPDServicesProtocol> previousLegalServices_;
+    std::shared_ptr<const TRQRPDGlobalConfig> previousGlobalConfig_;
 };
 
 }  // namespace trqtest

@@ -390,18 +390,20 @@ public:
 };
 
 TEST_F(TRQRPDAbstractVCTest, TheCoordinatorGivesARealScreenItsViewModelAndAsksWhetherItStays) {
+    // The first coordinator of the process registers the scenes: made first,
+    // so the scene below stays.
+    const auto navigation = std::make_shared<TRQRPDNavigation>();
     TRQRPDNavigation::registerStoryboards();
     std::shared_ptr<LeavingScreen> made;
     platform::ui::Storyboard::registerScene("TRQRPDAddCard", "TRQRPDAddCardVC", [&made] {
         made = std::make_shared<LeavingScreen>();
         return made;
     });
-    const auto navigation = std::make_shared<TRQRPDNavigation>();
     const auto sdkWindow = TRQWindow::create(platform::ui::Screen::main().bounds());
     sdkWindow->makeKeyAndVisible();
     navigation->setUpWindow(sdkWindow);
 
-    navigation->showScreen(6, {});
+    navigation->showScreen(4, TRQRPDSignInFeatureVM::init());  // the root
     const auto viewModel = TRQRPDSignInFeatureVM::init();
     navigation->showScreen(9, viewModel);
     testsupport::drainMain();

@@ -27,6 +27,7 @@
 #include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
 #include "TRQMerchant/SupportingComponents/Persistence/TRQPaymentCardStore.h"
 #include "TRQMerchant/SupportingComponents/Utility/TRQConstants.h"
+#include "TRQMerchant/SupportingComponents/Utility/TRQUtils.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/security/PublicKey.h"
@@ -200,12 +201,13 @@ TEST_F(TRQRPDRecognizeCheckoutVMTest, BiometricsNeedsTheFlagTheDeviceAFutureToke
 TEST_F(TRQRPDRecognizeCheckoutVMTest, PinNeedsTheFlagAndACreatedPinAndNamesThePromptsFallback) {
     const auto withoutPin = makeViewModel();
     EXPECT_FALSE(withoutPin->canUsePin());
-    EXPECT_EQ(withoutPin->biometricHandler()->cancelTitle(), "trq_rpd_checkout_use_password");
+    EXPECT_EQ(withoutPin->biometricHandler()->cancelTitle(),
+              TRQUtils::localeProviderText("trq_rpd_checkout_use_password"));
 
     TRQRPDUtils::persistIsPinCreated(true);
     const auto withPin = makeViewModel();
     EXPECT_TRUE(withPin->canUsePin());
-    EXPECT_NE(withPin->biometricHandler()->cancelTitle(), "trq_rpd_checkout_use_password");
+    EXPECT_EQ(withPin->biometricHandler()->cancelTitle(), TRQUtils::localizedStringForKey("trq_rpd_checkout_use_pin"));
     EXPECT_EQ(withPin->imageAssetName(), "pin") << "no token: the PIN is the choice";
 
     TRQRPDFeatureFlags::sharedInstance().setPinAuthenticationEnabled(false);
