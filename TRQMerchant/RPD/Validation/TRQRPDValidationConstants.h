@@ -15,6 +15,8 @@ inline constexpr std::int32_t kTRQRPDCardNumberMaxLength = 16;
 inline constexpr std::int32_t kTRQRPDCardNumberMinLength = 11;
 inline constexpr std::int32_t kTRQRPDCVVMinLength = 3;
 inline constexpr std::int32_t kTRQRPDCVVMaxLength = 4;
+// A card brand is looked for only in a number of more digits than this.
+inline constexpr std::int32_t kTRQRPDMinCardBinPatternRange = 5;
 // At this many expiry digits the card form moves on to the CVV field.
 inline constexpr std::int32_t kTRQRPDExpiryDateMaxLength = 4;
 inline constexpr std::int32_t kTRQRPDExpiryMonthLength = 2;

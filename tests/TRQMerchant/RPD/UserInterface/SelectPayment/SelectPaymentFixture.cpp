@@ -25,10 +25,20 @@ void ScriptedBiometric::generateKeyPairWithCompletion(const KeyPairCompletion& c
 
 void ScriptedBiometric::storePrivateKey() { ++storedKeys_; }
 
-SelectPaymentFixture::SelectPaymentFixture()
-    : PersistenceFixture({{"trq_rpd_select_payment_title", kSelectPaymentTitleText},
-                          {"sdk_err_internal_failure", kSelectPaymentInternalFailureText}},
-                         nlohmann::json::object()),
+namespace {
+
+nlohmann::json withFixtureTexts(nlohmann::json texts) {
+    texts["trq_rpd_select_payment_title"] = kSelectPaymentTitleText;
+    texts["sdk_err_internal_failure"] = kSelectPaymentInternalFailureText;
+    return texts;
+}
+
+}  // namespace
+
+SelectPaymentFixture::SelectPaymentFixture() : SelectPaymentFixture(nlohmann::json::object()) {}
+
+SelectPaymentFixture::SelectPaymentFixture(const nlohmann::json& providerTexts)
+    : PersistenceFixture(withFixtureTexts(providerTexts), nlohmann::json::object()),
       previousConfiguration_(TRQMerchantSDKContext::context().configuration()),
       previousWallet_(TRQRPDServiceContext::context().wallet()),
       previousCheckout_(TRQMerchantSDKContext::context().checkout()) {

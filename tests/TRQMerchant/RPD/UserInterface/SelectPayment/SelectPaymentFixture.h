@@ -106,6 +106,8 @@ private:
 class SelectPaymentFixture : public PersistenceFixture {
 protected:
     SelectPaymentFixture();
+    // With these texts of the locale provider besides the fixture's own.
+    explicit SelectPaymentFixture(const nlohmann::json& providerTexts);
     ~SelectPaymentFixture() override;
 
     // A wallet card as the server describes it.
