@@ -182,7 +182,7 @@ TEST_F(TRQRPDRegistrationVMTest, TheVerifyCardRequestSendsTheCardAsDigitsAndStar
     fillForm(*viewModel());
     const auto first = viewModel()->setUpVerifyCardRequest();
     EXPECT_EQ(viewModel()->paymentCard()->accountNumber, "4111111111111111") << "the card itself";
-    const auto sent = first->dictionaryRepresentation();
+    auto sent = first->dictionaryRepresentation();
     EXPECT_EQ(sent["paymentCardDetails"]["accountNumber"], "4111111111111111");
     EXPECT_EQ(sent["paymentCardDetails"]["country"], "US");
     EXPECT_EQ(sent["paymentCardDetails"]["expiryYear"], "2030");
@@ -236,7 +236,7 @@ TEST_F(TRQRPDRegistrationVMTest, TheRegisterWalletRequestCarriesTheTypedAccountT
     answerEnrolment();
     setPinAuthentication(true);
     ASSERT_TRUE(register_(true));
-    const auto sent = sentRegisterWallet();
+    auto sent = sentRegisterWallet();
     EXPECT_EQ(sent["userDetails"]["firstName"], "Jane");
     EXPECT_EQ(sent["userDetails"]["email"], "jane.doe@example.com");
     EXPECT_EQ(sent["userDetails"]["password"], "Secret12!") << "what was sent keeps it";
@@ -290,7 +290,7 @@ TEST_F(TRQRPDRegistrationVMTest, ExpressCheckoutAndThePairingBlockFollowTheInteg
         viewModel_ = nullptr;
         ASSERT_TRUE(register_(c.express));
         const bool checkout = !c.addPaymentMethod && !c.pin;
-        const json sent = checkout ? sentRegisterAndCheckout() : sentRegisterWallet();
+        json sent = checkout ? sentRegisterAndCheckout() : sentRegisterWallet();
         EXPECT_EQ(sent["expressCheckoutEnabled"], c.sentExpress);
         EXPECT_EQ(sent.contains("pairingIntegrationModel"), c.pairing);
         if (c.pairing) {
@@ -325,7 +325,7 @@ TEST_F(TRQRPDRegistrationVMTest, RegisterAndCheckoutCarriesTheAmountTwiceAndAPub
         startOver();
         viewModel_ = nullptr;
         ASSERT_TRUE(register_());
-        const json sent = sentRegisterAndCheckout();
+        json sent = sentRegisterAndCheckout();
         EXPECT_EQ(sent.contains("publicKey"), c.sent);
         if (c.sent) {
             EXPECT_EQ(sent["publicKey"], *c.key);

@@ -143,7 +143,7 @@ TEST_F(TRQRPDRegistrationWalletServerTest, TheSealedRegisterAndCheckoutCarriesTh
     EXPECT_TRUE(json::parse(sent->rawBody).contains("payload")) << "sealed";
     EXPECT_EQ(sent->rawBody.find("Secret12!"), std::string::npos);
     EXPECT_EQ(sent->rawBody.find("4111111111111111"), std::string::npos);
-    const json& body = *sent->body;
+    json body = *sent->body;
     EXPECT_EQ(body["userDetails"], (json{{"firstName", "Jane"},
                                          {"lastName", "Doe"},
                                          {"email", "jane.doe@example.com"},
