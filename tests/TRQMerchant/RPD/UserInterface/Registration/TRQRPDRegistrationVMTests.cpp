@@ -488,6 +488,16 @@ TEST_F(TRQRPDRegistrationVMTest, AddingWithoutPinEndsInThePaymentMethodAndARegis
     EXPECT_TRUE(coordinator_->calls.empty());
 }
 
+TEST_F(TRQRPDRegistrationVMTest, ACardCheckWithoutWalletDetailsStillRegistersWithoutAVerificationStatus) {
+    answerEnrolment();
+    services_->answer<TRQRPDVerifyCardRequest>(json::object());
+    ASSERT_TRUE(register_());
+    EXPECT_EQ(callbacks_.calls, std::vector<std::string>{"success"});
+    auto sent = sentRegisterAndCheckout();
+    EXPECT_TRUE(sent.contains("cardVerificationStatus"));
+    EXPECT_TRUE(sent["cardVerificationStatus"].is_null());
+}
+
 // --- Refusals
 
 TEST_F(TRQRPDRegistrationVMTest, AnAddressOrNumberWithAWalletOpensAccountDetectedWithThatAloneAndResetsTheCard) {
