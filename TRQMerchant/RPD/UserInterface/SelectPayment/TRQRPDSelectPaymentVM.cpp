@@ -21,6 +21,7 @@
 #include "TRQMerchant/RPD/Security/TRQBiometricRouter.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDFlowCoordinator.h"
 #include "TRQMerchant/RPD/UserInterface/SelectPayment/TRQRPDBiometricEnrolment.h"
+#include "TRQMerchant/RPD/UserInterface/ThreeDS/TRQRPD3DSVerificationVM.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDUtils.h"
 #include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
 #include "TRQMerchant/SupportingComponents/Utility/TRQConstants.h"
@@ -307,14 +308,30 @@ void TRQRPDSelectPaymentVM::process3DSVerificationWithUrl(const std::string& url
                 }
             });
         }};
-    // The verification screen's view model is made from pending3DSVerification_.
+    const auto& p = *pending3DSVerification();
+    obj3DSVerificationVM_ = TRQRPD3DSVerificationVM::initWithCheckout3DSUrl(
+        p.checkout3DSUrl, static_cast<TRQRPD3DSFlowType>(p.flowType3DS),
+        [handle = p.handle3DSResult](const std::shared_ptr<TRQRPD3DSResult>& result) {
+            // A verification always ends with a result; none would be no success.
+            handle(result ? result->error
+                          : TRQUtils::errorObjectWithDomain(
+                                TRQMerchantErrorDomain, TRQErrorCode::MandatoryValueMissing,
+                                TRQUtils::localizedStringForKey("sdk_err_communication_failure")));
+        });
     if (flowCoordinator()) {
-        flowCoordinator()->showScreen(static_cast<std::int64_t>(TRQRPDScreenType::threeDSVerification), {});
+        flowCoordinator()->showScreen(static_cast<std::int64_t>(TRQRPDScreenType::threeDSVerification),
+                                      obj3DSVerificationVM_);
     }
 }
 
 void TRQRPDSelectPaymentVM::handle3DSResult(const std::optional<platform::Error>& error,
                                             const nlohmann::json& responseParameters) {
+    if (!pending3DSVerification_) {
+        // One verification gives one outcome: a repeated result would hand
+        // the reply off twice.
+        RemoteWarnLog(kLogTag, "3DS", "a verification result came with none pending; ignored");
+        return;
+    }
     if (error) {
         // Recognized checkout opens as the new root with recognizeCheckout3DSError_.
         recognizeCheckout3DSError_ = error;
@@ -325,6 +342,7 @@ void TRQRPDSelectPaymentVM::handle3DSResult(const std::optional<platform::Error>
         handleSuccessfulCheckoutResponse(responseParameters);
     }
     pending3DSVerification_.reset();
+    obj3DSVerificationVM_ = nullptr;
 }
 
 void TRQRPDSelectPaymentVM::handleSuccessfulCheckoutResponse(const nlohmann::json& responseParameters) {

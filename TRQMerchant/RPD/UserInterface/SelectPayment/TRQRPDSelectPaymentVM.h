@@ -42,6 +42,7 @@ class TRQRPDAuthorizePairingRequest;
 class TRQRPDCheckoutWithTokenRequest;
 class TRQRPDCheckoutWithTokenResponse;
 class TRQRPDPaymentCardBrandInfo;
+class TRQRPD3DSVerificationVM;
 
 class TRQRPDSelectPaymentVM : public TRQRPDBaseVM {
 public:
@@ -114,6 +115,9 @@ public:
     void setBiometricHandler(std::shared_ptr<TRQBiometric> handler) { biometricHandler_ = std::move(handler); }
     // The verification opened for the last step-up, until its result.
     const std::optional<Pending3DSVerification>& pending3DSVerification() const { return pending3DSVerification_; }
+    // The verification screen's view model while it runs (screen 10 is
+    // opened with it); null before and after.
+    const std::shared_ptr<TRQRPD3DSVerificationVM>& obj3DSVerificationVM() const { return obj3DSVerificationVM_; }
     // The error of a failed verification, which recognized checkout opens
     // with.
     const std::optional<platform::Error>& recognizeCheckout3DSError() const { return recognizeCheckout3DSError_; }
@@ -188,6 +192,7 @@ private:
     bool switchExpressEnabled_ = false;
     std::shared_ptr<TRQBiometric> biometricHandler_;
     std::optional<Pending3DSVerification> pending3DSVerification_;
+    std::shared_ptr<TRQRPD3DSVerificationVM> obj3DSVerificationVM_;
     std::optional<platform::Error> recognizeCheckout3DSError_;
     // A Continue's wallet call runs; after a successful ending it stays set.
     bool continueTaken_ = false;

@@ -96,7 +96,7 @@ TEST(TRQRPDNavigation, AsynchronousScreensAreRecordedOnlyWhenTheMainQueueRuns) {
     const auto navigation = newNavigation();
     const auto viewModel = TRQRPDSignInFeatureVM::init();
     std::thread caller([&] {
-        for (std::int64_t screen : {0, 2, 3, 4, 9, 11}) {
+        for (std::int64_t screen : {0, 3, 4, 9, 11}) {
             navigation->showScreen(screen, viewModel);
         }
     });
@@ -105,12 +105,12 @@ TEST(TRQRPDNavigation, AsynchronousScreensAreRecordedOnlyWhenTheMainQueueRuns) {
 
     testsupport::drainMain();
     const auto recorded = navigation->requestedScreens();
-    ASSERT_EQ(recorded.size(), 6u);
-    const std::int64_t expected[] = {0, 2, 3, 4, 9, 11};
+    ASSERT_EQ(recorded.size(), 5u);
+    const std::int64_t expected[] = {0, 3, 4, 9, 11};
     for (std::size_t i = 0; i < recorded.size(); ++i) {
         EXPECT_EQ(recorded[i].screen, expected[i]) << "in the order they were asked for";
     }
-    EXPECT_EQ(std::any_cast<std::shared_ptr<TRQRPDSignInFeatureVM>>(recorded[3].params), viewModel);
+    EXPECT_EQ(std::any_cast<std::shared_ptr<TRQRPDSignInFeatureVM>>(recorded[2].params), viewModel);
 
     navigation->clearRequestedScreens();
     EXPECT_TRUE(navigation->requestedScreens().empty());
@@ -397,9 +397,9 @@ TEST_F(TRQRPDNavigationStackTest, LaterScreensArePushedAndScreensThatDoNotStayLe
 
     open(12);
     EXPECT_EQ(stack(), (Stack{"TRQRPDSignInVC", "TRQRPDPinOperationVC"})) << "the passcode screen left";
-    open(2);
-    EXPECT_EQ(stack(), (Stack{"TRQRPDSignInVC", "TRQRPDSelectPaymentVC"})) << "the PIN screen left";
-    EXPECT_TRUE(showing("TRQRPDSelectPaymentVC"));
+    open(11);
+    EXPECT_EQ(stack(), (Stack{"TRQRPDSignInVC", "TRQRPDAccountDetectedVC"})) << "the PIN screen left";
+    EXPECT_TRUE(showing("TRQRPDAccountDetectedVC"));
     EXPECT_FALSE(showing("TRQRPDSignInVC"));
     ASSERT_TRUE(root());
     EXPECT_TRUE(root()->operations().back().animated);
@@ -408,7 +408,7 @@ TEST_F(TRQRPDNavigationStackTest, LaterScreensArePushedAndScreensThatDoNotStayLe
     back->performBackAction();
     EXPECT_EQ(stack().size(), 2u) << "popped later, on the main queue";
     testsupport::drainMain();
-    EXPECT_EQ(stack(), Stack{"TRQRPDSignInVC"}) << "back from select payment returns to sign-in";
+    EXPECT_EQ(stack(), Stack{"TRQRPDSignInVC"}) << "back returns to sign-in";
     EXPECT_TRUE(showing("TRQRPDSignInVC"));
     back->performBackAction();
     testsupport::drainMain();
@@ -514,7 +514,7 @@ TEST_F(TRQRPDNavigationStackTest, WithoutAWindowOrANavigationRootNothingMovesBut
     LogCapture logs;
     const auto plain = platform::ui::ViewController::create();
     window_->setRootViewController(plain);
-    open(2);
+    open(11);
     navigation_->popViewController();
     navigation_->popToRootViewController();
     testsupport::drainMain();

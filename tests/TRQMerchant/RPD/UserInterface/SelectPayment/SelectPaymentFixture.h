@@ -34,6 +34,16 @@ namespace trqtest {
 inline constexpr char kSelectPaymentTitleText[] = "Choose a card";
 inline constexpr char kSelectPaymentInternalFailureText[] = "Something went wrong";
 
+// A token checkout reply of the wallet, with `changes` merged in.
+inline nlohmann::json checkoutReply(const nlohmann::json& changes = nlohmann::json::object()) {
+    nlohmann::json reply = {{"transactionId", "TX-1"},
+                            {"checkoutResourceUrl", "https://wallet.example/checkout/TX-1"},
+                            {"pairingTransactionId", "PAIR-1"},
+                            {"stepupPending", false}};
+    reply.merge_patch(changes);
+    return reply;
+}
+
 // Records each request; main thread only, like the coordinator.
 class RecordingCoordinator : public TRQRPDFlowCoordinator {
 public:

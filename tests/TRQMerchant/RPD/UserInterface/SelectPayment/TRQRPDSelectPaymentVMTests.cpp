@@ -19,6 +19,7 @@
 #include "TRQMerchant/RPD/Security/TRQBiometricRouter.h"
 #include "TRQMerchant/RPD/Security/TRQRPDTokenManager.h"
 #include "TRQMerchant/RPD/UserInterface/SelectPayment/TRQRPDSelectPaymentFeatureVM.h"
+#include "TRQMerchant/RPD/UserInterface/ThreeDS/TRQRPD3DSVerificationVM.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDFeatureFlags.h"
 #include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
 #include "TRQMerchant/SupportingComponents/Persistence/TRQPaymentCardStore.h"
@@ -36,17 +37,9 @@
 namespace {
 
 using nlohmann::json;
+using trqtest::checkoutReply;
 using trqtest::FakeRPDServices;
 using Cards = TRQRPDSelectPaymentVM::Cards;
-
-json checkoutReply(const json& changes = json::object()) {
-    json reply = {{"transactionId", "TX-1"},
-                  {"checkoutResourceUrl", "https://wallet.example/checkout/TX-1"},
-                  {"pairingTransactionId", "PAIR-1"},
-                  {"stepupPending", false}};
-    reply.merge_patch(changes);
-    return reply;
-}
 
 // What the screen's callbacks received, in order.
 struct ScreenCallbacks {
@@ -522,7 +515,11 @@ TEST_F(TRQRPDSelectPaymentVMTest, AStepUpWaitsForTheVerificationWhoseSuccessHand
     EXPECT_EQ(callbacks_.handOffsAtSuccess, 0u);
     EXPECT_TRUE(strategy_->responses.empty()) << "no hand-off before the result";
     ASSERT_EQ(coordinator_->calls, std::vector<std::string>{"show 10"});
-    EXPECT_FALSE(coordinator_->shownParams.front().has_value());
+    const auto* shown = std::any_cast<std::shared_ptr<TRQRPD3DSVerificationVM>>(&coordinator_->shownParams.front());
+    ASSERT_TRUE(shown) << "screen 10 opens with the verification's view model";
+    EXPECT_EQ(*shown, viewModel()->obj3DSVerificationVM());
+    EXPECT_EQ((*shown)->checkout3DSUrl(), "https://acs.example/3ds");
+    EXPECT_EQ((*shown)->flowType3DS(), TRQRPD3DSFlowType::checkout);
     const auto pending = viewModel()->pending3DSVerification();
     ASSERT_TRUE(pending);
     EXPECT_EQ(pending->checkout3DSUrl, "https://acs.example/3ds");
@@ -551,6 +548,37 @@ TEST_F(TRQRPDSelectPaymentVMTest, AFailedVerificationOpensRecognizedCheckoutWith
     EXPECT_EQ(viewModel()->recognizeCheckout3DSError(), error);
     EXPECT_TRUE(strategy_->responses.empty());
     EXPECT_FALSE(viewModel()->pending3DSVerification());
+}
+
+TEST_F(TRQRPDSelectPaymentVMTest, TheVerificationsResultReachesTheViewModelOnceAndReleasesIt) {
+    const json reply = checkoutReply({{"stepupPending", true}, {"stepUpUrl", "https://acs.example/3ds"}});
+    for (const bool verified : {true, false}) {
+        SCOPED_TRACE(verified);
+        viewModel_ = nullptr;
+        callbacks_ = {};
+        coordinator_->calls.clear();
+        coordinator_->shownParams.clear();
+        strategy_->responses.clear();
+        services_->answer<TRQRPDCheckoutWithTokenRequest>(reply);
+        pressContinue(walletCard("c1", "brevant"));
+        ASSERT_TRUE(waitForCallback());
+        ASSERT_EQ(coordinator_->shownParams.size(), 1u);
+        const auto threeDS = std::any_cast<std::shared_ptr<TRQRPD3DSVerificationVM>>(coordinator_->shownParams[0]);
+        ASSERT_TRUE(threeDS);
+
+        auto result = TRQRPD3DSResult::init();
+        if (!verified) {
+            result->error = platform::Error::withDescription("com.fendrel.trqmerchant.exception", 10000, "failed");
+        }
+        // Delivered twice past the verification's own once-only guard.
+        threeDS->handle3DSResult()(result);
+        threeDS->handle3DSResult()(result);
+        testsupport::drainMain();
+        EXPECT_EQ(strategy_->responses.size(), verified ? 1u : 0u);
+        EXPECT_EQ(coordinator_->calls,
+                  verified ? std::vector<std::string>{"show 10"} : (std::vector<std::string>{"show 10", "show 6"}));
+        EXPECT_FALSE(viewModel()->obj3DSVerificationVM()) << "released with its result";
+    }
 }
 
 TEST_F(TRQRPDSelectPaymentVMTest, AVerificationResultAfterTheViewModelWentDoesNothing) {
