@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "TRQMerchant/Checkout/RPDCheckout/TRQRPDCheckout.h"
+#include "TRQMerchant/Checkout/TRQCheckout.h"
 #include "TRQMerchant/Checkout/UserInterface/TRQWindow.h"
 #include "TRQMerchant/Initialization/TRQConfiguration.h"
 #include "TRQMerchant/RPD/Model/TRQRPDPaymentCardBrandInfo.h"
@@ -417,6 +419,19 @@ TEST_F(TRQRPDSelectPaymentVCTest, TheInfoButtonExplainsExpressCheckoutAndTheCard
     EXPECT_DOUBLE_EQ(bottom->layer().shadowOpacity(), 0);
     ASSERT_TRUE(tapCard("c2"));
     EXPECT_DOUBLE_EQ(bottom->layer().shadowOpacity(), 0.2);
+}
+
+TEST_F(TRQRPDSelectPaymentVCTest, BackLeavesForTheMerchantAppWithAFreshExpressCheckout) {
+    setContextCards({walletCard("c1", "brevant", true)});
+    ASSERT_TRUE(open());
+    const auto& items = screen_->navigationItem()->leftBarButtonItems();
+    ASSERT_FALSE(items.empty());
+    ASSERT_TRUE(items.back()->tap());
+    testsupport::drainMain();
+    EXPECT_TRUE(std::dynamic_pointer_cast<TRQRPDCheckout>(checkout_->checkoutStrategy()))
+        << "the checkout controller is ready for the next express checkout";
+    EXPECT_TRUE(coordinator_->calls.empty()) << "no pop: the express screens go with the window";
+    EXPECT_TRUE(strategy_->responses.empty());
 }
 
 // --- Through the flow coordinator, with 3-D Secure

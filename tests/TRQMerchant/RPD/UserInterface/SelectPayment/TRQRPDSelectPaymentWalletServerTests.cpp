@@ -2,7 +2,8 @@
 // loopback, with the real service client, biometric router and keychain:
 // the enrolment's public key in the sealed token checkout, the long-lived
 // token the wallet encrypted to it saved with its key, and the pairing
-// authorization of the add-payment-method ending.
+// authorization of the add-payment-method ending; and the screen paying
+// through the wallet.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -16,17 +17,26 @@
 #include "TRQMerchant/Checkout/Models/TRQCheckoutRequest.h"
 #include "TRQMerchant/Checkout/Models/TRQPaymentMethod.h"
 #include "TRQMerchant/Checkout/TRQCheckout.h"
+#include "TRQMerchant/Checkout/UserInterface/TRQWindow.h"
 #include "TRQMerchant/Initialization/TRQConfiguration.h"
 #include "TRQMerchant/RPD/Model/TRQRPDServiceContext.h"
 #include "TRQMerchant/RPD/Security/TRQBiometricRouter.h"
 #include "TRQMerchant/RPD/Security/TRQRPDTokenManager.h"
+#include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDNavigation.h"
+#include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDButton.h"
+#include "TRQMerchant/RPD/UserInterface/SelectPayment/TRQRPDSelectPaymentConstants.h"
 #include "TRQMerchant/RPD/UserInterface/SelectPayment/TRQRPDSelectPaymentFeatureVM.h"
+#include "TRQMerchant/RPD/UserInterface/SelectPayment/TRQRPDSelectPaymentVC.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDExceptionManager.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDFeatureFlags.h"
 #include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/ViewQuery.h"
 #include "sandbox/WalletServer.h"
 #include "tests/TRQMerchant/RPD/RPDService/WalletServiceFixture.h"
+#include "tests/TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDScreenTestSupport.h"
 #include "tests/TRQMerchant/RPD/UserInterface/SelectPayment/SelectPaymentFixture.h"
 #include "tests/support/KeychainFixture.h"
 #include "tests/support/RunLoopHelpers.h"
@@ -158,6 +168,49 @@ TEST_F(TRQRPDSelectPaymentWalletServerTest, AStepUpFromTheWalletOpensTheVerifica
                   wallet_.baseURL() + std::string(sandbox::WalletServer::kStepUpPath), 0),
               0u);
     EXPECT_EQ(coordinator_->calls, std::vector<std::string>{"show 10"});
+}
+
+TEST_F(TRQRPDSelectPaymentWalletServerTest, OnTheScreenATokenTheWalletRefusesLeadsBackAndContinueThenPays) {
+    TRQRPDNavigation::registerStoryboards();
+    strategy_->checkoutRequest()->allowedCardTypes = std::set<TRQCardType>{TRQCardType(0)};
+    TRQMerchantSDKContext::context().setPaymentCards(TRQRPDSelectPaymentVM::Cards{
+        TRQRPDPaymentCardBrandInfo::initWithDictionary(
+            {{"id", "card-9"}, {"maskedAccountNumber", "4111111111119999"}, {"networkDetails", {{"code", "orlanda"}}}}),
+        TRQRPDPaymentCardBrandInfo::initWithDictionary({{"id", "card-1"},
+                                                        {"maskedAccountNumber", "4111111111111111"},
+                                                        {"isPreferred", true},
+                                                        {"networkDetails", {{"code", "brevant"}}}})});
+    const auto window = TRQWindow::create(platform::ui::Screen::main().bounds());
+    window->makeKeyAndVisible();
+    const auto screen = std::dynamic_pointer_cast<TRQRPDSelectPaymentVC>(
+        platform::ui::Storyboard::named("TRQRPDSelectPayment")->instantiateViewController("TRQRPDSelectPaymentVC"));
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(screen->setScreenParameter(viewModel_));
+    rpdtest::showInWindow(window, {screen});
+    testsupport::drainMain();
+    const auto continueButton =
+        platform::ui::findView<TRQRPDButton>(window, kTRQRPDAccessibilityIDSelectPaymentContinueButton);
+    ASSERT_TRUE(continueButton);
+
+    wallet_.setOutcome(WalletOperation::checkoutWithToken,
+                       WalletOutcome::failure("INVALID_SECURE_TOKEN", std::string("The token is not valid.")));
+    ASSERT_TRUE(continueButton->tap());
+    ASSERT_TRUE(
+        testsupport::waitOnMain([&] { return rpdtest::presentedAlert(*screen) != nullptr; }, std::chrono::seconds(15)));
+    const auto alert = rpdtest::presentedAlert(*screen);
+    EXPECT_EQ(alert->alertTitle(), viewModel_->alertErrorTitle());
+    EXPECT_EQ(alert->message(), "The token is not valid.");
+    ASSERT_TRUE(alert->tapAction(viewModel_->okAlertButtonText()));
+    EXPECT_EQ(coordinator_->calls, std::vector<std::string>{"popToRoot"});
+
+    wallet_.setOutcome(WalletOperation::checkoutWithToken, WalletOutcome::success());
+    ASSERT_TRUE(continueButton->tap());
+    ASSERT_TRUE(testsupport::waitOnMain([&] { return !strategy_->responses.empty(); }, std::chrono::seconds(15)));
+    const auto sent = wallet_.lastRequest(WalletOperation::checkoutWithToken);
+    ASSERT_TRUE(sent && sent->body);
+    EXPECT_EQ((*sent->body)["transactionDetails"]["cardId"], "card-1") << "the preferred accepted card";
+    EXPECT_EQ(strategy_->responses.front()["transactionId"].get<std::string>().rfind("TX", 0), 0u);
+    testsupport::drainMain();
 }
 
 TEST_F(TRQRPDSelectPaymentWalletServerTest, APairingTheWalletAuthorizesOrRefusesEndsInAPaymentMethod) {
