@@ -10,12 +10,14 @@
 #include "TRQMerchant/Checkout/UserInterface/TRQWindow.h"
 #include "TRQMerchant/Checkout/WebCheckout/TRQWebCheckout.h"
 #include "TRQMerchant/RPD/Model/TRQRPDServiceContext.h"
+#include "TRQMerchant/RPD/UserInterface/AccountDetected/TRQRPDAccountDetectedVC.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDAbstractVC.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDStandInVC.h"
 #include "TRQMerchant/RPD/UserInterface/LegalContent/TRQRPDLegalContentVC.h"
 #include "TRQMerchant/RPD/UserInterface/PinOperation/TRQRPDPinOperationVC.h"
 #include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutFeatureVM.h"
 #include "TRQMerchant/RPD/UserInterface/SelectPayment/TRQRPDSelectPaymentVC.h"
+#include "TRQMerchant/RPD/UserInterface/ScanCard/TRQRPDScanCardVC.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInFeatureVM.h"
 #include "TRQMerchant/RPD/UserInterface/ThreeDS/TRQRPD3DSVerificationVC.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDUtils.h"
@@ -60,11 +62,13 @@ constexpr Scene kScenes[] = {
     {TRQRPDScreenType::oneTimePasscode, "TRQRPDOneTimePasscode", "TRQRPDOneTimePasscodeVC", standIn},
     {TRQRPDScreenType::signIn, "TRQRPDSignIn", "TRQRPDSignInVC", standIn},
     {TRQRPDScreenType::recognizedCheckout, "TRQRPDRecognizedCheckout", "TRQRPDRecognizedCheckoutVC", standIn},
-    {TRQRPDScreenType::scanCard, "TRQRPDScanCard", "TRQRPDScanCardVC", standIn},
+    {TRQRPDScreenType::scanCard, "TRQRPDScanCard", "TRQRPDScanCardVC",
+     [](const Scene&) -> std::shared_ptr<ViewController> { return TRQRPDScanCardVC::instantiate(); }},
     {TRQRPDScreenType::addCard, "TRQRPDAddCard", "TRQRPDAddCardVC", standIn},
     {TRQRPDScreenType::threeDSVerification, "TRQRPD3DSVerification", "TRQRPD3DSVerificationVC",
      [](const Scene&) -> std::shared_ptr<ViewController> { return TRQRPD3DSVerificationVC::instantiate(); }},
-    {TRQRPDScreenType::accountDetected, "TRQRPDAccountDetected", "TRQRPDAccountDetectedVC", standIn},
+    {TRQRPDScreenType::accountDetected, "TRQRPDAccountDetected", "TRQRPDAccountDetectedVC",
+     [](const Scene&) -> std::shared_ptr<ViewController> { return TRQRPDAccountDetectedVC::instantiate(); }},
     {TRQRPDScreenType::pin, "TRQRPDPinOperation", "TRQRPDPinOperationVC",
      [](const Scene&) -> std::shared_ptr<ViewController> { return TRQRPDPinOperationVC::fromStoryboardScene(); }},
 };

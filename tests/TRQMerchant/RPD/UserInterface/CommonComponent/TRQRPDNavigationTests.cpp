@@ -20,6 +20,7 @@
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDTopBarVM.h"
 #include "TRQMerchant/RPD/UserInterface/LegalContent/TRQRPDLegalContentVC.h"
 #include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutFeatureVM.h"
+#include "TRQMerchant/RPD/UserInterface/ScanCard/TRQRPDScanCardVC.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInFeatureVM.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDFeatureFlags.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDUtilitiesConstants.h"
@@ -96,7 +97,7 @@ TEST(TRQRPDNavigation, AsynchronousScreensAreRecordedOnlyWhenTheMainQueueRuns) {
     const auto navigation = newNavigation();
     const auto viewModel = TRQRPDSignInFeatureVM::init();
     std::thread caller([&] {
-        for (std::int64_t screen : {0, 3, 4, 9, 11}) {
+        for (std::int64_t screen : {0, 3, 4, 9}) {
             navigation->showScreen(screen, viewModel);
         }
     });
@@ -105,8 +106,8 @@ TEST(TRQRPDNavigation, AsynchronousScreensAreRecordedOnlyWhenTheMainQueueRuns) {
 
     testsupport::drainMain();
     const auto recorded = navigation->requestedScreens();
-    ASSERT_EQ(recorded.size(), 5u);
-    const std::int64_t expected[] = {0, 3, 4, 9, 11};
+    ASSERT_EQ(recorded.size(), 4u);
+    const std::int64_t expected[] = {0, 3, 4, 9};
     for (std::size_t i = 0; i < recorded.size(); ++i) {
         EXPECT_EQ(recorded[i].screen, expected[i]) << "in the order they were asked for";
     }
@@ -116,15 +117,13 @@ TEST(TRQRPDNavigation, AsynchronousScreensAreRecordedOnlyWhenTheMainQueueRuns) {
     EXPECT_TRUE(navigation->requestedScreens().empty());
 }
 
-TEST(TRQRPDNavigation, TheRecognizedCheckoutAndTheScannerAreRecordedAtOnce) {
+TEST(TRQRPDNavigation, TheRecognizedCheckoutIsRecordedAtOnce) {
     const auto navigation = newNavigation();
     navigation->showScreen(6, {});
-    navigation->showScreen(8, std::make_shared<std::function<void()>>());
     const auto recorded = navigation->requestedScreens();
-    ASSERT_EQ(recorded.size(), 2u);
+    ASSERT_EQ(recorded.size(), 1u);
     EXPECT_EQ(recorded[0].screen, 6);
     EXPECT_FALSE(recorded[0].params.has_value());
-    EXPECT_EQ(recorded[1].screen, 8);
 }
 
 class TRQRPDNavigationUITest : public trqtest::CheckoutTest {
@@ -426,8 +425,8 @@ TEST_F(TRQRPDNavigationStackTest, SignInIsPushedOnlyWhenItsViewModelAsksOtherwis
 
     // A pushed sign-in that does not stay leaves at the next push.
     pushed->setKeepInNavigationStack(false);
-    open(11);
-    EXPECT_EQ(stack(), (Stack{"TRQRPDSignInVC", "TRQRPDRegistrationVC", "TRQRPDAccountDetectedVC"}));
+    open(9);
+    EXPECT_EQ(stack(), (Stack{"TRQRPDSignInVC", "TRQRPDRegistrationVC", "TRQRPDAddCardVC"}));
 
     const auto before = root();
     open(4, signInViewModel(false));
@@ -461,18 +460,19 @@ TEST_F(TRQRPDNavigationStackTest, RecognizedCheckoutIsANewRootAtOnceWithItsOwnOr
 
 TEST_F(TRQRPDNavigationStackTest, TheScannerIsPushedAtOnceWithItsCallback) {
     open(4, signInViewModel(false));
-    const auto callback = std::make_shared<std::function<void()>>([] {});
-    navigation_->showScreen(8, callback);
-    EXPECT_EQ(stack(), (Stack{"TRQRPDSignInVC", "TRQRPDScanCardVC"}));
-    EXPECT_EQ(std::any_cast<std::shared_ptr<std::function<void()>>>(top()->viewModel()), callback);
+    navigation_->showScreen(8, std::make_shared<TRQRPDScanCardCompletionBlock>([](auto) {}));
+    ASSERT_EQ(stack(), (Stack{"TRQRPDSignInVC", "?"}));
+    const auto scanner = std::dynamic_pointer_cast<TRQRPDScanCardVC>(root()->topViewController());
+    ASSERT_TRUE(scanner);
+    EXPECT_TRUE(scanner->scanCardCompletionBlock());
 }
 
 TEST_F(TRQRPDNavigationStackTest, PopsFindTheLowestMatchingScreenAndDoNothingWithoutOne) {
     open(4, signInViewModel(false));
-    for (const std::int64_t screen : {0, 9, 11}) {
+    for (const std::int64_t screen : {0, 9, 12}) {
         open(screen);
     }
-    ASSERT_EQ(stack(), (Stack{"TRQRPDSignInVC", "TRQRPDRegistrationVC", "TRQRPDAddCardVC", "TRQRPDAccountDetectedVC"}));
+    ASSERT_EQ(stack(), (Stack{"TRQRPDSignInVC", "TRQRPDRegistrationVC", "TRQRPDAddCardVC", "TRQRPDPinOperationVC"}));
 
     navigation_->popToViewController([](const platform::ui::ViewController& screen) {
         return dynamic_cast<const TRQRPDStandInVC&>(screen).screen() == 9;

@@ -1,11 +1,15 @@
-// What screen tests share: the alert a screen presents, and a screen in a
-// navigation controller at the root of a key window.
+// What screen tests share: the alert a screen presents, a screen in a
+// navigation controller at the root of a key window, and the page views
+// screens record.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "TRQMerchant/Analytics/TRQAnalyticsConstants.h"
+#include "TRVCore/Analytics/TRVAnalyticsManager.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
@@ -34,5 +38,33 @@ inline std::shared_ptr<platform::ui::NavigationController> showInWindow(
     window->setRootViewController(navigation);
     return navigation;
 }
+
+// Turns analytics on while it lives and keeps the page names of the page
+// views posted meanwhile, in order; analytics is off again afterwards.
+class PageViewRecorder {
+public:
+    PageViewRecorder() {
+        auto& analytics = TRVAnalyticsManager::sharedManager();
+        analytics.setEnableAnalytics(true);
+        token_ = platform::NotificationCenter::defaultCenter().addObserver(
+            kCoreTrackStateNotification, &analytics, nullptr, [this](const platform::Notification& note) {
+                if (note.userInfo.contains(kMerchantPageViewState)) {
+                    pages_.push_back(note.userInfo[kMerchantPageViewState].value(kMerchantPageName, ""));
+                }
+            });
+    }
+    ~PageViewRecorder() {
+        platform::NotificationCenter::defaultCenter().removeObserver(token_);
+        TRVAnalyticsManager::sharedManager().setEnableAnalytics(false);
+    }
+    PageViewRecorder(const PageViewRecorder&) = delete;
+    PageViewRecorder& operator=(const PageViewRecorder&) = delete;
+
+    const std::vector<std::string>& pages() const { return pages_; }
+
+private:
+    std::vector<std::string> pages_;
+    platform::NotificationCenter::ObserverToken token_;
+};
 
 }  // namespace rpdtest
