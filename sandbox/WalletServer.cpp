@@ -50,9 +50,6 @@ const OperationInfo& info(WalletOperation operation) { return kOperations.at(sta
 
 constexpr const char* kDefaultTermsVersion = "3.0";
 constexpr const char* kDefaultPrivacyVersion = "2.1";
-constexpr const char* kPasscodeLength = "6";
-constexpr const char* kExpiryDays = "30";
-constexpr const char* kThresholdDays = "25";
 constexpr const char* kWalletName = "Fendrel Wallet";
 
 std::string base64URL(std::string_view bytes) {
@@ -132,28 +129,6 @@ std::optional<std::string> encryptedToDevice(const std::string& token, const std
         cipher.append(out, 0, written);
     }
     return ossl::base64(cipher);
-}
-
-std::string stringMember(const json& object, const char* key) {
-    const auto found = object.is_object() ? object.find(key) : object.end();
-    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
-const json& objectMember(const json& object, const char* key) {
-    static const json kNone = json::object();
-    const auto found = object.is_object() ? object.find(key) : object.end();
-    return found != object.end() && found->is_object() ? *found : kNone;
-}
-
-// "jane.doe@example.com" shows as "ja******@example.com".
-std::string maskedEmail(const std::string& email) {
-    const std::size_t at = email.find('@');
-    const std::size_t local = at == std::string::npos ? email.size() : at;
-    std::string masked = email;
-    for (std::size_t i = 2; i < local; ++i) {
-        masked[i] = '*';
-    }
-    return masked;
 }
 
 std::string maskedNumber(const std::string& number) {
@@ -270,9 +245,6 @@ std::optional<std::string> WalletRequest::header(std::string_view name) const {
 WalletServer::WalletServer(const Credentials& credentials, const IssuedCertificate& walletEncryption)
     : jsonWebKey_(jsonWebKey(walletEncryption)),
       walletPrivateKeyPEM_(walletEncryption.privateKeyPEM),
-      cards_{{"card-1", "4111111111111111", "brevant", false, true},
-             {"card-2", "5555555555554444", "tesmo", false, false},
-             {"card-3", "371449635398431", "orlanda", true, false}},
       server_(credentials) {
     for (std::size_t index = 0; index < kWalletOperationCount; ++index) {
         const auto operation = static_cast<WalletOperation>(index);
@@ -299,6 +271,10 @@ WalletServer::WalletServer(const Credentials& credentials, const IssuedCertifica
     }
     server_.get(std::string(kLegalPagePrefix) + "([\\s\\S]+)",
                 [this](const Request& request, Response& response) { answerLegalPage(request, response); });
+    const auto stepUp = [this](const Request& request, Response& response) { answerStepUp(request, response); };
+    server_.get(std::string(kStepUpPath) + "(/pass|/fail)?", stepUp);
+    server_.get(std::string(kStepUpWidgetPath), stepUp);
+    server_.get("/wallet/3dsAuthenticationCompletion\\.jsp", stepUp);
 }
 
 WalletServer::~WalletServer() { stop(); }
@@ -346,7 +322,13 @@ std::string WalletServer::path(WalletOperation operation) const {
 std::string WalletServer::hostAndPort() const { return "127.0.0.1:" + std::to_string(server_.port()); }
 
 json WalletServer::walletServerEndpoints() const {
-    const std::string base = baseURL();
+    std::lock_guard lock(mutex_);
+    return endpointsJSON();
+}
+
+// REQUIRES: mutex_ held.
+json WalletServer::endpointsJSON() const {
+    const std::string base = account_.secureEndpoints ? baseURL() : "http://" + hostAndPort();
     return {{"signInUrl", base + std::string(kSignInPath)},
             {"checkoutUrl", base + std::string(kCheckoutPath)},
             {"verifyOtpUrl", base + std::string(kVerifyOtpPath)},
@@ -402,25 +384,55 @@ void WalletServer::enqueueLegalPageOutcome(WalletOutcome outcome) {
     queuedLegalPages_.push_back(std::move(outcome));
 }
 
-void WalletServer::setCards(std::vector<WalletCard> cards) {
+WalletAccount WalletServer::account() const {
     std::lock_guard lock(mutex_);
-    cards_ = std::move(cards);
+    return account_;
 }
 
-std::vector<WalletCard> WalletServer::cards() const {
+void WalletServer::setAccount(WalletAccount account) {
     std::lock_guard lock(mutex_);
-    return cards_;
+    account_ = std::move(account);
 }
+
+void WalletServer::updateAccount(const std::function<void(WalletAccount&)>& change) {
+    std::lock_guard lock(mutex_);
+    change(account_);
+}
+
+std::vector<WalletMessage> WalletServer::outbox() const {
+    std::lock_guard lock(mutex_);
+    return outbox_;
+}
+
+void WalletServer::expireLongLivedTokens() {
+    std::lock_guard lock(mutex_);
+    longLivedTokens_.clear();
+}
+
+std::string WalletServer::stepUpChoiceURL(const std::string& stepUpUrl, bool pass) {
+    const std::size_t at = stepUpUrl.find(std::string(kStepUpPath) + "?");
+    if (at == std::string::npos) {
+        return stepUpUrl;
+    }
+    std::string choice = stepUpUrl;
+    choice.insert(at + kStepUpPath.size(), pass ? "/pass" : "/fail");
+    return choice;
+}
+
+void WalletServer::setCards(std::vector<WalletCard> cards) {
+    updateAccount([&](WalletAccount& account) { account.cards = std::move(cards); });
+}
+
+std::vector<WalletCard> WalletServer::cards() const { return account().cards; }
 
 void WalletServer::setRegisteredPin(std::optional<std::string> pin) {
-    std::lock_guard lock(mutex_);
-    pin_ = std::move(pin);
+    updateAccount([&](WalletAccount& account) {
+        account.pin = std::move(pin);
+        account.wrongPins = 0;
+    });
 }
 
-std::optional<std::string> WalletServer::registeredPin() const {
-    std::lock_guard lock(mutex_);
-    return pin_;
-}
+std::optional<std::string> WalletServer::registeredPin() const { return account().pin; }
 
 std::string WalletServer::issueSecureToken() {
     std::lock_guard lock(mutex_);
@@ -431,7 +443,7 @@ std::string WalletServer::issueSecureToken() {
 
 std::optional<std::string> WalletServer::lastPasscode() const {
     std::lock_guard lock(mutex_);
-    return passcode_;
+    return outbox_.empty() ? std::nullopt : std::optional<std::string>(outbox_.back().code);
 }
 
 void WalletServer::setLegalContentVersions(const std::string& locale, const std::string& category,
@@ -441,9 +453,10 @@ void WalletServer::setLegalContentVersions(const std::string& locale, const std:
 }
 
 void WalletServer::setAcceptedLegalVersions(std::string termsOfUse, std::string privacyPolicy) {
-    std::lock_guard lock(mutex_);
-    acceptedTermsOfUse_ = std::move(termsOfUse);
-    acceptedPrivacyPolicy_ = std::move(privacyPolicy);
+    updateAccount([&](WalletAccount& account) {
+        account.acceptedTermsOfUse = std::move(termsOfUse);
+        account.acceptedPrivacyPolicy = std::move(privacyPolicy);
+    });
 }
 
 std::vector<json> WalletServer::acceptedLegalUpdates() const {
@@ -571,13 +584,9 @@ void WalletServer::handle(WalletOperation operation, const Request& request, Res
     } else {
         answer = reply(operation, request, record.body.value_or(json::object()));
         if (answer.ok()) {
-            if (outcome.stepUp) {
-                const std::string transaction = answer.body.value("transactionId", std::string());
-                answer.body["stepUpUrl"] = baseURL() + std::string(kStepUpPath) + "?transactionId=" + transaction;
-                if (operation == WalletOperation::checkoutWithPassword ||
-                    operation == WalletOperation::checkoutWithToken) {
-                    answer.body["stepupPending"] = true;
-                }
+            if (outcome.stepUp && !answer.body.contains("stepUpUrl")) {
+                std::lock_guard lock(mutex_);
+                addStepUp(operation, answer.body);
             }
             answer.body.merge_patch(outcome.changes);
         }
@@ -589,9 +598,10 @@ void WalletServer::handle(WalletOperation operation, const Request& request, Res
     }
 }
 
+// REQUIRES: mutex_ held.
 json WalletServer::cardsJSON() const {
     json cards = json::array();
-    for (const auto& card : cards_) {
+    for (const auto& card : account_.cards) {
         std::string name = card.network;
         if (!name.empty()) {
             name.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(name.front())));
@@ -608,11 +618,43 @@ json WalletServer::cardsJSON() const {
     return cards;
 }
 
+// REQUIRES: mutex_ held.
 json WalletServer::agreementVersionData() const {
-    return {{"isVersionCheckPerformed", false},
-            {"userAcceptedVersionPrivacyPolicy", acceptedPrivacyPolicy_},
-            {"userAcceptedVersionTNC", acceptedTermsOfUse_},
-            {"userPrefferedLanguage", "en_US"}};
+    return {{"isVersionCheckPerformed", account_.serverChecksLegalVersions},
+            {"userAcceptedVersionPrivacyPolicy", account_.acceptedPrivacyPolicy},
+            {"userAcceptedVersionTNC", account_.acceptedTermsOfUse},
+            {"userPrefferedLanguage", account_.language}};
+}
+
+// REQUIRES: mutex_ held. The documents of the shopper's locale whose current
+// version is newer than the accepted one.
+json WalletServer::legalDocsDue() const {
+    // Versions compare as whole numbers without their dots: "3.10" is 310.
+    const auto number = [](const std::string& version) {
+        const std::string digits = digitsOf(version).substr(0, 18);
+        return digits.empty() ? 0LL : std::stoll(digits);
+    };
+    const std::string notice =
+        baseURL() + std::string(kLegalNoticePrefix) + account_.country() + "/" + account_.languageCode() + "/";
+    const struct {
+        const char* category;
+        const char* fallback;
+        const std::string& accepted;
+        const char* type;
+        const char* document;
+    } documents[] = {
+        {"tu", kDefaultTermsVersion, account_.acceptedTermsOfUse, "TERMS_CONDITIONS", "TermsAndConditions"},
+        {"pn", kDefaultPrivacyVersion, account_.acceptedPrivacyPolicy, "PRIVACY_POLICY", "PrivacyPolicy"},
+    };
+    json due = json::array();
+    for (const auto& document : documents) {
+        const auto set = legalVersions_.find({account_.legalLocale(), document.category});
+        const std::string current = set != legalVersions_.end() ? set->second.first : document.fallback;
+        if (number(current) > number(document.accepted)) {
+            due.push_back({{"type", document.type}, {"url", notice + document.document}});
+        }
+    }
+    return due;
 }
 
 WalletServer::Answer WalletServer::reply(WalletOperation operation, const Request& request, const json& body) {
@@ -647,21 +689,11 @@ WalletServer::Answer WalletServer::reply(WalletOperation operation, const Reques
         case WalletOperation::registerAndCheckout:
         case WalletOperation::addCard:
             return registrationReply(operation, body);
-        case WalletOperation::sendOTP: {
-            passcode_ = std::to_string(100000 + (issued_ * 7919 + 4242) % 900000);
-            ++issued_;
-            return {
-                200,
-                {{"otp", *passcode_}, {"maskedRecipient", maskedRecipient(stringMember(body, "channel") != "SMS")}}};
-        }
+        case WalletOperation::sendOTP:
         case WalletOperation::verifyOTP:
-            if (!passcode_ || stringMember(body, "otpValue") != *passcode_) {
-                return Answer::refused(400, walletreason::kInvalidAuthcode, "The passcode is not valid.");
-            }
-            return {200,
-                    {{"paymentCardsDetails", cardsJSON()}, {"checkoutUrl", baseURL() + std::string(kCheckoutPath)}}};
+            return passcodeReply(operation, body);
         case WalletOperation::authorizePairing:
-            return {200, {{"pairingTransactionId", issue("PAIR")}}};
+            return {200, account_.pairingGivesId ? json{{"pairingTransactionId", issue("PAIR")}} : json::object()};
         case WalletOperation::walletCertificateChain:
             return {200, jsonWebKey_};
         case WalletOperation::registerPin: {
@@ -669,7 +701,8 @@ WalletServer::Answer WalletServer::reply(WalletOperation operation, const Reques
             if (pin.empty()) {
                 return Answer::refused(400, walletreason::kInvalidRequest, "The PIN is missing.");
             }
-            pin_ = pin;
+            account_.pin = pin;
+            account_.wrongPins = 0;
             return {200, {{"credentialId", issue("CRED")}}};
         }
         case WalletOperation::legalContentVersion: {
@@ -696,8 +729,9 @@ WalletServer::Answer WalletServer::reply(WalletOperation operation, const Reques
                     accepted[key] = body[key];
                 }
             }
-            acceptedTermsOfUse_ = accepted.value("acceptedTermsOfUseVersion", acceptedTermsOfUse_);
-            acceptedPrivacyPolicy_ = accepted.value("acceptedPrivacyPolicyVersion", acceptedPrivacyPolicy_);
+            account_.acceptedTermsOfUse = accepted.value("acceptedTermsOfUseVersion", account_.acceptedTermsOfUse);
+            account_.acceptedPrivacyPolicy =
+                accepted.value("acceptedPrivacyPolicyVersion", account_.acceptedPrivacyPolicy);
             acceptedLegalUpdates_.push_back(std::move(accepted));
             return {200, {{"message", "The accepted versions were recorded."}}};
         }
@@ -705,40 +739,81 @@ WalletServer::Answer WalletServer::reply(WalletOperation operation, const Reques
     return Answer::refused(404, walletreason::kInvalidRequest, "Unknown operation.");
 }
 
+// REQUIRES: mutex_ held. A PIN the account refuses, counting the wrong ones.
+std::optional<WalletServer::Answer> WalletServer::refusedPin(const std::string& pin) {
+    if (account_.wrongPins >= account_.maxPinTries) {
+        return Answer::refused(400, walletreason::kAccountLockedByPin, "The PIN is locked.");
+    }
+    if (!account_.pin || pin != *account_.pin) {
+        ++account_.wrongPins;
+        return account_.wrongPins >= account_.maxPinTries
+                   ? Answer::refused(400, walletreason::kAccountLockedByPin, "The PIN is locked.")
+                   : Answer::refused(400, walletreason::kIncorrectPin, "The PIN is not correct.");
+    }
+    account_.wrongPins = 0;
+    return std::nullopt;
+}
+
 // REQUIRES: mutex_ held.
 WalletServer::Answer WalletServer::signInReply(WalletOperation operation, const json& body) {
+    const json& user = objectMember(body, "userDetails");
+    // A PIN sign-in goes on with a text message, as the device asks for one.
+    bool byEmail = false;
     if (operation == WalletOperation::signIn) {
-        // Any password is taken; the user named is who the passcode goes to.
-        const json& user = objectMember(body, "userDetails");
-        email_ = stringMember(user, "email");
-        phoneNumber_ = stringMember(objectMember(user, "phoneDetails"), "phoneNumber");
-    } else if (!pin_ || stringMember(body, "pin") != *pin_) {
-        return Answer::refused(400, walletreason::kIncorrectPin, "The PIN is not correct.");
+        if (!account_.signsIn(user)) {
+            return Answer::refused(401, walletreason::kInvalidCredentials,
+                                   "The e-mail address, mobile number or password is not correct.");
+        }
+        byEmail = !stringMember(user, "email").empty();
+    } else if (auto refused = refusedPin(stringMember(body, "pin"))) {
+        return std::move(*refused);
     }
     const std::string token = issue("ST");
     secureTokens_.insert(token);
-    const json endpoints = walletServerEndpoints();
+    const json endpoints = endpointsJSON();
     return {200,
             {{"secureToken", token},
              {"walletId", kWalletId},
              {"stepUp",
-              {{"method", email_.empty() ? "SMS" : "EMAIL"},
+              {{"method", byEmail ? "EMAIL" : "SMS"},
                {"verifyOtpUrl", endpoints["verifyOtpUrl"]},
                {"sendOtpUrl", endpoints["sendOtpUrl"]},
-               {"length", kPasscodeLength},
-               {"maskedRecipient", maskedRecipient(!email_.empty())}}},
-             {"legalDoc", json::array()},
+               {"length", account_.passcodeLength},
+               {"maskedRecipient", account_.maskedRecipient(byEmail)}}},
+             {"legalDoc", legalDocsDue()},
              {"paymentCardsDetails", cardsJSON()},
              {"agreementVersionData", agreementVersionData()},
              {"walletServerEndpoints", endpoints}}};
 }
 
-// REQUIRES: mutex_ held.
-std::string WalletServer::maskedRecipient(bool email) const {
-    if (email) {
-        return maskedEmail(email_);
+// REQUIRES: mutex_ held. The passcode goes to the account's address or
+// number; it is good for the secure token it was sent for, until a wrong
+// try too many.
+WalletServer::Answer WalletServer::passcodeReply(WalletOperation operation, const json& body) {
+    const std::string token = stringMember(body, "secureToken");
+    if (operation == WalletOperation::sendOTP) {
+        const bool email = stringMember(body, "channel") != "SMS";
+        passcode_ = std::to_string(100000 + (issued_ * 7919 + 4242) % 900000);
+        ++issued_;
+        passcodeToken_ = token;
+        passcodeTriesLeft_ = account_.maxPasscodeTries;
+        const auto resend = body.find("resendOtp");
+        outbox_.push_back({email ? "EMAIL" : "SMS", email ? account_.email : account_.mobile, *passcode_,
+                           resend != body.end() && *resend == true});
+        return {200, {{"maskedRecipient", account_.maskedRecipient(email)}}};
     }
-    return "**" + phoneNumber_.substr(phoneNumber_.size() - std::min<std::size_t>(2, phoneNumber_.size()));
+    if (!passcode_ || token != passcodeToken_) {
+        return Answer::refused(400, walletreason::kInvalidAuthcode, "The passcode is not valid.");
+    }
+    if (stringMember(body, "otpValue") != *passcode_) {
+        if (--passcodeTriesLeft_ > 0) {
+            return Answer::refused(400, walletreason::kInvalidAuthcode, "The passcode is not valid.");
+        }
+        passcode_.reset();
+        return Answer::refused(400, walletreason::kAuthcodeRetryCountExceeded, "Too many wrong passcodes.");
+    }
+    passcode_.reset();
+    return {200, {{"paymentCardsDetails", cardsJSON()}, {"checkoutUrl", baseURL() + std::string(kCheckoutPath)}}};
 }
 
 // REQUIRES: mutex_ held. The members a checkout adds for a pairing block and
@@ -757,44 +832,95 @@ std::optional<json> WalletServer::checkoutExtras(const json& body) {
         }
         longLivedTokens_.insert(token);
         extras["rpdBiometricResponse"] = {{"encryptedLongLivedToken", *encrypted},
-                                          {"expiryTimeInDays", kExpiryDays},
-                                          {"thresholdTimeInDays", kThresholdDays}};
+                                          {"expiryTimeInDays", account_.expiryDays},
+                                          {"thresholdTimeInDays", account_.thresholdDays}};
     }
     return extras;
 }
 
+// REQUIRES: mutex_ held. The one credential of a checkout with password,
+// when the account refuses it.
+std::optional<WalletServer::Answer> WalletServer::refusedCredential(const json& body) {
+    int sent = 0;
+    for (const char* key : {"longLivedToken", "pin", "password"}) {
+        sent += body.contains(key) && body[key].is_string() ? 1 : 0;
+    }
+    if (sent != 1) {
+        return Answer::refused(400, walletreason::kInvalidRequest, "Send exactly one credential.");
+    }
+    if (body.contains("longLivedToken")) {
+        if (longLivedTokens_.count(stringMember(body, "longLivedToken")) == 0) {
+            return Answer::refused(401, walletreason::kLongLivedTokenExpired, "The long-lived token has expired.");
+        }
+        return std::nullopt;
+    }
+    if (body.contains("pin")) {
+        return refusedPin(stringMember(body, "pin"));
+    }
+    if (stringMember(body, "password") != account_.password) {
+        return Answer::refused(401, walletreason::kInvalidCredentials, "The password is not correct.");
+    }
+    return std::nullopt;
+}
+
+// REQUIRES: mutex_ held. Another wallet, no card, or a card that is gone or
+// expired; the last two carry the wallet's cards.
+std::optional<WalletServer::Answer> WalletServer::refusedPayment(const json& body) const {
+    if (!stringMember(body, "walletId").empty() && stringMember(body, "walletId") != kWalletId) {
+        return Answer::refused(404, walletreason::kWalletNotFound, "The wallet was not found.");
+    }
+    const std::string cardId = stringMember(objectMember(body, "transactionDetails"), "cardId");
+    if (cardId.empty()) {
+        return Answer::refused(400, walletreason::kInvalidRequest, "No card was chosen.");
+    }
+    const WalletCard* card = account_.card(cardId);
+    if (card && !card->expired) {
+        return std::nullopt;
+    }
+    WalletError error{card ? walletreason::kCardExpired : walletreason::kCardDeleted,
+                      card ? "The card has expired." : "The card is no longer in the wallet.",
+                      {{"paymentCardData", cardsJSON()}}};
+    return Answer{400, errorBody(error)};
+}
+
 // REQUIRES: mutex_ held.
 WalletServer::Answer WalletServer::checkoutReply(WalletOperation operation, const json& body) {
-    if (operation == WalletOperation::checkoutWithPassword) {
-        if (body.contains("longLivedToken")) {
-            if (longLivedTokens_.count(stringMember(body, "longLivedToken")) == 0) {
-                return Answer::refused(401, walletreason::kLongLivedTokenExpired, "The long-lived token has expired.");
-            }
-        } else if (body.contains("pin")) {
-            if (!pin_ || stringMember(body, "pin") != *pin_) {
-                return Answer::refused(400, walletreason::kIncorrectPin, "The PIN is not correct.");
-            }
-        } else if (stringMember(body, "password").empty()) {
-            return Answer::refused(400, walletreason::kInvalidRequest, "No credential was sent.");
+    const bool withPassword = operation == WalletOperation::checkoutWithPassword;
+    if (withPassword) {
+        if (auto refused = refusedCredential(body)) {
+            return std::move(*refused);
         }
+    }
+    if (auto refused = refusedPayment(body)) {
+        return std::move(*refused);
     }
     const std::optional<json> extras = checkoutExtras(body);
     if (!extras) {
         return Answer::refused(400, walletreason::kInvalidPublicKey, "The public key is not an RSA key.");
     }
-    const std::string transaction = issue("TX");
-    json reply = {{"transactionId", transaction},
-                  {"checkoutResourceUrl", baseURL() + std::string(kCheckoutPath) + "/" + transaction},
-                  {"stepupPending", false}};
-    if (operation == WalletOperation::checkoutWithPassword) {
+    json reply = json::object();
+    const json due = withPassword ? legalDocsDue() : json::array();
+    // With terms to accept again the payment waits for the acceptance and a
+    // checkout with token.
+    if (due.empty()) {
+        const std::string transaction = issue("TX");
+        reply = {{"transactionId", transaction},
+                 {"checkoutResourceUrl", baseURL() + std::string(kCheckoutPath) + "/" + transaction},
+                 {"stepupPending", false}};
+    }
+    if (withPassword) {
         const std::string token = issue("ST");
         secureTokens_.insert(token);
         reply["secureToken"] = token;
         reply["paymentCardsDetails"] = cardsJSON();
-        reply["legalDoc"] = json::array();
+        reply["legalDoc"] = due;
         reply["agreementVersionData"] = agreementVersionData();
     }
     reply.update(*extras);
+    const std::string cardId = stringMember(objectMember(body, "transactionDetails"), "cardId");
+    if (due.empty() && account_.stepUpCards.count(cardId) != 0) {
+        addStepUp(operation, reply);
+    }
     return {200, std::move(reply)};
 }
 
@@ -837,20 +963,34 @@ WalletServer::Answer WalletServer::registrationReply(WalletOperation operation, 
                      {"spaceAllowed", 0},
                      {"specialCharRequired", 1}}}}}}};
     }
+    const bool stepUp = account_.stepUpCards.count(card->accountNumber) != 0;
     if (operation == WalletOperation::addCard) {
-        cards_.push_back(*card);
-        return {200, cardsJSON().back()};
+        account_.cards.push_back(*card);
+        json reply = cardsJSON().back();
+        if (stepUp) {
+            addStepUp(operation, reply);
+        }
+        return {200, std::move(reply)};
     }
 
+    const json& user = objectMember(body, "userDetails");
+    if (account_.takenEmails.count(stringMember(user, "email")) != 0) {
+        return Answer::refused(400, walletreason::kInvalidEmail, "The e-mail address already has a wallet.");
+    }
+    const std::string mobile = digitsOf(stringMember(objectMember(user, "phoneDetails"), "phoneNumber"));
+    if (!mobile.empty() && account_.takenMobiles.count(mobile) != 0) {
+        return Answer::refused(400, walletreason::kInvalidMobile, "The mobile number already has a wallet.");
+    }
     std::optional<json> extras = checkoutExtras(body);
     if (!extras) {
         return Answer::refused(400, walletreason::kInvalidPublicKey, "The public key is not an RSA key.");
     }
-    const json& user = objectMember(body, "userDetails");
-    email_ = stringMember(user, "email");
-    phoneNumber_ = stringMember(objectMember(user, "phoneDetails"), "phoneNumber");
+    account_.takeShopper(user);
+    for (auto& kept : account_.cards) {
+        kept.preferred = false;
+    }
     card->preferred = true;
-    cards_ = {*card};
+    account_.cards.push_back(*card);
     json reply = {{"walletAccountStatus", "ACTIVE"},
                   {"walletDetails",
                    {{"loginUrl", baseURL() + std::string(kSignInPath)},
@@ -858,7 +998,7 @@ WalletServer::Answer WalletServer::registrationReply(WalletOperation operation, 
                     {"walletName", kWalletName},
                     {"logoUrl", logo}}},
                   {"paymentCardsDetails", cardsJSON().back()},
-                  {"walletServerEndpoints", walletServerEndpoints()}};
+                  {"walletServerEndpoints", endpointsJSON()}};
     if (operation == WalletOperation::registerWallet) {
         const std::string token = issue("ST");
         secureTokens_.insert(token);
@@ -870,7 +1010,92 @@ WalletServer::Answer WalletServer::registrationReply(WalletOperation operation, 
         reply["checkoutResourceUrl"] = baseURL() + std::string(kCheckoutPath) + "/" + transaction;
     }
     reply.update(*extras);
+    if (stepUp) {
+        addStepUp(operation, reply);
+    }
     return {200, std::move(reply)};
+}
+
+// REQUIRES: mutex_ held.
+void WalletServer::addStepUp(WalletOperation operation, json& reply) {
+    StepUp stepUp;
+    stepUp.transactionId = reply.value("transactionId", std::string());
+    stepUp.pairingTransactionId = reply.value("pairingTransactionId", std::string());
+    switch (operation) {
+        case WalletOperation::addCard:
+        case WalletOperation::registerWallet:
+            stepUp.widget = false;
+            break;
+        case WalletOperation::registerAndCheckout:
+            // Without its transaction in the reply the completion page
+            // carries it.
+            if (!account_.registrationStepUpCarriesTransaction) {
+                stepUp.widget = false;
+                reply.erase("transactionId");
+                reply.erase("checkoutResourceUrl");
+            }
+            break;
+        default:
+            break;
+    }
+    std::string query = "transactionId=" + stepUp.transactionId;
+    if (!stepUp.widget || stepUp.transactionId.empty()) {
+        query = "stepUpId=" + issue("SU");
+    }
+    stepUps_[query] = stepUp;
+    reply["stepUpUrl"] = baseURL() + std::string(kStepUpPath) + "?" + query;
+    if (operation == WalletOperation::checkoutWithPassword || operation == WalletOperation::checkoutWithToken) {
+        reply["stepupPending"] = true;
+    }
+}
+
+// The step-up page, its two links and the outcome pages. Only URLs the
+// server made go into a page; nothing of the request is echoed.
+void WalletServer::answerStepUp(const Request& request, Response& response) {
+    const auto page = [&](int status, const std::string& title, const std::string& content) {
+        response.status = status;
+        response.set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title +
+                                 "</title></head><body><h1>" + title + "</h1>" + content + "</body></html>",
+                             "text/html; charset=utf-8");
+    };
+    if (request.path == kStepUpWidgetPath || request.path == kStepUpCompletionPath) {
+        page(200, "Verification complete", "<p>You can return to the shop.</p>");
+        return;
+    }
+    const std::string query = request.has_param("stepUpId")
+                                  ? "stepUpId=" + request.get_param_value("stepUpId")
+                                  : "transactionId=" + request.get_param_value("transactionId");
+    StepUp stepUp;
+    {
+        std::lock_guard lock(mutex_);
+        const auto found = stepUps_.find(query);
+        if (found == stepUps_.end()) {
+            page(404, "Unknown verification", "<p>This verification is not known.</p>");
+            return;
+        }
+        stepUp = found->second;
+    }
+    const std::string pageURL = baseURL() + std::string(kStepUpPath) + "?" + query;
+    const std::string choice = request.matches[1].str();
+    if (choice.empty()) {
+        page(200, "Verify your payment",
+             "<p>Your bank asks you to confirm this payment.</p><a id=\"pass\" href=\"" +
+                 stepUpChoiceURL(pageURL, true) + "\">Confirm</a> <a id=\"fail\" href=\"" +
+                 stepUpChoiceURL(pageURL, false) + "\">Decline</a>");
+        return;
+    }
+    const bool passed = choice == "/pass";
+    const auto orNull = [](const std::string& id) { return id.empty() ? std::string("null") : id; };
+    std::string location = baseURL();
+    if (stepUp.widget) {
+        location += std::string(kStepUpWidgetPath) + "?fdstatus=" + (passed ? "success" : "failure");
+    } else {
+        location += std::string(kStepUpCompletionPath) + "?success=" + (passed ? "true" : "false") +
+                    "&pairingTransactionId=" + orNull(stepUp.pairingTransactionId) +
+                    "&transactionId=" + orNull(stepUp.transactionId);
+    }
+    response.set_header("Location", location);
+    page(302, "Redirecting", "<p>Redirecting to the wallet.</p>");
 }
 
 }  // namespace sandbox

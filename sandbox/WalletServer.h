@@ -6,14 +6,26 @@
 // Key. Sealed bodies are opened with the wallet encryption key; an envelope
 // that does not open gets an error reply, as the wallet's gateway answers.
 //
-// Replies are made from a small account: the cards of the wallet (cards
-// added or registered join them), the PIN registered last, the secure tokens
-// and long-lived tokens it issued, the passcode it sent last, the accepted
-// and current legal versions. Operations that carry a secure token are
-// refused when the token is not one the server issued; a PIN or a long-lived
-// token is checked the same way. A long-lived token goes back encrypted to
-// the public key the device sent, the way the device decrypts it: RSA
-// PKCS#1 v1.5 blocks of the token text, base64.
+// Replies are made from the shopper's account (WalletAccount: who signs in
+// with what, the cards, the PIN, the accepted legal versions and a test's
+// switches) and what the server issued: secure tokens, long-lived tokens,
+// passcodes (each lands in the outbox, for a test to read like mail) and
+// 3-D Secure step-ups. Sign-in checks the e-mail address or mobile number and
+// the password; sign-in with PIN and checkout with password check their one
+// credential (PIN tries counted); operations that carry a secure token
+// refuse one the server did not issue; the checkouts refuse another wallet
+// and a card that is gone or expired (with the card list); registrations
+// refuse an address or number that already has a wallet. A long-lived token
+// goes back encrypted to the public key the device sent, the way the device
+// decrypts it: RSA PKCS#1 v1.5 blocks of the token text, base64.
+//
+// A payment or an added card that asks for 3-D Secure (a card the account
+// marks, or a scripted step-up) answers with a step-up URL on this server.
+// Its page holds a pass and a fail link; each redirects to the wallet's
+// outcome page: "3dswidget" with "fdstatus" for a payment,
+// "3dsAuthenticationCompletion.jsp" with "success", "pairingTransactionId"
+// and "transactionId" for an added card, a registered wallet and a
+// register-and-checkout that answered without its transaction.
 //
 // It also serves the pages its replies point at: the wallet's logo under
 // "/wallet/logos/" (ContentHost::kWalletLogosPath, with ETags) and the legal
@@ -26,7 +38,9 @@
 // (setOutcome) and outcomes for the next requests only (enqueueOutcome):
 // the normal reply with changes, an error reply, or a misbehaviour (reset,
 // stall, cut-off body, a body that is no JSON, a 5xx error page, an error
-// list with status 200). Every request is recorded with its opened body.
+// list with status 200). A scripted outcome goes before whatever the account
+// would answer. Every request is recorded with its opened body. Nothing is
+// logged.
 //
 // Thread safety: every member may be called from any thread at the same
 // time.
@@ -36,6 +50,7 @@
 #include "sandbox/Headers.h"
 #include "sandbox/HttpsServer.h"
 #include "sandbox/PKI.h"
+#include "sandbox/WalletAccount.h"
 
 #include <nlohmann/json.hpp>
 
@@ -44,6 +59,7 @@
 #include <cstddef>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -92,6 +108,9 @@ inline constexpr const char* kCardDeleted = "CARD_DELETED";
 inline constexpr const char* kCardExpired = "CARD_EXPIRED";
 inline constexpr const char* kInvalidEmail = "INVALID_EMAIL";
 inline constexpr const char* kInvalidMobile = "INVALID_MOBILE";
+// The sandbox's own: a sign-in or a checkout password that does not match
+// the account.
+inline constexpr const char* kInvalidCredentials = "INVALID_CREDENTIALS";
 // The gateway's own: a sealed body that does not open, a plain body that is
 // no JSON object, a public key that is no RSA key.
 inline constexpr const char* kInvalidEncryptedPayload = "INVALID_ENCRYPTED_PAYLOAD";
@@ -158,15 +177,6 @@ struct WalletRequest {
     std::optional<std::string> header(std::string_view name) const;
 };
 
-// A card of the wallet as the server keeps it.
-struct WalletCard {
-    std::string id;
-    std::string accountNumber;  // the replies mask it
-    std::string network;        // the brand code: "brevant", "tesmo", "orlanda", ...
-    bool expired = false;
-    bool preferred = false;
-};
-
 class WalletServer {
 public:
     static constexpr std::string_view kWalletAPIPrefix = "/convergedmobile/mobileclientapi/walletapi/public/v6";
@@ -178,6 +188,9 @@ public:
     static constexpr std::string_view kForgotPasswordPath = "/wallet/forgot-password";
     static constexpr std::string_view kExpressPairingPath = "/wallet/pairing/express";
     static constexpr std::string_view kStepUpPath = "/wallet/3ds/stepup";
+    // Where the step-up page's links redirect.
+    static constexpr std::string_view kStepUpWidgetPath = "/wallet/3dswidget";
+    static constexpr std::string_view kStepUpCompletionPath = "/wallet/3dsAuthenticationCompletion.jsp";
     static constexpr std::string_view kLegalContentPrefix = "/dm/content/consentmanagement/legalcontent/fd/";
     static constexpr std::string_view kLegalNoticePrefix =
         "/convergedmobile/clientapi/walletapi/public/v6/fendrel/legalnotice/";
@@ -236,8 +249,23 @@ public:
     // The answer of the next legal page only, before the standing one.
     void enqueueLegalPageOutcome(WalletOutcome outcome);
 
-    // The account. Default: three cards (a preferred "brevant" ending 1111,
-    // a "tesmo" ending 4444, an expired "orlanda" ending 0005) and no PIN.
+    // The shopper's account (see WalletAccount for the defaults), as one
+    // picture; updateAccount() changes it in one step.
+    WalletAccount account() const;
+    void setAccount(WalletAccount account);
+    void updateAccount(const std::function<void(WalletAccount&)>& change);
+    // The passcodes sent, oldest first.
+    std::vector<WalletMessage> outbox() const;
+    // The long-lived tokens issued so far are no longer taken
+    // ("LONG_LIVE_TOKEN_ALREADY_EXPIRED").
+    void expireLongLivedTokens();
+    // The pass (or fail) link of the page at `stepUpUrl`, as the shopper
+    // follows it: it redirects to the outcome page.
+    static std::string stepUpChoiceURL(const std::string& stepUpUrl, bool pass);
+
+    // Parts of the account. Default: three cards (a preferred "brevant"
+    // ending 1111, a "tesmo" ending 4444, an expired "orlanda" ending 0005)
+    // and no PIN.
     void setCards(std::vector<WalletCard> cards);
     std::vector<WalletCard> cards() const;
     void setRegisteredPin(std::optional<std::string> pin);
@@ -284,11 +312,20 @@ private:
     Answer signInReply(WalletOperation operation, const nlohmann::json& body);
     Answer checkoutReply(WalletOperation operation, const nlohmann::json& body);
     Answer registrationReply(WalletOperation operation, const nlohmann::json& body);
+    Answer passcodeReply(WalletOperation operation, const nlohmann::json& body);
+    std::optional<Answer> refusedCredential(const nlohmann::json& body);
+    std::optional<Answer> refusedPin(const std::string& pin);
+    std::optional<Answer> refusedPayment(const nlohmann::json& body) const;
     std::optional<nlohmann::json> checkoutExtras(const nlohmann::json& body);
     std::optional<WalletCard> cardOf(const nlohmann::json& body);
-    std::string maskedRecipient(bool email) const;
     nlohmann::json cardsJSON() const;
     nlohmann::json agreementVersionData() const;
+    nlohmann::json endpointsJSON() const;
+    nlohmann::json legalDocsDue() const;
+    // Gives `reply` of `operation` a step-up URL and remembers where its
+    // page leads.
+    void addStepUp(WalletOperation operation, nlohmann::json& reply);
+    void answerStepUp(const Request& request, Response& response);
     std::string issue(const char* prefix);
     bool stalled(std::chrono::milliseconds duration);
 
@@ -305,17 +342,23 @@ private:
     std::deque<WalletOutcome> queuedLegalPages_;
     std::filesystem::path pagesFolder_;  // the fixtures' "wallet" folder, or empty
     std::vector<WalletRequest> requests_;
-    std::vector<WalletCard> cards_;
-    std::optional<std::string> pin_;
+    WalletAccount account_;
     std::set<std::string> secureTokens_;
     std::set<std::string> longLivedTokens_;
+    // The passcode sent last, the secure token it was sent for and the wrong
+    // tries it has left; none once voided or used.
     std::optional<std::string> passcode_;
-    // Who signed in or registered last: where the passcode goes.
-    std::string email_ = "jane.doe@example.com";
-    std::string phoneNumber_ = "5550101234";
+    std::string passcodeToken_;
+    int passcodeTriesLeft_ = 0;
+    std::vector<WalletMessage> outbox_;
+    // Where each step-up page leads, by its id in the page's query.
+    struct StepUp {
+        bool widget = true;  // "3dswidget", else the completion page
+        std::string transactionId;
+        std::string pairingTransactionId;
+    };
+    std::map<std::string, StepUp> stepUps_;
     std::map<std::pair<std::string, std::string>, std::pair<std::string, std::string>> legalVersions_;
-    std::string acceptedTermsOfUse_ = "3.0";
-    std::string acceptedPrivacyPolicy_ = "2.1";
     std::vector<nlohmann::json> acceptedLegalUpdates_;
     unsigned long long issued_ = 0;
     // Last, so it stops before the state its handlers use goes away.

@@ -54,9 +54,18 @@ protected:
         return reply.is_object() && reply.contains("errors") ? reply["errors"][0] : json();
     }
 
+    // The default shopper signing in.
+    const json jane_ = {{"userDetails", {{"email", "jane.doe@example.com"}, {"password", "Secret#123"}}}};
+
     WalletServer server_{testPKI().serverCredentials(), testPKI().walletEncryption()};
     std::unique_ptr<sandbox::LoopbackClient> client_ = testsupport::trustingTestPKI("127.0.0.1", server_.port());
 };
+
+// The members of a payment with `cardId`, with `more`.
+json paying(const char* cardId, json more = json::object()) {
+    more["transactionDetails"] = {{"cardId", cardId}};
+    return more;
+}
 
 // An RSA key pair as the device makes it for biometrics.
 struct DeviceKey {
@@ -96,27 +105,17 @@ TEST_F(WalletServerTest, EveryOperationAnswersItsReplyAndRecordsWhatTheDeviceSen
     server_.setRegisteredPin("2468");
     const json card = {{"accountNumber", "4000056655665556"}, {"expiryMonth", "12"}, {"expiryYear", "2099"}};
     const json user = {{"email", "sam@example.com"}, {"password", "Secret#123"}};
+    // Registrations last: they make their user the shopper.
     const struct {
         WalletOperation operation;
         json body;
         std::vector<const char*> keys;  // the reply's members
     } cases[] = {
-        {WalletOperation::verifyCard, {{"walletId", "101"}, {"paymentCardDetails", card}}, {"status", "walletDetails"}},
-        {WalletOperation::addCard,
-         {{"secureToken", token}, {"paymentCardDetails", card}},
-         {"id", "maskedAccountNumber", "expired", "isPreferred", "networkDetails"}},
-        {WalletOperation::registerWallet,
-         {{"userDetails", user}, {"paymentCardDetails", card}},
-         {"walletAccountStatus", "secureToken", "walletDetails", "paymentCardsDetails", "walletServerEndpoints"}},
         {WalletOperation::signIn,
-         {{"userDetails", user}, {"walletId", "101"}},
+         {{"userDetails", jane_["userDetails"]}, {"walletId", "101"}},
          {"secureToken", "walletId", "stepUp", "legalDoc", "paymentCardsDetails", "agreementVersionData",
           "walletServerEndpoints"}},
-        {WalletOperation::sendOTP, {{"secureToken", token}, {"channel", "EMAIL"}}, {"otp", "maskedRecipient"}},
-        {WalletOperation::registerAndCheckout,
-         {{"userDetails", user}, {"paymentCardDetails", card}, {"transactionDetails", {{"cartId", "C1"}}}},
-         {"walletAccountStatus", "transactionId", "checkoutResourceUrl", "walletDetails", "paymentCardsDetails",
-          "walletServerEndpoints"}},
+        {WalletOperation::sendOTP, {{"secureToken", token}, {"channel", "EMAIL"}}, {"maskedRecipient"}},
         {WalletOperation::checkoutWithToken,
          {{"secureToken", token}, {"transactionDetails", {{"cardId", "card-1"}}}},
          {"transactionId", "checkoutResourceUrl", "stepupPending"}},
@@ -133,6 +132,17 @@ TEST_F(WalletServerTest, EveryOperationAnswersItsReplyAndRecordsWhatTheDeviceSen
         {WalletOperation::updateTnC,
          {{"secureToken", token}, {"acceptedTermsOfUseVersion", "3.0"}, {"acceptedPrivacyPolicyVersion", "2.1"}},
          {"message"}},
+        {WalletOperation::verifyCard, {{"walletId", "101"}, {"paymentCardDetails", card}}, {"status", "walletDetails"}},
+        {WalletOperation::addCard,
+         {{"secureToken", token}, {"paymentCardDetails", card}},
+         {"id", "maskedAccountNumber", "expired", "isPreferred", "networkDetails"}},
+        {WalletOperation::registerWallet,
+         {{"userDetails", user}, {"paymentCardDetails", card}},
+         {"walletAccountStatus", "secureToken", "walletDetails", "paymentCardsDetails", "walletServerEndpoints"}},
+        {WalletOperation::registerAndCheckout,
+         {{"userDetails", user}, {"paymentCardDetails", card}, {"transactionDetails", {{"cartId", "C1"}}}},
+         {"walletAccountStatus", "transactionId", "checkoutResourceUrl", "walletDetails", "paymentCardsDetails",
+          "walletServerEndpoints"}},
     };
     for (const auto& c : cases) {
         const std::string name = WalletServer::name(c.operation);
@@ -161,7 +171,7 @@ TEST_F(WalletServerTest, EveryOperationAnswersItsReplyAndRecordsWhatTheDeviceSen
 }
 
 TEST_F(WalletServerTest, TheSignInHandsOutEndpointsOnTheServerItselfAndTheCardsMasked) {
-    const json reply = replyOf(WalletOperation::signIn, {{"userDetails", {{"email", "jane.doe@example.com"}}}});
+    const json reply = replyOf(WalletOperation::signIn, jane_);
     const std::string base = server_.baseURL();
     EXPECT_EQ(reply["walletServerEndpoints"]["sendOtpUrl"], base + std::string(WalletServer::kSendOtpPath));
     EXPECT_EQ(reply["walletServerEndpoints"]["verifyOtpUrl"], base + std::string(WalletServer::kVerifyOtpPath));
@@ -190,7 +200,7 @@ TEST_F(WalletServerTest, OperationsThatCarryASecureTokenRefuseOneTheServerDidNot
         EXPECT_EQ(result->status, 401) << WalletServer::name(operation);
         EXPECT_EQ(firstError(result)["reasonCode"], "INVALID_SECURE_TOKEN") << WalletServer::name(operation);
     }
-    const std::string token = replyOf(WalletOperation::signIn, {{"userDetails", {{"email", "a@b.c"}}}})["secureToken"];
+    const std::string token = replyOf(WalletOperation::signIn, jane_)["secureToken"];
     EXPECT_EQ(replyOf(WalletOperation::authorizePairing, {{"secureToken", token}}).count("pairingTransactionId"), 1u);
 }
 
@@ -201,27 +211,29 @@ TEST_F(WalletServerTest, APinIsCheckedAgainstTheOneRegisteredAndAPasscodeAgainst
     EXPECT_EQ(server_.registeredPin(), "1234");
     EXPECT_EQ(firstError(call(WalletOperation::signInWithPin, {{"pin", "4321"}}))["reasonCode"], "INCORRECT_PIN");
     EXPECT_TRUE(replyOf(WalletOperation::signInWithPin, {{"pin", "1234"}}).contains("secureToken"));
-    EXPECT_EQ(firstError(call(WalletOperation::checkoutWithPassword, {{"pin", "0000"}}))["reasonCode"],
-              "INCORRECT_PIN");
-    EXPECT_TRUE(replyOf(WalletOperation::checkoutWithPassword, {{"pin", "1234"}}).contains("transactionId"));
+    EXPECT_EQ(
+        firstError(call(WalletOperation::checkoutWithPassword, paying("card-1", {{"pin", "0000"}})))["reasonCode"],
+        "INCORRECT_PIN");
+    EXPECT_TRUE(
+        replyOf(WalletOperation::checkoutWithPassword, paying("card-1", {{"pin", "1234"}})).contains("transactionId"));
 
     EXPECT_EQ(
         firstError(call(WalletOperation::verifyOTP, {{"secureToken", token}, {"otpValue", "000000"}}))["reasonCode"],
         "INVALID_AUTHCODE_LOGIN_2FA");
     const json sent = replyOf(WalletOperation::sendOTP, {{"secureToken", token}, {"channel", "SMS"}});
     EXPECT_EQ(sent["maskedRecipient"], "**34");
-    EXPECT_EQ(sent["otp"], server_.lastPasscode());
+    EXPECT_FALSE(sent.contains("otp"));
     EXPECT_EQ(
         firstError(call(WalletOperation::verifyOTP, {{"secureToken", token}, {"otpValue", "000000"}}))["reasonCode"],
         "INVALID_AUTHCODE_LOGIN_2FA");
-    EXPECT_TRUE(replyOf(WalletOperation::verifyOTP, {{"secureToken", token}, {"otpValue", sent["otp"]}})
+    EXPECT_TRUE(replyOf(WalletOperation::verifyOTP, {{"secureToken", token}, {"otpValue", *server_.lastPasscode()}})
                     .contains("paymentCardsDetails"));
 }
 
 TEST_F(WalletServerTest, TheLongLivedTokenGoesBackEncryptedToTheDeviceKeyAndOpensTheNextCheckout) {
     const DeviceKey device;
     const json reply = replyOf(WalletOperation::checkoutWithPassword,
-                               {{"password", "Secret#123"}, {"publicKey", device.publicKeyBase64()}});
+                               paying("card-1", {{"password", "Secret#123"}, {"publicKey", device.publicKeyBase64()}}));
     const json& biometrics = reply["rpdBiometricResponse"];
     EXPECT_EQ(biometrics["expiryTimeInDays"], "30");
     EXPECT_EQ(biometrics["thresholdTimeInDays"], "25");
@@ -229,14 +241,17 @@ TEST_F(WalletServerTest, TheLongLivedTokenGoesBackEncryptedToTheDeviceKeyAndOpen
     ASSERT_FALSE(longLivedToken.empty());
     EXPECT_EQ(longLivedToken.find('\0'), std::string::npos);
 
-    EXPECT_TRUE(
-        replyOf(WalletOperation::checkoutWithPassword, {{"longLivedToken", longLivedToken}}).contains("transactionId"));
-    EXPECT_EQ(firstError(call(WalletOperation::checkoutWithPassword, {{"longLivedToken", "LLT-other"}}))["reasonCode"],
+    EXPECT_TRUE(replyOf(WalletOperation::checkoutWithPassword, paying("card-1", {{"longLivedToken", longLivedToken}}))
+                    .contains("transactionId"));
+    EXPECT_EQ(firstError(call(WalletOperation::checkoutWithPassword,
+                              paying("card-1", {{"longLivedToken", "LLT-other"}})))["reasonCode"],
               "LONG_LIVE_TOKEN_ALREADY_EXPIRED");
     // A checkout without a key gets no token; one with a key that is none is refused.
-    EXPECT_FALSE(replyOf(WalletOperation::checkoutWithPassword, {{"password", "x"}}).contains("rpdBiometricResponse"));
-    EXPECT_EQ(firstError(call(WalletOperation::checkoutWithToken, {{"secureToken", server_.issueSecureToken()},
-                                                                   {"publicKey", "bm90IGEga2V5"}}))["reasonCode"],
+    EXPECT_FALSE(replyOf(WalletOperation::checkoutWithPassword, paying("card-1", {{"password", "Secret#123"}}))
+                     .contains("rpdBiometricResponse"));
+    EXPECT_EQ(firstError(call(WalletOperation::checkoutWithToken,
+                              paying("card-1", {{"secureToken", server_.issueSecureToken()},
+                                                {"publicKey", "bm90IGEga2V5"}})))["reasonCode"],
               "INVALID_PUBLIC_KEY");
     const json registered =
         replyOf(WalletOperation::registerAndCheckout, {{"paymentCardDetails", {{"accountNumber", "5555555555554444"}}},
@@ -264,7 +279,7 @@ TEST_F(WalletServerTest, AScriptedErrorReplyCarriesTheReasonCodeDescriptionAndAd
     EXPECT_TRUE(firstError(queued)["description"].is_null());
     EXPECT_EQ(firstError(call(WalletOperation::signIn))["reasonCode"], "AUTH_ACCOUNT_LOCKED");
     server_.setOutcome(WalletOperation::signIn, WalletOutcome::success());
-    EXPECT_TRUE(replyOf(WalletOperation::signIn).contains("secureToken"));
+    EXPECT_TRUE(replyOf(WalletOperation::signIn, jane_).contains("secureToken"));
     // Other operations answer as before.
     EXPECT_TRUE(replyOf(WalletOperation::legalContentVersion).contains("currentVersion"));
 }
@@ -275,7 +290,7 @@ TEST_F(WalletServerTest, AReplyCanBeChangedOrAskFor3DSecure) {
                        WalletOutcome::success({{"walletServerEndpoints", {{"expressPairingUrl", other}}},
                                                {"stepUp", nullptr},
                                                {"legalDoc", server_.legalDocs()}}));
-    const json signedIn = replyOf(WalletOperation::signIn);
+    const json signedIn = replyOf(WalletOperation::signIn, jane_);
     EXPECT_EQ(signedIn["walletServerEndpoints"]["expressPairingUrl"], other);
     EXPECT_EQ(signedIn["walletServerEndpoints"]["sendOtpUrl"],
               server_.baseURL() + std::string(WalletServer::kSendOtpPath));
@@ -283,11 +298,13 @@ TEST_F(WalletServerTest, AReplyCanBeChangedOrAskFor3DSecure) {
     EXPECT_EQ(signedIn["legalDoc"][0]["type"], "TERMS_CONDITIONS");
 
     server_.setOutcome(WalletOperation::checkoutWithToken, WalletOutcome::withStepUp());
-    const json stepUp = replyOf(WalletOperation::checkoutWithToken, {{"secureToken", server_.issueSecureToken()}});
+    const json stepUp =
+        replyOf(WalletOperation::checkoutWithToken, paying("card-1", {{"secureToken", server_.issueSecureToken()}}));
     EXPECT_TRUE(stepUp["stepupPending"]);
     EXPECT_EQ(stepUp["stepUpUrl"], server_.baseURL() + std::string(WalletServer::kStepUpPath) +
                                        "?transactionId=" + stepUp["transactionId"].get<std::string>());
-    EXPECT_FALSE(replyOf(WalletOperation::checkoutWithPassword, {{"password", "x"}}).contains("stepUpUrl"));
+    EXPECT_FALSE(replyOf(WalletOperation::checkoutWithPassword, paying("card-1", {{"password", "Secret#123"}}))
+                     .contains("stepUpUrl"));
 }
 
 TEST_F(WalletServerTest, EachMisbehaviourBreaksTheAnswerAsAskedAndTheRequestIsStillRecorded) {
@@ -381,12 +398,12 @@ TEST_F(WalletServerTest, LegalVersionsFollowTheLocaleAndTheTermsUpdateRecordsWha
     EXPECT_EQ(client_->get(std::string(WalletServer::kLegalNoticePrefix) + "FR/fr/Cookies")->status, 404);
 
     server_.setAcceptedLegalVersions("2.0", "1.0");
-    EXPECT_EQ(replyOf(WalletOperation::signIn)["agreementVersionData"]["userAcceptedVersionTNC"], "2.0");
+    EXPECT_EQ(replyOf(WalletOperation::signIn, jane_)["agreementVersionData"]["userAcceptedVersionTNC"], "2.0");
     replyOf(WalletOperation::updateTnC,
             {{"secureToken", server_.issueSecureToken()}, {"acceptedTermsOfUseVersion", "3.0"}});
     ASSERT_EQ(server_.acceptedLegalUpdates().size(), 1u);
     EXPECT_EQ(server_.acceptedLegalUpdates()[0], json({{"acceptedTermsOfUseVersion", "3.0"}}));
-    const json agreement = replyOf(WalletOperation::signIn)["agreementVersionData"];
+    const json agreement = replyOf(WalletOperation::signIn, jane_)["agreementVersionData"];
     EXPECT_EQ(agreement["userAcceptedVersionTNC"], "3.0");
     EXPECT_EQ(agreement["userAcceptedVersionPrivacyPolicy"], "1.0");
 }
