@@ -250,7 +250,8 @@ public:
     void enqueueLegalPageOutcome(WalletOutcome outcome);
 
     // The shopper's account (see WalletAccount for the defaults), as one
-    // picture; updateAccount() changes it in one step.
+    // picture; updateAccount() changes it in one step, with the server's
+    // lock held: `change` must not call the server.
     WalletAccount account() const;
     void setAccount(WalletAccount account);
     void updateAccount(const std::function<void(WalletAccount&)>& change);

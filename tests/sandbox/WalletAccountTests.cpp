@@ -89,6 +89,7 @@ TEST_F(WalletAccountTest, SignInTakesTheShoppersAddressOrNumberWithItsPasswordAn
         const auto [status, reply] = call(WalletOperation::signIn, c.body);
         if (*c.reason != '\0') {
             EXPECT_EQ(status, 401) << c.name;
+            ASSERT_TRUE(reply.contains("errors")) << c.name << ": " << reply;
             EXPECT_EQ(reply["errors"][0]["reasonCode"], c.reason) << c.name;
             continue;
         }
@@ -185,6 +186,7 @@ TEST_F(WalletAccountTest, TheCheckoutsCheckTheWalletAndTheCardAndAnswerWithTheTr
         for (const auto& [card, reason] : {std::pair{"card-9", "CARD_DELETED"}, std::pair{"card-3", "CARD_EXPIRED"}}) {
             const auto [status, reply] = call(operation, paying(card, credential));
             EXPECT_EQ(status, 400);
+            ASSERT_TRUE(reply.contains("errors")) << reply;
             const json& error = reply["errors"][0];
             EXPECT_EQ(error["reasonCode"], reason);
             ASSERT_EQ(error["additionalData"]["paymentCardData"].size(), 3u);
