@@ -729,9 +729,14 @@ WalletServer::Answer WalletServer::reply(WalletOperation operation, const Reques
                     accepted[key] = body[key];
                 }
             }
-            account_.acceptedTermsOfUse = accepted.value("acceptedTermsOfUseVersion", account_.acceptedTermsOfUse);
-            account_.acceptedPrivacyPolicy =
-                accepted.value("acceptedPrivacyPolicyVersion", account_.acceptedPrivacyPolicy);
+            // A version that is no text (null when the device had none) is
+            // recorded but accepts nothing.
+            for (auto [key, version] : {std::pair{"acceptedTermsOfUseVersion", &account_.acceptedTermsOfUse},
+                                        std::pair{"acceptedPrivacyPolicyVersion", &account_.acceptedPrivacyPolicy}}) {
+                if (const std::string sent = stringMember(body, key); !sent.empty()) {
+                    *version = sent;
+                }
+            }
             acceptedLegalUpdates_.push_back(std::move(accepted));
             return {200, {{"message", "The accepted versions were recorded."}}};
         }

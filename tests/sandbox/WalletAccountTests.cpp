@@ -255,6 +255,10 @@ TEST_F(WalletAccountTest, NewerLegalVersionsAreListedByEitherCheckAndHoldThePaym
         EXPECT_FALSE(waiting.contains("transactionId"));
         EXPECT_EQ(waiting["legalDoc"], signedIn["legalDoc"]);
         const std::string token = waiting["secureToken"];
+        // A version that is no text accepts nothing.
+        replyOf(WalletOperation::updateTnC,
+                {{"secureToken", token}, {"acceptedTermsOfUseVersion", nullptr}, {"acceptedPrivacyPolicyVersion", 2}});
+        EXPECT_EQ(server_.account().acceptedTermsOfUse, "3.0");
         replyOf(
             WalletOperation::updateTnC,
             {{"secureToken", token}, {"acceptedTermsOfUseVersion", "3.1"}, {"acceptedPrivacyPolicyVersion", "2.1"}});
