@@ -396,9 +396,9 @@ TEST_F(TRQRPDNavigationStackTest, LaterScreensArePushedAndScreensThatDoNotStayLe
 
     open(12);
     EXPECT_EQ(stack(), (Stack{"TRQRPDSignInVC", "TRQRPDPinOperationVC"})) << "the passcode screen left";
-    open(11);
-    EXPECT_EQ(stack(), (Stack{"TRQRPDSignInVC", "TRQRPDAccountDetectedVC"})) << "the PIN screen left";
-    EXPECT_TRUE(showing("TRQRPDAccountDetectedVC"));
+    open(0);
+    EXPECT_EQ(stack(), (Stack{"TRQRPDSignInVC", "TRQRPDRegistrationVC"})) << "the PIN screen left";
+    EXPECT_TRUE(showing("TRQRPDRegistrationVC"));
     EXPECT_FALSE(showing("TRQRPDSignInVC"));
     ASSERT_TRUE(root());
     EXPECT_TRUE(root()->operations().back().animated);
@@ -461,7 +461,7 @@ TEST_F(TRQRPDNavigationStackTest, RecognizedCheckoutIsANewRootAtOnceWithItsOwnOr
 TEST_F(TRQRPDNavigationStackTest, TheScannerIsPushedAtOnceWithItsCallback) {
     open(4, signInViewModel(false));
     navigation_->showScreen(8, std::make_shared<TRQRPDScanCardCompletionBlock>([](auto) {}));
-    ASSERT_EQ(stack(), (Stack{"TRQRPDSignInVC", "?"}));
+    ASSERT_EQ(stack(), (Stack{"TRQRPDSignInVC", "TRQRPDScanCardVC"}));
     const auto scanner = std::dynamic_pointer_cast<TRQRPDScanCardVC>(root()->topViewController());
     ASSERT_TRUE(scanner);
     EXPECT_TRUE(scanner->scanCardCompletionBlock());
@@ -514,7 +514,7 @@ TEST_F(TRQRPDNavigationStackTest, WithoutAWindowOrANavigationRootNothingMovesBut
     LogCapture logs;
     const auto plain = platform::ui::ViewController::create();
     window_->setRootViewController(plain);
-    open(11);
+    open(0);
     navigation_->popViewController();
     navigation_->popToRootViewController();
     testsupport::drainMain();

@@ -92,14 +92,16 @@ protected:
         TRQRPDExceptionManager::sharedManager()->stopExceptionHandling();
     }
 
-    // Fills the form and presses Continue; true once a callback came.
-    bool pressContinue() {
+    // Fills the form for a shopper with the address `email` and presses
+    // Continue; true once a callback came. The wallet's own shopper is
+    // taken, so the default is a new one.
+    bool pressContinue(const std::string& email = "ada.new@example.com") {
         TRQRPDRegistrationVM::Message message;
         viewModel_->setUserSelectedCountry(country_);
         viewModel_->isValidFirstName(std::string("Jane"), message);
         viewModel_->isValidLastName(std::string("Doe"), message);
-        viewModel_->isValidEmail(std::string("jane.doe@example.com"), message);
-        EXPECT_TRUE(viewModel_->isValidPhoneNumber(std::string("555-010-1234"), country_, message));
+        viewModel_->isValidEmail(email, message);
+        EXPECT_TRUE(viewModel_->isValidPhoneNumber(std::string("555-010-7777"), country_, message));
         viewModel_->isValidPassword(std::string("Secret12!"), message);
         viewModel_->brandImageForCardNumber("4111111111111111");
         EXPECT_TRUE(viewModel_->isValidCardNumber(std::string("4111 1111 1111 1111"), message)) << message.value_or("");
@@ -146,9 +148,9 @@ TEST_F(TRQRPDRegistrationWalletServerTest, TheSealedRegisterAndCheckoutCarriesTh
     json body = *sent->body;
     EXPECT_EQ(body["userDetails"], (json{{"firstName", "Jane"},
                                          {"lastName", "Doe"},
-                                         {"email", "jane.doe@example.com"},
+                                         {"email", "ada.new@example.com"},
                                          {"password", "Secret12!"},
-                                         {"phoneDetails", {{"countryCode", "US+1"}, {"phoneNumber", "5550101234"}}}}));
+                                         {"phoneDetails", {{"countryCode", "US+1"}, {"phoneNumber", "5550107777"}}}}));
     EXPECT_EQ(body["paymentCardDetails"]["accountNumber"], "4111111111111111");
     EXPECT_EQ(body["cardVerificationStatus"], "VERIFIED") << "from the verify-card reply";
     EXPECT_EQ(body["merchantAppInstanceId"], *viewModel_->merchantInstanceId());
@@ -196,9 +198,8 @@ TEST_F(TRQRPDRegistrationWalletServerTest, ARegisteredWalletTakesThePinWithTheSe
 }
 
 TEST_F(TRQRPDRegistrationWalletServerTest, AnAddressWithAWalletFromTheServerOpensAccountDetected) {
-    wallet_.setOutcome(WalletOperation::registerAndCheckout,
-                       WalletOutcome::failure("INVALID_EMAIL", std::string("This address has a wallet.")));
-    ASSERT_TRUE(pressContinue());
+    // The wallet's own shopper: the server refuses the address as taken.
+    ASSERT_TRUE(pressContinue("jane.doe@example.com"));
     EXPECT_EQ(calls_, std::vector<std::string>{"failure "});
     EXPECT_EQ(coordinator_->calls, std::vector<std::string>{"show 11"});
     ASSERT_TRUE(viewModel_->accountDetectedUserDetail());
