@@ -231,9 +231,7 @@ void TRQRPDNavigation::launchScreen(std::int64_t screen, std::any params) {
         asRoot = true;
     }
     setScreenParameter(*controller, screen, given);
-    if (dynamic_cast<TRQRPDStandInVC*>(controller.get())) {
-        record(screen, std::move(params));
-    }
+    record(screen, std::move(params));
     if (asRoot) {
         initalizeNavigationControllerWithViewController(controller);
     } else {

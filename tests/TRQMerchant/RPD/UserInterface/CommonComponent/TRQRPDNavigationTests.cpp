@@ -97,7 +97,7 @@ TEST(TRQRPDNavigation, AsynchronousScreensAreRecordedOnlyWhenTheMainQueueRuns) {
     const auto navigation = newNavigation();
     const auto viewModel = TRQRPDSignInFeatureVM::init();
     std::thread caller([&] {
-        for (std::int64_t screen : {0, 3, 4, 9}) {
+        for (std::int64_t screen : {0, 1, 2, 3, 4, 9, 10, 11, 12}) {
             navigation->showScreen(screen, viewModel);
         }
     });
@@ -106,12 +106,13 @@ TEST(TRQRPDNavigation, AsynchronousScreensAreRecordedOnlyWhenTheMainQueueRuns) {
 
     testsupport::drainMain();
     const auto recorded = navigation->requestedScreens();
-    ASSERT_EQ(recorded.size(), 4u);
-    const std::int64_t expected[] = {0, 3, 4, 9};
+    const std::int64_t expected[] = {0, 1, 2, 3, 4, 9, 10, 11, 12};
+    ASSERT_EQ(recorded.size(), std::size(expected));
     for (std::size_t i = 0; i < recorded.size(); ++i) {
         EXPECT_EQ(recorded[i].screen, expected[i]) << "in the order they were asked for";
     }
-    EXPECT_EQ(std::any_cast<std::shared_ptr<TRQRPDSignInFeatureVM>>(recorded[2].params), viewModel);
+    EXPECT_EQ(std::any_cast<std::shared_ptr<TRQRPDSignInFeatureVM>>(recorded[4].params), viewModel)
+        << "recorded as asked for";
 
     navigation->clearRequestedScreens();
     EXPECT_TRUE(navigation->requestedScreens().empty());
