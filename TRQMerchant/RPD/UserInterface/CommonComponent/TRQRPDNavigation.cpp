@@ -14,6 +14,7 @@
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDAbstractVC.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDStandInVC.h"
 #include "TRQMerchant/RPD/UserInterface/LegalContent/TRQRPDLegalContentVC.h"
+#include "TRQMerchant/RPD/UserInterface/OneTimePasscode/TRQRPDOneTimePasscodeVC.h"
 #include "TRQMerchant/RPD/UserInterface/PinOperation/TRQRPDPinOperationVC.h"
 #include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutFeatureVM.h"
 #include "TRQMerchant/RPD/UserInterface/ScanCard/TRQRPDScanCardVC.h"
@@ -59,7 +60,8 @@ constexpr Scene kScenes[] = {
     {TRQRPDScreenType::legalContent, "TRQRPDLegalContent", "TRQRPDLegalContentVC", legalContent},
     {TRQRPDScreenType::selectPayment, "TRQRPDSelectPayment", "TRQRPDSelectPaymentVC",
      [](const Scene&) -> std::shared_ptr<ViewController> { return TRQRPDSelectPaymentVC::instantiate(); }},
-    {TRQRPDScreenType::oneTimePasscode, "TRQRPDOneTimePasscode", "TRQRPDOneTimePasscodeVC", standIn},
+    {TRQRPDScreenType::oneTimePasscode, "TRQRPDOneTimePasscode", "TRQRPDOneTimePasscodeVC",
+     [](const Scene&) -> std::shared_ptr<ViewController> { return TRQRPDOneTimePasscodeVC::instantiate(); }},
     {TRQRPDScreenType::signIn, "TRQRPDSignIn", "TRQRPDSignInVC", standIn},
     {TRQRPDScreenType::recognizedCheckout, "TRQRPDRecognizedCheckout", "TRQRPDRecognizedCheckoutVC", standIn},
     {TRQRPDScreenType::scanCard, "TRQRPDScanCard", "TRQRPDScanCardVC",

@@ -18,6 +18,7 @@
 #include "TRQMerchant/RPD/RPDService/TRQRPDServicesProtocol.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDFlowCoordinator.h"
 #include "TRQMerchant/RPD/UserInterface/LegalContent/TRQRPDLegalContentVM.h"
+#include "TRQMerchant/RPD/UserInterface/OneTimePasscode/TRQRPDOneTimePasscodeFeatureVM.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDCountry.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDPhoneProperties.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDUtils.h"
@@ -447,11 +448,11 @@ std::int64_t TRQRPDSignInVM::passcodeLength() const {
 void TRQRPDSignInVM::showOTPScreen() {
     // A root sign-in stays under the passcode screen; a pushed one leaves.
     shouldKeepInNavigationStack_ = !isPushInNavigationController_;
-    // The passcode view model is not built yet: the screen opens with none;
-    // it is handed signInFlowType(), secureToken(), merchantInstanceId(),
-    // passcodeChannelIsEmail(), passcodeLength() and shouldCreatePin().
     if (const auto& coordinator = flowCoordinator()) {
-        coordinator->showScreen(static_cast<std::int64_t>(TRQRPDScreenType::oneTimePasscode), std::any());
+        coordinator->showScreen(static_cast<std::int64_t>(TRQRPDScreenType::oneTimePasscode),
+                                TRQRPDOneTimePasscodeFeatureVM::initWithSignInFlowType(
+                                    signInFlowType(), secureToken(), merchantInstanceId(), passcodeChannelIsEmail(),
+                                    static_cast<std::uint64_t>(passcodeLength()), shouldCreatePin()));
     }
 }
 

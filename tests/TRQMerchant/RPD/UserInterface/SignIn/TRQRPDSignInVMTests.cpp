@@ -18,6 +18,7 @@
 #include "TRQMerchant/RPD/RPDService/SignIn/TRQRPDSignInWalletRequest.h"
 #include "TRQMerchant/RPD/RPDService/SignIn/TRQRPDSignInWalletResponse.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDFlowCoordinator.h"
+#include "TRQMerchant/RPD/UserInterface/OneTimePasscode/TRQRPDOneTimePasscodeFeatureVM.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDCountry.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDExceptionManager.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDFeatureFlags.h"
@@ -183,7 +184,7 @@ TEST_F(TRQRPDSignInVMTest, AnInvalidPasswordLeavesNoPasswordBehind) {
 
 TEST_F(TRQRPDSignInVMTest, ANewSignInFetchesTheVersionsSendsThemAndOpensThePasscodeScreen) {
     answerSignIn(reply(serverChecked()));
-    const auto viewModel = makeViewModel();
+    const auto viewModel = makeViewModel(TRQRPDSignInFlowType::newSignIn, nullptr, true);
     typeEmailAndPassword(*viewModel);
 
     const auto outcome = signIn(*viewModel);
@@ -213,7 +214,15 @@ TEST_F(TRQRPDSignInVMTest, ANewSignInFetchesTheVersionsSendsThemAndOpensThePassc
     EXPECT_EQ(viewModel->passcodeLength(), 6);
     EXPECT_EQ(TRQRPDServiceContext::context().walletServerEndPoints()->sendOtpUrl(), "https://wallet.example/otp/send");
     ASSERT_EQ(shownScreens(), std::vector<std::int64_t>{3});
-    EXPECT_FALSE(coordinator_->shown[0].params.has_value()) << "the passcode view model is handed over later";
+    const auto* passcode =
+        std::any_cast<std::shared_ptr<TRQRPDOneTimePasscodeFeatureVM>>(&coordinator_->shown[0].params);
+    ASSERT_TRUE(passcode && *passcode) << "the passcode screen gets its feature view model";
+    EXPECT_EQ((*passcode)->signInFlowType(), TRQRPDSignInFlowType::newSignIn);
+    EXPECT_EQ((*passcode)->secureToken(), kToken);
+    EXPECT_EQ((*passcode)->merchantInstanceId(), instanceId);
+    EXPECT_TRUE((*passcode)->isEmail());
+    EXPECT_EQ((*passcode)->otpLength(), 6u);
+    EXPECT_TRUE((*passcode)->shouldCreatePin());
     EXPECT_TRUE(viewModel->passcodeChannelIsEmail());
     EXPECT_TRUE(viewModel->shouldKeepInNavigationStack()) << "a root sign-in stays under the passcode screen";
     EXPECT_FALSE(viewModel->isSignInInProgress());
