@@ -242,6 +242,16 @@ TEST_F(TRQRPDOneTimePasscodeVCTest, TheFirstCodeTypedAndSubmittedCreatesAPinAndO
     const auto cards = TRQMerchantSDKContext::context().paymentCards();
     ASSERT_TRUE(cards);
     EXPECT_EQ(cards->size(), wallet_.account().cards.size());
+
+    // The remote log heard of the calls, of no passcode, PIN or token.
+    const auto events = trace.events();
+    EXPECT_FALSE(events.empty());
+    for (const auto& event : events) {
+        const std::string text = event.information.dump();
+        for (const std::string& secret : {first.code, std::string("2580"), token_}) {
+            EXPECT_EQ(text.find(secret), std::string::npos) << text;
+        }
+    }
 }
 
 TEST_F(TRQRPDOneTimePasscodeVCTest, WithoutPinAuthenticationSelectPaymentFollowsAtOnce) {
@@ -427,6 +437,52 @@ TEST_F(TRQRPDOneTimePasscodeVCTest, AnInvalidTokenOnSendLeadsBackAndAnyOtherErro
     EXPECT_EQ(shopper::presentedAlert()->message(), "Token gone.");
     ASSERT_TRUE(shopper::tapAlertAction(viewModel_->okAlertButtonText()));
     ASSERT_TRUE(waitFor([&] { return stackSize() == 1; }));
+}
+
+TEST_F(TRQRPDOneTimePasscodeVCTest, VerificationFailuresShowTheMessageOrLeadBackWithAnInvalidToken) {
+    wallet_.enqueueOutcome(WalletOperation::verifyOTP,
+                           WalletOutcome::failure("SOMETHING_ELSE", std::string("Try again later.")));
+    wallet_.enqueueOutcome(WalletOperation::verifyOTP,
+                           WalletOutcome::failure("INVALID_SECURE_TOKEN", std::string("Token gone.")));
+    open();
+    ASSERT_TRUE(waitForMessages(1));
+    ASSERT_TRUE(submitRefused(*wallet_.lastPasscode()));
+    EXPECT_EQ(fieldError(), "Try again later.") << "under the field";
+    EXPECT_EQ(shopper::presentedAlert(), nullptr);
+
+    ASSERT_TRUE(submitRefused(*wallet_.lastPasscode()));
+    ASSERT_TRUE(waitForAlert());
+    EXPECT_EQ(shopper::presentedAlert()->alertTitle(), viewModel_->alertErrorTitle());
+    EXPECT_EQ(shopper::presentedAlert()->message(), "Token gone.");
+    ASSERT_TRUE(shopper::tapAlertAction(viewModel_->okAlertButtonText()));
+    ASSERT_TRUE(waitFor([&] { return stackSize() == 1; }));
+}
+
+TEST_F(TRQRPDOneTimePasscodeVCTest, APinRegistrationWithAUsedUpTokenLeadsBackAndWithoutAConnectionOnlyTellsTheShopper) {
+    TRQRPDFeatureFlags::sharedInstance().setPinAuthenticationEnabled(true);
+    wallet_.enqueueOutcome(WalletOperation::registerPin, WalletOutcome::resetConnection());
+    wallet_.enqueueOutcome(WalletOperation::registerPin,
+                           WalletOutcome::failure("SECURE_TOKEN_USAGE_EXCEED", std::string("Used up.")));
+    open();
+    ASSERT_TRUE(waitForMessages(1));
+    ASSERT_TRUE(submit(*wallet_.lastPasscode()));
+    ASSERT_TRUE(waitFor([&] { return top<TRQRPDPinOperationVC>() != nullptr; }));
+    ASSERT_TRUE(pressPin("2580"));
+    ASSERT_TRUE(pressPin("2580"));
+    ASSERT_TRUE(waitForAlert());
+    EXPECT_EQ(shopper::presentedAlert()->alertTitle(), TRQUtils::localizedStringForKey("trq_rpd_alert_error_title"))
+        << "no connection: an error alert";
+    ASSERT_TRUE(shopper::tapAlertAction(TRQUtils::localizedStringForKey("trq_rpd_btn_alert_ok")));
+    testsupport::drainMain();
+    EXPECT_TRUE(top<TRQRPDPinOperationVC>()) << "the PIN screen stays";
+
+    ASSERT_TRUE(pressPin("2580"));
+    ASSERT_TRUE(pressPin("2580"));
+    ASSERT_TRUE(waitForAlert());
+    EXPECT_EQ(shopper::presentedAlert()->message(), "Used up.");
+    ASSERT_TRUE(shopper::tapAlertAction(viewModel_->okAlertButtonText()));
+    ASSERT_TRUE(waitFor([&] { return stackSize() == 1; })) << "back to the first express screen";
+    EXPECT_FALSE(TRQRPDUtils::retrieveIsPinCreated());
 }
 
 }  // namespace
