@@ -14,6 +14,7 @@
 #include "TRQMerchant/RPD/RPDService/OTP/TRQRPDSendOTPResponse.h"
 #include "TRQMerchant/RPD/RPDService/OTP/TRQRPDVerifyOTPRequest.h"
 #include "TRQMerchant/RPD/RPDService/Registration/TRQRPDRegisterPinRequest.h"
+#include "TRQMerchant/RPD/Security/TRQRPDTokenManager.h"
 #include "TRQMerchant/RPD/UserInterface/OneTimePasscode/TRQRPDOneTimePasscodeFeatureVM.h"
 #include "TRQMerchant/RPD/UserInterface/PinOperation/TRQRPDPinOperationVM.h"
 #include "TRQMerchant/RPD/UserInterface/SelectPayment/TRQRPDSelectPaymentFeatureVM.h"
@@ -26,6 +27,7 @@
 #include "platform/foundation/InternalException.h"
 #include "tests/TRQMerchant/Checkout/ExpressCheckoutFixture.h"
 #include "tests/TRQMerchant/RPD/RPDService/FakeRPDServices.h"
+#include "tests/support/KeychainFixture.h"
 #include "tests/support/RunLoopHelpers.h"
 
 namespace {
@@ -93,6 +95,21 @@ protected:
             },
             [&](const TRVServiceError&) { verified = true; });
         ASSERT_TRUE(testsupport::waitOnMain([&] { return verified; }));
+    }
+
+    // A long-lived token on the device, as an earlier checkout left it.
+    static void saveLongLivedToken() {
+        const auto now = platform::Date::now();
+        testsupport::Awaited<bool> saved;
+        TRQRPDTokenManager("ZW5jcnlwdGVk", "10", "30", now.addingTimeInterval(10 * 86400.0),
+                           now.addingTimeInterval(30 * 86400.0))
+            .save([&](std::optional<platform::Error> error) { saved.set(!error); });
+        ASSERT_EQ(saved.wait(), true);
+    }
+    // Whether the stored token is gone within a moment.
+    static bool tokenGoes() {
+        return testsupport::waitOnMain([] { return !TRQRPDTokenManager().encryptedToken(); },
+                                       std::chrono::milliseconds(500));
     }
 
     std::vector<std::int64_t> shownScreens() const {
@@ -164,8 +181,10 @@ TEST_F(TRQRPDOneTimePasscodeVMTest, AFailedSendReachesTheCallbackUnchangedOnTheM
 }
 
 TEST_F(TRQRPDOneTimePasscodeVMTest, ANewSignInStoresTheWalletAndItsSettingsThenOpensSelectPaymentBeforeTheCallback) {
+    ASSERT_NO_FATAL_FAILURE(saveLongLivedToken());
     const auto viewModel = makeViewModel(FlowType::newSignIn, true);
     ASSERT_NO_FATAL_FAILURE(sendAndVerify(*viewModel, false));
+    EXPECT_TRUE(tokenGoes()) << "a new sign-in drops the earlier long-lived token";
 
     const json sent = services_->requests<TRQRPDVerifyOTPRequest>().back()->dictionaryRepresentation();
     EXPECT_EQ(sent["otpValue"], "123456");
@@ -203,8 +222,10 @@ TEST_F(TRQRPDOneTimePasscodeVMTest, OtherFlowsKeepTheStoredInstanceIdAndFlowOneO
     for (const Case c : {Case{FlowType::signInToAddCard, 9}, Case{FlowType::returningUserWithoutPin, 2}}) {
         SCOPED_TRACE(static_cast<int>(c.flowType));
         coordinator_->shown.clear();
+        ASSERT_NO_FATAL_FAILURE(saveLongLivedToken());
         const auto viewModel = makeViewModel(c.flowType, false);
         ASSERT_NO_FATAL_FAILURE(sendAndVerify(*viewModel, false));
+        EXPECT_FALSE(tokenGoes()) << "the long-lived token stays";
         EXPECT_EQ(TRQRPDUtils::retrieveMerchantInstanceId(), "stored-instance");
         EXPECT_EQ(TRQRPDServiceContext::context().merchantInstanceId(), "context-instance");
         EXPECT_EQ(TRQRPDUtils::retrieveMaskedUserName(), "ja******@example.com") << "every flow";
