@@ -12,10 +12,11 @@
 // registered one; then, for every flow, the masked recipient of the last
 // send with its channel. Only then the PIN screen or the next screen.
 //
-// The secure token and the instance id come from the sign-in in memory and
-// go to the wallet only through its https passcode endpoints (the service
-// client refuses anything else, failing locally with nothing sent). No
-// passcode, PIN or token is logged.
+// The secure token and the instance id come from the sign-in, in memory
+// only. The two passcode operations go to the endpoints the sign-in reply
+// named, and only when they are https (the service client refuses anything
+// else, failing locally with nothing sent). No passcode, PIN or token is
+// logged.
 //
 // Continue is taken once at a time: a verification asked for while one runs
 // (or after one succeeded) is ignored, so the wallet is never stored or the
