@@ -17,6 +17,7 @@
 #include "TRQMerchant/RPD/UserInterface/OneTimePasscode/TRQRPDOneTimePasscodeVC.h"
 #include "TRQMerchant/RPD/UserInterface/PinOperation/TRQRPDPinOperationVC.h"
 #include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutFeatureVM.h"
+#include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutVC.h"
 #include "TRQMerchant/RPD/UserInterface/ScanCard/TRQRPDScanCardVC.h"
 #include "TRQMerchant/RPD/UserInterface/SelectPayment/TRQRPDSelectPaymentVC.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInFeatureVM.h"
@@ -63,7 +64,8 @@ constexpr Scene kScenes[] = {
     {TRQRPDScreenType::oneTimePasscode, "TRQRPDOneTimePasscode", "TRQRPDOneTimePasscodeVC",
      [](const Scene&) -> std::shared_ptr<ViewController> { return TRQRPDOneTimePasscodeVC::instantiate(); }},
     {TRQRPDScreenType::signIn, "TRQRPDSignIn", "TRQRPDSignInVC", standIn},
-    {TRQRPDScreenType::recognizedCheckout, "TRQRPDRecognizedCheckout", "TRQRPDRecognizedCheckoutVC", standIn},
+    {TRQRPDScreenType::recognizedCheckout, "TRQRPDRecognizedCheckout", "TRQRPDRecognizedCheckoutVC",
+     [](const Scene&) -> std::shared_ptr<ViewController> { return TRQRPDRecognizeCheckoutVC::instantiate(); }},
     {TRQRPDScreenType::scanCard, "TRQRPDScanCard", "TRQRPDScanCardVC",
      [](const Scene&) -> std::shared_ptr<ViewController> { return TRQRPDScanCardVC::instantiate(); }},
     {TRQRPDScreenType::addCard, "TRQRPDAddCard", "TRQRPDAddCardVC", standIn},

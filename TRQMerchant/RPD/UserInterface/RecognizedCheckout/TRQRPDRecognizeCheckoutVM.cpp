@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <utility>
 
 #include "TRQMerchant/Analytics/TRQOmnitureManager.h"
+#include "TRQMerchant/Checkout/Models/TRQAmount.h"
+#include "TRQMerchant/Checkout/Models/TRQCheckoutRequest.h"
 #include "TRQMerchant/Checkout/TRQCheckout.h"
+#include "TRQMerchant/Checkout/TRQCheckoutDelegate.h"
 #include "TRQMerchant/Initialization/TRQConfiguration.h"
 #include "TRQMerchant/RPD/Constants/TRQRPDServiceConstants.h"
 #include "TRQMerchant/RPD/Model/TRQRPDAEMDetails.h"
@@ -25,11 +29,14 @@
 #include "TRQMerchant/RPD/RPDService/SignIn/TRQRPDStepUpInfo.h"
 #include "TRQMerchant/RPD/RPDService/TRQRPDServicesProtocol.h"
 #include "TRQMerchant/RPD/Security/TRQBiometricRouter.h"
+#include "TRQMerchant/RPD/Security/TRQRPDBiometricEnrolment.h"
 #include "TRQMerchant/RPD/Security/TRQRPDTokenManager.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDFlowCoordinator.h"
-#include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDCheckoutRequestValues.h"
-#include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDLongLivedTokenEnrolment.h"
+#include "TRQMerchant/RPD/UserInterface/LegalContent/TRQRPDLegalContentVM.h"
+#include "TRQMerchant/RPD/UserInterface/PinOperation/TRQRPDPinOperationConstants.h"
+#include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutConstants.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInFeatureVM.h"
+#include "TRQMerchant/RPD/UserInterface/ThreeDS/TRQRPD3DSVerificationVM.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDUtils.h"
 #include "TRQMerchant/RPD/Validation/TRQRPDFieldValidation.h"
 #include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
@@ -47,7 +54,6 @@ namespace {
 constexpr const char* kLogTag = "TRQRPDRecognizeCheckoutVM";
 
 constexpr const char* kPaymentCardDataKey = "paymentCardData";
-constexpr const char* kCardListSegueIdentifier = "CardList";
 constexpr const char* kUsePinKey = "trq_rpd_checkout_use_pin";
 constexpr const char* kUsePasswordKey = "trq_rpd_checkout_use_password";
 constexpr const char* kConfirmKey = "trq_rpd_recognize_flow_btn_confirm_text";
@@ -88,18 +94,46 @@ std::shared_ptr<TRQRPDAEMDetails> aemDetails() {
     return details;
 }
 
+// The merchant's running checkout request (that of the current checkout
+// controller's strategy); null when none runs.
+std::shared_ptr<TRQCheckoutRequest> runningCheckoutRequest() {
+    const auto checkout = TRQMerchantSDKContext::context().checkout();
+    const auto strategy = checkout ? checkout->checkoutStrategy() : nullptr;
+    return strategy ? strategy->checkoutRequest() : nullptr;
+}
+
 // The cart, the amount and the card of the checkout.
 template <class Details>
-std::shared_ptr<Details> transactionDetails(const TRQRPDCheckoutRequestValues& request,
+std::shared_ptr<Details> transactionDetails(const std::shared_ptr<TRQCheckoutRequest>& request,
                                             const std::shared_ptr<TRQRPDPaymentCardBrandInfo>& card) {
     auto details = std::make_shared<Details>();
     auto amount = std::make_shared<TRQRPDAmount>();
-    details->cartId = request.cartId;
-    amount->currency = request.currencyCode;
-    amount->total = request.total;
+    const auto merchantAmount = request ? request->amount : nullptr;
+    details->cartId = request ? request->cartId : std::nullopt;
+    amount->currency = merchantAmount ? merchantAmount->currencyCode() : std::nullopt;
+    amount->total = merchantAmount ? merchantAmount->total() : std::nullopt;
     details->setAmount(amount);
     details->cardId = card ? card->cardId : std::nullopt;
     return details;
+}
+
+std::optional<std::string> currencyNumberOf(const std::shared_ptr<TRQCheckoutRequest>& request) {
+    return request && request->amount ? request->amount->currencyNumber() : std::nullopt;
+}
+
+// A passcode length as the wallet writes it: leading blanks, then digits;
+// anything else is no length (0).
+std::int64_t passcodeLength(const std::optional<std::string>& text) {
+    if (!text) {
+        return 0;
+    }
+    const auto start = text->find_first_not_of(" \t");
+    if (start == std::string::npos) {
+        return 0;
+    }
+    std::int64_t length = 0;
+    const auto [end, error] = std::from_chars(text->data() + start, text->data() + text->size(), length);
+    return error == std::errc() && length > 0 ? length : 0;
 }
 
 }  // namespace
@@ -126,7 +160,7 @@ void TRQRPDRecognizeCheckoutVM::performDefaultInitialization() {
     texts_.notAcceptedCardAlertDescriptionText = providerText("trq_rpd_card_not_accepted_alert_description");
     texts_.alertOkText = providerText("trq_rpd_no_card_alert_OK");
     texts_.cardExpiredAlertTitleText = providerText("trq_rpd_checkout_card_expired_error");
-    texts_.segueIdentifier = kCardListSegueIdentifier;
+    texts_.segueIdentifier = kTRQRPDRecognizedCheckoutCardListSegue;
     texts_.expressCheckoutTitleText = providerText("trq_rpd_select_payment_expressCheckout_title");
     texts_.expressCheckoutDescriptionText = providerText("trq_rpd_select_payment_expressCheckout_description");
     texts_.alertYesText = providerText("trq_rpd_yes_btn_title");
@@ -278,47 +312,64 @@ void TRQRPDRecognizeCheckoutVM::performBiometricsAuthentication(BiometricsAuthen
 
 void TRQRPDRecognizeCheckoutVM::performBiometricCheckoutWithTokenRenewal(const std::optional<std::string>&,
                                                                          RenewalCallback callBack) {
-    TRQRPDLongLivedTokenEnrolment::generateKeyPair(biometricHandler_, [&](std::optional<std::string> publicKey) {
-        if (!callBack) {
-            return;
-        }
-        if (publicKey) {
-            callBack(std::move(publicKey), nullptr);
-        } else {
-            callBack(std::nullopt, fallbackToCheckoutWithPin_);
-        }
-    });
+    TRQRPDBiometricEnrolment::generatePublicKey(
+        biometricHandler_, [weak = weakSelf(), callBack = std::move(callBack)](std::optional<std::string> publicKey) {
+            const auto self = weak.lock();
+            if (!self || !callBack) {
+                return;
+            }
+            if (publicKey) {
+                callBack(std::move(publicKey), nullptr);
+            } else {
+                callBack(std::nullopt, self->fallbackToCheckoutWithPin_);
+            }
+        });
 }
 
 void TRQRPDRecognizeCheckoutVM::performBiometricsEnrollment(PublicKeyCompletion completion) {
-    TRQRPDLongLivedTokenEnrolment::generateKeyPair(biometricHandler_, [&](std::optional<std::string> publicKey) {
-        if (completion) {
-            completion(std::move(publicKey));
-        }
-    });
+    TRQRPDBiometricEnrolment::generatePublicKey(
+        biometricHandler_, [completion = std::move(completion)](std::optional<std::string> publicKey) {
+            if (completion) {
+                completion(std::move(publicKey));
+            }
+        });
 }
 
 // --- Screens opened from here
 
+TRQBiometryType TRQRPDRecognizeCheckoutVM::pinPadBiometryType() const {
+    if (isCheckout_ && isBiometricsAvailable() && !isTokenExpired() && !isExpressCheckoutEnabledByMerchant()) {
+        return biometricHandler_->biometricsType();
+    }
+    return TRQBiometryType::None;
+}
+
+std::shared_ptr<TRQBiometric> TRQRPDRecognizeCheckoutVM::keyHolderForSave() const {
+    return keyPairSentThisConfirmation_ ? biometricHandler_ : nullptr;
+}
+
 void TRQRPDRecognizeCheckoutVM::launchPinAuthenticationWithCheckout(bool isCheckout, LegalFlagCallback successHandler) {
     isCheckout_ = isCheckout;
     signInWithPinSuccessBlock_ = std::move(successHandler);
-    PinHandOver pin;
-    pin.isCheckout = isCheckout;
-    if (isBiometricsAvailable() && isCheckout && !isTokenExpired() && !isExpressCheckoutEnabledByMerchant()) {
-        pin.biometricsType = biometricHandler_->biometricsType();
-    }
-    pinHandOver_ = pin;
-    // The PIN screen's view model is made by that screen's step; its
-    // actions come back through handlePinOperationAction().
+    // The PIN screen's choices come back on the main queue; it does not
+    // keep this view model.
+    pinOperationVM_ = TRQRPDPinOperationVM::initWithPinOperationType(
+        TRQRPDPinOperationType::enter,
+        [weak = weakSelf()](const std::optional<std::string>& pin, TRQRPDPinOperationAction action) {
+            if (const auto self = weak.lock()) {
+                self->handlePinOperationAction(pin, action);
+            }
+        });
+    pinOperationVM_->setBiometricsType(static_cast<unsigned>(pinPadBiometryType()));
     if (const auto& coordinator = flowCoordinator()) {
-        coordinator->showScreen(static_cast<std::int64_t>(TRQRPDScreenType::pin), {});
+        coordinator->showScreen(static_cast<std::int64_t>(TRQRPDScreenType::pin), pinOperationVM_);
     }
 }
 
-void TRQRPDRecognizeCheckoutVM::handlePinOperationAction(const std::optional<std::string>& pin, PinAction action) {
+void TRQRPDRecognizeCheckoutVM::handlePinOperationAction(const std::optional<std::string>& pin,
+                                                         TRQRPDPinOperationAction action) {
     switch (action) {
-        case PinAction::pinEntered:
+        case TRQRPDPinOperationAction::pinEntered:
             if (isCheckout_) {
                 if (checkoutWithPin_) {
                     checkoutWithPin_(pin.value_or(""));
@@ -327,7 +378,7 @@ void TRQRPDRecognizeCheckoutVM::handlePinOperationAction(const std::optional<std
                 performSignInWithPin(pin.value_or(""));
             }
             return;
-        case PinAction::usePassword:
+        case TRQRPDPinOperationAction::usePassword:
             if (isCheckout_) {
                 performBackAction();
                 if (fallbackToCheckoutWithPassword_) {
@@ -338,12 +389,12 @@ void TRQRPDRecognizeCheckoutVM::handlePinOperationAction(const std::optional<std
                                              !TRQRPDUtils::retrieveIsPinCreated());
             }
             return;
-        case PinAction::resetPin:
+        case TRQRPDPinOperationAction::resetPin:
             launchSignWithSignInFlowType(
                 isCheckout_ ? TRQRPDSignInFlowType::returningUserWithoutPin : TRQRPDSignInFlowType::signInToAddCard,
                 true);
             return;
-        case PinAction::biometricKey:
+        case TRQRPDPinOperationAction::biometricKey:
             performBackAction();
             if (checkoutWithBiomatric_) {
                 checkoutWithBiomatric_();
@@ -355,15 +406,13 @@ void TRQRPDRecognizeCheckoutVM::handlePinOperationAction(const std::optional<std
 }
 
 void TRQRPDRecognizeCheckoutVM::setBiomatricType() {
-    if (!isCheckout_ || !pinHandOver_) {
+    if (!isCheckout_ || !pinOperationVM_) {
         return;
     }
-    pinHandOver_->biometricsType = isBiometricsAvailable() && !isTokenExpired() && !isExpressCheckoutEnabledByMerchant()
-                                       ? biometricHandler_->biometricsType()
-                                       : TRQBiometryType::None;
-    platform::NotificationCenter::defaultCenter().post(
-        kTRQRPDBiomatricStatusChangedNotification, nullptr,
-        {{kTRQRPDBiomatricTypeKey, static_cast<std::int64_t>(pinHandOver_->biometricsType)}});
+    const auto type = pinPadBiometryType();
+    pinOperationVM_->setBiometricsType(static_cast<unsigned>(type));
+    platform::NotificationCenter::defaultCenter().post(kTRQRPDBiomatricStatusChangedNotification, nullptr,
+                                                       {{kTRQRPDBiomatricType, static_cast<std::int64_t>(type)}});
 }
 
 void TRQRPDRecognizeCheckoutVM::launchSignWithSignInFlowType(TRQRPDSignInFlowType flowType, bool shouldCreatePin) {
@@ -395,7 +444,7 @@ std::shared_ptr<TRQRPDCheckoutWithPasswordRequest> TRQRPDRecognizeCheckoutVM::se
     const std::optional<std::string>& publicKey, const std::optional<std::string>& longLivedToken,
     bool isExpressPairing) const {
     const auto context = TRQRPDServiceContext::context().snapshot();
-    const auto request = TRQRPDCheckoutRequestValues::read();
+    const auto request = runningCheckoutRequest();
     auto checkout = std::make_shared<TRQRPDCheckoutWithPasswordRequest>();
     checkout->walletId = context.wallet ? std::optional(context.wallet->walletId()) : std::nullopt;
     checkout->merchantAppInstanceId = context.merchantInstanceId;
@@ -407,8 +456,8 @@ std::shared_ptr<TRQRPDCheckoutWithPasswordRequest> TRQRPDRecognizeCheckoutVM::se
         transactionDetails<TRQRPDCheckoutWithPasswordTransactionDetails>(request, selectedCard_));
     checkout->merchantName = context.merchantName;
     checkout->merchantCountryCode = context.merchantCountryCode;
-    checkout->currencyNumber = request.currencyNumber;
-    checkout->supress3ds = request.suppress3DS;
+    checkout->currencyNumber = currencyNumberOf(request);
+    checkout->supress3ds = request && request->suppress3DS;
     checkout->setAemDetails(aemDetails());
     if (publicKey) {
         checkout->publicKey = publicKey;
@@ -430,7 +479,7 @@ std::shared_ptr<TRQRPDCheckoutWithPasswordRequest> TRQRPDRecognizeCheckoutVM::se
 
 std::shared_ptr<TRQRPDCheckoutWithTokenRequest> TRQRPDRecognizeCheckoutVM::setupTRQRPDCheckoutWithTokenRequest() const {
     const auto context = TRQRPDServiceContext::context().snapshot();
-    const auto request = TRQRPDCheckoutRequestValues::read();
+    const auto request = runningCheckoutRequest();
     auto checkout = std::make_shared<TRQRPDCheckoutWithTokenRequest>();
     checkout->merchantAppInstanceId = context.merchantInstanceId;
     checkout->merchantCheckoutIdentifier = context.merchantCheckoutId;
@@ -438,8 +487,8 @@ std::shared_ptr<TRQRPDCheckoutWithTokenRequest> TRQRPDRecognizeCheckoutVM::setup
     checkout->preferredLanguage = localeIdentifier(context.preferredLocale);
     checkout->merchantCountryCode = context.merchantCountryCode;
     checkout->merchantName = context.merchantName;
-    checkout->currencyNumber = request.currencyNumber;
-    checkout->supress3ds = request.suppress3DS;
+    checkout->currencyNumber = currencyNumberOf(request);
+    checkout->supress3ds = request && request->suppress3DS;
     checkout->secureToken = secureToken_;
     checkout->setTransactionDetails(
         transactionDetails<TRQRPDCheckoutWithTokenTransactionDetails>(request, selectedCard_));
@@ -551,7 +600,7 @@ void TRQRPDRecognizeCheckoutVM::handleCheckoutWithPasswordFailure(const TRVServi
     // The token the wallet no longer takes goes too, so the next PIN or
     // password checkout enrols again; the screen hears of the failure once
     // it is gone.
-    TRQRPDLongLivedTokenEnrolment::deleteLongLivedToken([weak = weakSelf(), message = error.message] {
+    TRQRPDBiometricEnrolment::deleteLongLivedToken([weak = weakSelf(), message = error.message] {
         if (const auto self = weak.lock()) {
             self->failCheckout(message, std::nullopt);
         }
@@ -603,12 +652,12 @@ void TRQRPDRecognizeCheckoutVM::handleCheckourWithPasswordResponse(
     const std::shared_ptr<const TRQRPDCheckoutWithPasswordResponse>& given) {
     const auto reply = given ? given : std::make_shared<const TRQRPDCheckoutWithPasswordResponse>();
     secureToken_ = reply->secureToken;
-    TRQRPDLongLivedTokenEnrolment::saveLongLivedToken(reply->rpdBiometricResponse, biometricHandler_,
-                                                      keyPairSentThisConfirmation_, [weak = weakSelf(), reply] {
-                                                          if (const auto self = weak.lock()) {
-                                                              self->continueCheckoutAfterTokenSave(reply);
-                                                          }
-                                                      });
+    TRQRPDBiometricEnrolment::saveLongLivedToken(reply->rpdBiometricResponse, keyHolderForSave(),
+                                                 [weak = weakSelf(), reply] {
+                                                     if (const auto self = weak.lock()) {
+                                                         self->continueCheckoutAfterTokenSave(reply);
+                                                     }
+                                                 });
 }
 
 void TRQRPDRecognizeCheckoutVM::continueCheckoutAfterTokenSave(
@@ -673,16 +722,16 @@ void TRQRPDRecognizeCheckoutVM::setLegalContentTypeWithLegalDocs(const std::opti
                 continue;
             }
             if (doc->type == kTRQRPDLegalContentTermsOfService) {
-                legalContentType_ = LegalContentType::termsOfService;
+                legalContentType_ = TRQRPDLegalContentType::termsAndConditions;
                 urlTermsOfService_ = doc->url;
             } else if (doc->type == kTRQRPDLegalContentPrivacyPolicy) {
-                legalContentType_ = LegalContentType::privacyPolicy;
+                legalContentType_ = TRQRPDLegalContentType::privacyPolicy;
                 urlPrivacyPolicy_ = doc->url;
             }
         }
     }
     if (urlTermsOfService_ && urlPrivacyPolicy_) {
-        legalContentType_ = LegalContentType::both;
+        legalContentType_ = TRQRPDLegalContentType::both;
     }
 }
 
@@ -723,12 +772,13 @@ void TRQRPDRecognizeCheckoutVM::storeLocaleAndCheckTnCAccepanceRequired(
             const bool privacyRequired =
                 TRQRPDLegalContentManager::ppAcceptanceRequiredVersion(acceptedPrivacy.value_or(""));
             if (termsRequired) {
-                self->legalContentType_ = privacyRequired ? LegalContentType::both : LegalContentType::termsOfService;
+                self->legalContentType_ =
+                    privacyRequired ? TRQRPDLegalContentType::both : TRQRPDLegalContentType::termsAndConditions;
                 completion(true);
                 return;
             }
             if (privacyRequired) {
-                self->legalContentType_ = LegalContentType::privacyPolicy;
+                self->legalContentType_ = TRQRPDLegalContentType::privacyPolicy;
             }
             completion(privacyRequired);
         });
@@ -737,8 +787,11 @@ void TRQRPDRecognizeCheckoutVM::storeLocaleAndCheckTnCAccepanceRequired(
 void TRQRPDRecognizeCheckoutVM::handleVersionFetchFailure() {
     secureToken_.reset();
     otpLength_.reset();
-    // The PIN screen's error handler (clearing the entered PIN) comes with
-    // that screen's view model.
+    if (pinOperationVM_) {
+        if (const auto clear = pinOperationVM_->pinOperationErrorHandler()) {
+            clear("", TRQRPDPinErrorKind::clearPin);
+        }
+    }
     if (fetchAEMVersionFailureBlock_) {
         fetchAEMVersionFailureBlock_();
     }
@@ -773,10 +826,25 @@ TRVServiceError TRQRPDRecognizeCheckoutVM::unusableStepUpError() const {
 void TRQRPDRecognizeCheckoutVM::process3DSVerificationWithUrl(const std::string& url,
                                                               const nlohmann::json& responseParameters) {
     threeDSHandOver_ = ThreeDSHandOver{url, 0, responseParameters};
-    // The 3-D Secure view model is made by that screen's step; its result
-    // comes back through handle3DSVerificationResult().
+    // The result comes back on the main queue; the verification does not
+    // keep this view model, which keeps the verification.
+    threeDSVerificationVM_ = TRQRPD3DSVerificationVM::initWithCheckout3DSUrl(
+        url, static_cast<TRQRPD3DSFlowType>(threeDSHandOver_->flowType),
+        [weak = weakSelf()](const std::shared_ptr<TRQRPD3DSResult>& result) {
+            const auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            // A verification always ends with a result; none is no success.
+            self->handle3DSVerificationResult(
+                result ? result->error
+                       : TRQUtils::errorObjectWithDomain(
+                             TRQMerchantErrorDomain, TRQErrorCode::MandatoryValueMissing,
+                             TRQUtils::localizedStringForKey("sdk_err_communication_failure")));
+        });
     if (const auto& coordinator = flowCoordinator()) {
-        coordinator->showScreen(static_cast<std::int64_t>(TRQRPDScreenType::threeDSVerification), {});
+        coordinator->showScreen(static_cast<std::int64_t>(TRQRPDScreenType::threeDSVerification),
+                                threeDSVerificationVM_);
     }
 }
 
@@ -787,6 +855,7 @@ void TRQRPDRecognizeCheckoutVM::handle3DSVerificationResult(const std::optional<
     }
     const auto parameters = std::move(threeDSHandOver_->responseParameters);
     threeDSHandOver_.reset();
+    threeDSVerificationVM_ = nullptr;
     if (error) {
         failure3DSError_ = error;
         if (const auto& coordinator = flowCoordinator()) {
@@ -855,8 +924,8 @@ void TRQRPDRecognizeCheckoutVM::performCheckoutWithTokenWithSuccess(std::functio
 void TRQRPDRecognizeCheckoutVM::handleCheckoutWithTokenResponse(
     const std::shared_ptr<const TRQRPDCheckoutWithTokenResponse>& given) {
     const auto reply = given ? given : std::make_shared<const TRQRPDCheckoutWithTokenResponse>();
-    TRQRPDLongLivedTokenEnrolment::saveLongLivedToken(
-        reply->rpdBiometricResponse, biometricHandler_, keyPairSentThisConfirmation_, [weak = weakSelf(), reply] {
+    TRQRPDBiometricEnrolment::saveLongLivedToken(
+        reply->rpdBiometricResponse, keyHolderForSave(), [weak = weakSelf(), reply] {
             const auto self = weak.lock();
             if (!self) {
                 return;
@@ -882,12 +951,12 @@ void TRQRPDRecognizeCheckoutVM::finishTokenCheckout(const std::optional<TRVServi
     }
 }
 
-void TRQRPDRecognizeCheckoutVM::performLegalContentOperation(LegalContentType type,
+void TRQRPDRecognizeCheckoutVM::performLegalContentOperation(TRQRPDLegalContentType type,
                                                              std::function<void()> completionHandler) {
     std::optional<std::string> url;
-    if (type == LegalContentType::termsOfService) {
+    if (type == TRQRPDLegalContentType::termsAndConditions) {
         url = urlTermsOfService_;
-    } else if (type == LegalContentType::privacyPolicy) {
+    } else if (type == TRQRPDLegalContentType::privacyPolicy) {
         url = urlPrivacyPolicy_;
     }
     if (url && !isHttpsURL(url)) {
@@ -897,10 +966,10 @@ void TRQRPDRecognizeCheckoutVM::performLegalContentOperation(LegalContentType ty
         }
         return;
     }
-    legalHandOver_ = LegalContentHandOver{url, type, std::move(completionHandler)};
-    // The legal-content view model is made by that screen's step.
+    legalContentVM_ = TRQRPDLegalContentVM::initWithURL(url ? platform::URL::fromString(*url) : std::nullopt, type,
+                                                        std::move(completionHandler));
     if (const auto& coordinator = flowCoordinator()) {
-        coordinator->showScreen(static_cast<std::int64_t>(TRQRPDScreenType::legalContent), {});
+        coordinator->showScreen(static_cast<std::int64_t>(TRQRPDScreenType::legalContent), legalContentVM_);
     }
 }
 
@@ -984,7 +1053,7 @@ void TRQRPDRecognizeCheckoutVM::showOTPScreen() {
     handOver.secureToken = secureToken_;
     handOver.merchantInstanceId = TRQRPDServiceContext::context().merchantInstanceId();
     handOver.isEmail = false;
-    handOver.otpLength = TRQRPDLongLivedTokenEnrolment::integerValue(otpLength_);
+    handOver.otpLength = passcodeLength(otpLength_);
     handOver.shouldCreatePin = !TRQRPDUtils::retrieveIsPinCreated();
     otpHandOver_ = std::move(handOver);
     // The one-time passcode view model is made by that screen's step.

@@ -27,11 +27,12 @@
 //   are opened only over https;
 // - no credential, token or key is logged.
 //
-// Screens not built yet (PIN, one-time passcode, 3-D Secure, legal
-// content) are opened by number without a view model; what their view
-// models need is kept here (the hand-over records below), and their results
-// come back through handlePinOperationAction() and
-// handle3DSVerificationResult().
+// The screens opened from here get their view models: the PIN screen's
+// completion comes back through handlePinOperationAction(), the 3-D Secure
+// result through handle3DSVerificationResult(), the legal document's
+// return through the completion given to performLegalContentOperation().
+// The one-time passcode screen still opens by number without one; what it
+// needs is kept in oneTimePasscodeHandOver().
 //
 // Thread safety: main queue only. Wallet replies arrive on the service
 // client's queue and are handled on the main queue; callbacks given to
@@ -50,6 +51,8 @@
 
 #include "TRQMerchant/RPD/Security/TRQBiometric.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDBaseVM.h"
+#include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDLegalContentType.h"
+#include "TRQMerchant/RPD/UserInterface/PinOperation/TRQRPDPinOperationVM.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInVM.h"
 #include "TRVCore/ServiceInfrastructure/Models/TRVServiceError.h"
 #include "platform/foundation/Error.h"
@@ -64,32 +67,14 @@ class TRQRPDSignInWithPinRequest;
 class TRQRPDSignInWithPinResponse;
 class TRQRPDAgreementVersionDataInfo;
 class TRQRPDLegalDocInfo;
-
-// Posted when the app returns to the foreground while the PIN screen pays:
-// user info {kTRQRPDBiomatricTypeKey: the biometry type the PIN pad offers,
-// 0 for none}.
-inline constexpr const char* kTRQRPDBiomatricStatusChangedNotification = "kTRQRPDBiomatricStatusChangedNotification";
-inline constexpr const char* kTRQRPDBiomatricTypeKey = "TRQRPDBiomatricType";
+class TRQRPDLegalContentVM;
+class TRQRPD3DSVerificationVM;
 
 class TRQRPDRecognizeCheckoutVM : public TRQRPDBaseVM {
 public:
     using Card = TRQRPDPaymentCardBrandInfo;
     using Cards = std::vector<std::shared_ptr<TRQRPDPaymentCardBrandInfo>>;
     using LegalDocs = std::vector<std::shared_ptr<TRQRPDLegalDocInfo>>;
-
-    // What the legal prompt asks for.
-    enum class LegalContentType : std::int64_t {
-        termsOfService = 0,
-        privacyPolicy = 1,
-        both = 2,
-    };
-    // What the user did on the PIN screen.
-    enum class PinAction : std::int64_t {
-        pinEntered = 0,
-        usePassword = 1,
-        resetPin = 2,
-        biometricKey = 3,
-    };
 
     // The screen's texts, looked up once at creation.
     struct Texts {
@@ -127,12 +112,6 @@ public:
         Cards invalid;
     };
 
-    // What the PIN screen's view model is made with.
-    struct PinHandOver {
-        bool isCheckout = false;
-        // The biometry type its pad offers (none: no biometric key).
-        TRQBiometryType biometricsType = TRQBiometryType::None;
-    };
     // What the one-time passcode view model is made with (sign-in flow 1).
     struct OneTimePasscodeHandOver {
         TRQRPDSignInFlowType signInFlowType = TRQRPDSignInFlowType::signInToAddCard;
@@ -142,14 +121,8 @@ public:
         std::int64_t otpLength = 0;
         bool shouldCreatePin = false;
     };
-    // What the legal-content view model is made with.
-    struct LegalContentHandOver {
-        std::optional<std::string> url;
-        LegalContentType type = LegalContentType::termsOfService;
-        std::function<void()> completion;
-    };
-    // What the 3-D Secure view model is made with (flow type 0), and the
-    // checkout reply handed on after it.
+    // The running 3-D Secure verification (flow type 0) and the checkout
+    // reply handed on after it.
     struct ThreeDSHandOver {
         std::string url;
         std::int64_t flowType = 0;
@@ -226,10 +199,10 @@ public:
     // Opens the PIN screen to pay (true) or to sign in before adding a card.
     void launchPinAuthenticationWithCheckout(bool isCheckout, LegalFlagCallback successHandler);
     // The PIN screen's result: the entered PIN and the action.
-    void handlePinOperationAction(const std::optional<std::string>& pin, PinAction action);
+    void handlePinOperationAction(const std::optional<std::string>& pin, TRQRPDPinOperationAction action);
     // After the app returns to the foreground, while the PIN screen pays:
     // the biometric key it offers now, posted as
-    // kTRQRPDBiomatricStatusChangedNotification.
+    // kTRQRPDBiomatricStatusChangedNotification (PinOperation constants).
     void setBiomatricType();
     // Sign-in pushed onto the current stack.
     void launchSignWithSignInFlowType(TRQRPDSignInFlowType flowType, bool shouldCreatePin);
@@ -253,7 +226,7 @@ public:
     void performUpdateTnC(std::function<void()> success, ServiceFailure failure);
     // Opens the legal document of `type` (https only; otherwise the
     // completion runs at once and nothing opens).
-    void performLegalContentOperation(LegalContentType type, std::function<void()> completionHandler);
+    void performLegalContentOperation(TRQRPDLegalContentType type, std::function<void()> completionHandler);
     // Signs in with the PIN before adding a card.
     void performSignInWithPin(const std::string& pin);
     // The one-time passcode screen after a sign-in with PIN.
@@ -285,15 +258,20 @@ public:
     bool isCheckoutRunning() const { return checkoutRunning_; }
     const std::optional<std::string>& secureToken() const { return secureToken_; }
     const std::optional<std::string>& otpLength() const { return otpLength_; }
-    LegalContentType legalContentType() const { return legalContentType_; }
+    TRQRPDLegalContentType legalContentType() const { return legalContentType_; }
     const std::optional<std::string>& urlTermsOfService() const { return urlTermsOfService_; }
     const std::optional<std::string>& urlPrivacyPolicy() const { return urlPrivacyPolicy_; }
     bool cardExpiredOrDeleted() const { return cardExpiredOrDeleted_; }
     bool longLivedTokenAlreadExpired() const { return longLivedTokenAlreadExpired_; }
-    const std::optional<PinHandOver>& pinHandOver() const { return pinHandOver_; }
+    // The view model of the PIN screen opened last (null before); its
+    // error handler shows this flow's failures on that screen.
+    const std::shared_ptr<TRQRPDPinOperationVM>& pinOperationVM() const { return pinOperationVM_; }
     const std::optional<OneTimePasscodeHandOver>& oneTimePasscodeHandOver() const { return otpHandOver_; }
-    const std::optional<LegalContentHandOver>& legalContentHandOver() const { return legalHandOver_; }
+    // The view model of the legal document opened last (null before).
+    const std::shared_ptr<TRQRPDLegalContentVM>& legalContentVM() const { return legalContentVM_; }
     const std::optional<ThreeDSHandOver>& threeDSHandOver() const { return threeDSHandOver_; }
+    // The running verification's view model; null before and after.
+    const std::shared_ptr<TRQRPD3DSVerificationVM>& threeDSVerificationVM() const { return threeDSVerificationVM_; }
 
     const std::shared_ptr<TRQBiometric>& biometricHandler() const { return biometricHandler_; }
     void setBiometricHandler(std::shared_ptr<TRQBiometric> handler) { biometricHandler_ = std::move(handler); }
@@ -303,6 +281,8 @@ public:
         fallbackToCheckoutWithPassword_ = std::move(block);
     }
     void setFallbackToCheckoutWithPin(std::function<void()> block) { fallbackToCheckoutWithPin_ = std::move(block); }
+    const std::function<void()>& fallbackToCheckoutWithPassword() const { return fallbackToCheckoutWithPassword_; }
+    const std::function<void()>& fallbackToCheckoutWithPin() const { return fallbackToCheckoutWithPin_; }
     void setCheckoutWithPin(std::function<void(const std::string& pin)> block) { checkoutWithPin_ = std::move(block); }
     void setCheckoutWithBiomatric(std::function<void()> block) { checkoutWithBiomatric_ = std::move(block); }
     void setSignInPINFailureBlock(ServiceFailure block) { signInPINFailureBlock_ = std::move(block); }
@@ -318,6 +298,13 @@ protected:
 
 private:
     std::weak_ptr<TRQRPDRecognizeCheckoutVM> weakSelf();
+    // The biometric key the PIN pad offers: only to pay, while biometrics
+    // can confirm.
+    TRQBiometryType pinPadBiometryType() const;
+    // The handler whose kept private key the token save stores: only when
+    // this confirmation sent its public key (the earlier key stays
+    // otherwise).
+    std::shared_ptr<TRQBiometric> keyHolderForSave() const;
 
     void handleCheckoutWithPasswordFailure(const TRVServiceError& error, bool pinGiven);
     void handleCheckourWithPasswordResponse(const std::shared_ptr<const TRQRPDCheckoutWithPasswordResponse>& reply);
@@ -361,15 +348,16 @@ private:
     Cards validCards_;
     Cards invalidCards_;
     std::shared_ptr<TRQBiometric> biometricHandler_;
-    std::optional<PinHandOver> pinHandOver_;
+    std::shared_ptr<TRQRPDPinOperationVM> pinOperationVM_;
     bool isCheckout_ = false;
     std::optional<platform::Error> failure3DSError_;
     std::optional<ThreeDSHandOver> threeDSHandOver_;
+    std::shared_ptr<TRQRPD3DSVerificationVM> threeDSVerificationVM_;
     std::optional<OneTimePasscodeHandOver> otpHandOver_;
-    std::optional<LegalContentHandOver> legalHandOver_;
+    std::shared_ptr<TRQRPDLegalContentVM> legalContentVM_;
     std::optional<std::string> secureToken_;
     std::optional<std::string> otpLength_;
-    LegalContentType legalContentType_ = LegalContentType::termsOfService;
+    TRQRPDLegalContentType legalContentType_ = TRQRPDLegalContentType::termsAndConditions;
     std::optional<std::string> urlTermsOfService_;
     std::optional<std::string> urlPrivacyPolicy_;
     bool cardExpiredOrDeleted_ = false;

@@ -20,6 +20,7 @@
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDTopBarVM.h"
 #include "TRQMerchant/RPD/UserInterface/LegalContent/TRQRPDLegalContentVC.h"
 #include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutFeatureVM.h"
+#include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutVC.h"
 #include "TRQMerchant/RPD/UserInterface/ScanCard/TRQRPDScanCardVC.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInFeatureVM.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDFeatureFlags.h"
@@ -118,13 +119,10 @@ TEST(TRQRPDNavigation, AsynchronousScreensAreRecordedOnlyWhenTheMainQueueRuns) {
     EXPECT_TRUE(navigation->requestedScreens().empty());
 }
 
-TEST(TRQRPDNavigation, TheRecognizedCheckoutIsRecordedAtOnce) {
+TEST(TRQRPDNavigation, TheRecognizedCheckoutIsABuiltScreenAndNotRecorded) {
     const auto navigation = newNavigation();
     navigation->showScreen(6, {});
-    const auto recorded = navigation->requestedScreens();
-    ASSERT_EQ(recorded.size(), 1u);
-    EXPECT_EQ(recorded[0].screen, 6);
-    EXPECT_FALSE(recorded[0].params.has_value());
+    EXPECT_TRUE(navigation->requestedScreens().empty()) << "only stand-ins are recorded";
 }
 
 class TRQRPDNavigationUITest : public trqtest::CheckoutTest {
@@ -446,17 +444,16 @@ TEST_F(TRQRPDNavigationStackTest, RecognizedCheckoutIsANewRootAtOnceWithItsOwnOr
     open(0);
     navigation_->showScreen(6, {});
     EXPECT_EQ(stack(), Stack{"TRQRPDRecognizedCheckoutVC"}) << "at once, before the main queue runs";
-    EXPECT_TRUE(std::any_cast<std::shared_ptr<TRQRPDRecognizeCheckoutFeatureVM>>(top()->viewModel()));
+    auto screen = std::dynamic_pointer_cast<TRQRPDRecognizeCheckoutVC>(root()->topViewController());
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(std::dynamic_pointer_cast<TRQRPDRecognizeCheckoutFeatureVM>(screen->viewModel()));
 
-    const auto given = TRQRPDTopBarVM::init();
+    const auto given = TRQRPDRecognizeCheckoutFeatureVM::init();
     navigation_->showScreen(6, given);
     EXPECT_EQ(stack(), Stack{"TRQRPDRecognizedCheckoutVC"});
-    EXPECT_EQ(std::any_cast<std::shared_ptr<TRQRPDTopBarVM>>(top()->viewModel()), given);
-
-    const auto recorded = navigation_->requestedScreens();
-    ASSERT_EQ(recorded.size(), 4u);
-    EXPECT_FALSE(recorded[2].params.has_value()) << "recorded as asked for";
-    EXPECT_EQ(recorded[3].screen, 6);
+    screen = std::dynamic_pointer_cast<TRQRPDRecognizeCheckoutVC>(root()->topViewController());
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->viewModel(), given);
 }
 
 TEST_F(TRQRPDNavigationStackTest, TheScannerIsPushedAtOnceWithItsCallback) {
@@ -531,10 +528,9 @@ TEST_F(TRQRPDNavigationStackTest, WithoutAWindowOrANavigationRootNothingMovesBut
     testsupport::drainMain();
     EXPECT_TRUE(logs.logged("no window to show the screen in"));
     const auto recorded = navigation_->requestedScreens();
-    ASSERT_EQ(recorded.size(), 4u);
-    EXPECT_EQ(recorded[1].screen, 4);
-    EXPECT_EQ(recorded[2].screen, 6);
-    EXPECT_EQ(recorded[3].screen, 0);
+    ASSERT_EQ(recorded.size(), 2u) << "the stand-ins";
+    EXPECT_EQ(recorded[0].screen, 4);
+    EXPECT_EQ(recorded[1].screen, 0);
 }
 
 TEST_F(TRQRPDNavigationStackTest, AfterASecondWindowOnlyThatOneChanges) {

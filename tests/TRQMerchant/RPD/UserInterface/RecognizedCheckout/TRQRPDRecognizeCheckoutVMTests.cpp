@@ -20,8 +20,11 @@
 #include "TRQMerchant/RPD/RPDService/SignIn/TRQRPDSignInWithPinRequest.h"
 #include "TRQMerchant/RPD/Security/TRQBiometricRouter.h"
 #include "TRQMerchant/RPD/Security/TRQRPDCryptoImpl.h"
+#include "TRQMerchant/RPD/UserInterface/LegalContent/TRQRPDLegalContentVM.h"
+#include "TRQMerchant/RPD/UserInterface/PinOperation/TRQRPDPinOperationConstants.h"
 #include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutFeatureVM.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInFeatureVM.h"
+#include "TRQMerchant/RPD/UserInterface/ThreeDS/TRQRPD3DSVerificationVM.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDFeatureFlags.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDUtils.h"
 #include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
@@ -43,7 +46,7 @@ using trqtest::kInstanceId;
 using trqtest::kWalletId;
 using Answer = testsupport::ScriptedAuthenticationProvider::Answer;
 using VM = TRQRPDRecognizeCheckoutVM;
-using LegalType = TRQRPDRecognizeCheckoutVM::LegalContentType;
+using LegalType = TRQRPDLegalContentType;
 
 std::vector<std::string> idsOf(const VM::Cards& cards) {
     std::vector<std::string> ids;
@@ -338,7 +341,7 @@ TEST_F(TRQRPDRecognizeCheckoutVMTest, TheDeviceComparesTheAcceptedVersionsWithTh
     const std::vector<Case> cases = {
         {"2.0", "3.1", "success 0", std::nullopt},
         {"2.0", "3.0", "success 1", LegalType::privacyPolicy},
-        {"1.9", "3.1", "success 1", LegalType::termsOfService},
+        {"1.9", "3.1", "success 1", LegalType::termsAndConditions},
         {"1.0", "1.0", "success 1", LegalType::both},
     };
     cacheLegalContentFor(platform::Locale("en_US"));
@@ -622,17 +625,24 @@ TEST_F(TRQRPDRecognizeCheckoutVMTest, AStepUpOpens3DSecureAndItsResultHandsOnThe
     EXPECT_EQ(shownScreens(), std::vector<std::int64_t>{10});
     ASSERT_TRUE(viewModel->threeDSHandOver());
     EXPECT_EQ(viewModel->threeDSHandOver()->url, "https://wallet.test/3ds");
+    const auto verification = viewModel->threeDSVerificationVM();
+    ASSERT_TRUE(verification);
+    EXPECT_EQ(std::any_cast<std::shared_ptr<TRQRPD3DSVerificationVM>>(coordinator_->shown.back().params), verification);
+    EXPECT_EQ(verification->checkout3DSUrl(), "https://wallet.test/3ds");
     EXPECT_TRUE(delegate_->finished.empty());
 
-    viewModel->handle3DSVerificationResult(std::nullopt);
+    // The verification's result comes through its view model's callback.
+    verification->handle3DSResult()(TRQRPD3DSResult::init());
     ASSERT_EQ(delegate_->finished.size(), 1u);
     EXPECT_FALSE(viewModel->threeDSHandOver());
+    EXPECT_FALSE(viewModel->threeDSVerificationVM());
 
     CheckoutReport again;
     checkout(*viewModel, again);
     ASSERT_TRUE(settle(again));
-    viewModel->handle3DSVerificationResult(platform::Error(TRQMerchantErrorDomain, 10000));
-    EXPECT_EQ(coordinator_->pops, 1);
+    ASSERT_TRUE(viewModel->threeDSVerificationVM());
+    viewModel->threeDSVerificationVM()->handle3DSResult()(nullptr);
+    EXPECT_EQ(coordinator_->pops, 1) << "no result is no success";
     ASSERT_TRUE(viewModel->retrieve3DSfailureError());
     viewModel->resetFailure3DSError();
     EXPECT_FALSE(viewModel->retrieve3DSfailureError());
@@ -703,14 +713,20 @@ TEST_F(TRQRPDRecognizeCheckoutVMTest, ThePinScreenOffersTheBiometricKeyOnlyToPay
 
     viewModel->launchPinAuthenticationWithCheckout(true, nullptr);
     EXPECT_EQ(shownScreens(), std::vector<std::int64_t>{12});
-    ASSERT_TRUE(viewModel->pinHandOver());
-    EXPECT_EQ(viewModel->pinHandOver()->biometricsType, TRQBiometryType::Fingerprint);
-    viewModel->handlePinOperationAction("1234", VM::PinAction::pinEntered);
-    viewModel->handlePinOperationAction(std::nullopt, VM::PinAction::usePassword);
-    viewModel->handlePinOperationAction(std::nullopt, VM::PinAction::biometricKey);
+    const auto pinViewModel = viewModel->pinOperationVM();
+    ASSERT_TRUE(pinViewModel);
+    EXPECT_EQ(std::any_cast<std::shared_ptr<TRQRPDPinOperationVM>>(coordinator_->shown[0].params), pinViewModel);
+    EXPECT_EQ(pinViewModel->pinOperationType(), TRQRPDPinOperationType::enter);
+    EXPECT_EQ(pinViewModel->biometricsType(), static_cast<unsigned>(TRQBiometryType::Fingerprint));
+    pinViewModel->pinOperationCompletion()("1234", TRQRPDPinOperationAction::pinEntered);
+    EXPECT_EQ(calls, std::vector<std::string>{"pin 1234"}) << "the PIN screen's completion leads here";
+    calls.clear();
+    viewModel->handlePinOperationAction("1234", TRQRPDPinOperationAction::pinEntered);
+    viewModel->handlePinOperationAction(std::nullopt, TRQRPDPinOperationAction::usePassword);
+    viewModel->handlePinOperationAction(std::nullopt, TRQRPDPinOperationAction::biometricKey);
     EXPECT_EQ(calls, (std::vector<std::string>{"pin 1234", "password", "biometric"}));
     EXPECT_EQ(coordinator_->pops, 2);
-    viewModel->handlePinOperationAction(std::nullopt, VM::PinAction::resetPin);
+    viewModel->handlePinOperationAction(std::nullopt, TRQRPDPinOperationAction::resetPin);
     auto signIn = coordinator_->lastSignInViewModel();
     ASSERT_TRUE(signIn);
     EXPECT_EQ(signIn->signInFlowType(), TRQRPDSignInFlowType::returningUserWithoutPin);
@@ -718,8 +734,8 @@ TEST_F(TRQRPDRecognizeCheckoutVMTest, ThePinScreenOffersTheBiometricKeyOnlyToPay
     EXPECT_TRUE(signIn->isPushInNavigationController());
 
     viewModel->launchPinAuthenticationWithCheckout(false, nullptr);
-    EXPECT_EQ(viewModel->pinHandOver()->biometricsType, TRQBiometryType::None) << "never to add a card";
-    viewModel->handlePinOperationAction(std::nullopt, VM::PinAction::usePassword);
+    EXPECT_EQ(viewModel->pinOperationVM()->biometricsType(), 0u) << "never to add a card";
+    viewModel->handlePinOperationAction(std::nullopt, TRQRPDPinOperationAction::usePassword);
     signIn = coordinator_->lastSignInViewModel();
     ASSERT_TRUE(signIn);
     EXPECT_EQ(signIn->signInFlowType(), TRQRPDSignInFlowType::signInToAddCard);
@@ -746,8 +762,8 @@ TEST_F(TRQRPDRecognizeCheckoutVMTest, TheForegroundRefreshPostsTheBiometricKeyWh
     viewModel->setBiomatricType();
     platform::NotificationCenter::defaultCenter().removeObserver(token);
     ASSERT_EQ(posted.size(), 2u);
-    EXPECT_EQ(posted[0], nlohmann::json({{kTRQRPDBiomatricTypeKey, 1}}));
-    EXPECT_EQ(posted[1], nlohmann::json({{kTRQRPDBiomatricTypeKey, 0}})) << "express checkout by the merchant";
+    EXPECT_EQ(posted[0], nlohmann::json({{kTRQRPDBiomatricType, 1}}));
+    EXPECT_EQ(posted[1], nlohmann::json({{kTRQRPDBiomatricType, 0}})) << "express checkout by the merchant";
 }
 
 // --- Sign-in with PIN before adding a card
@@ -761,7 +777,7 @@ TEST_F(TRQRPDRecognizeCheckoutVMTest, ASignInWithPinLeadsToThePasscodeScreenWith
     const auto viewModel = makeViewModel();
     std::vector<bool> reports;
     viewModel->launchPinAuthenticationWithCheckout(false, [&](bool legal) { reports.push_back(legal); });
-    viewModel->handlePinOperationAction("9876", VM::PinAction::pinEntered);
+    viewModel->handlePinOperationAction("9876", TRQRPDPinOperationAction::pinEntered);
     ASSERT_TRUE(testsupport::waitOnMain([&] { return !reports.empty(); }));
     EXPECT_EQ(reports, std::vector<bool>{false});
     const auto sent = services_->requests<TRQRPDSignInWithPinRequest>();
@@ -782,7 +798,7 @@ TEST_F(TRQRPDRecognizeCheckoutVMTest, ASignInWithPinLeadsToThePasscodeScreenWith
     services_->answer<TRQRPDSignInWithPinRequest>(
         nlohmann::json{{"agreementVersionData", {{"isVersionCheckPerformed", true}}}});
     reports.clear();
-    viewModel->handlePinOperationAction("9876", VM::PinAction::pinEntered);
+    viewModel->handlePinOperationAction("9876", TRQRPDPinOperationAction::pinEntered);
     ASSERT_TRUE(testsupport::waitOnMain([&] { return !reports.empty(); }));
     ASSERT_TRUE(viewModel->oneTimePasscodeHandOver());
     EXPECT_EQ(viewModel->oneTimePasscodeHandOver()->secureToken, std::nullopt);
@@ -791,7 +807,7 @@ TEST_F(TRQRPDRecognizeCheckoutVMTest, ASignInWithPinLeadsToThePasscodeScreenWith
     services_->answer<TRQRPDSignInWithPinRequest>(FakeRPDServices::serverError("INCORRECT_PIN", "wrong PIN"));
     std::vector<std::string> failures;
     viewModel->setSignInPINFailureBlock([&](const TRVServiceError& error) { failures.push_back(*error.code); });
-    viewModel->handlePinOperationAction("0000", VM::PinAction::pinEntered);
+    viewModel->handlePinOperationAction("0000", TRQRPDPinOperationAction::pinEntered);
     ASSERT_TRUE(testsupport::waitOnMain([&] { return !failures.empty(); }));
     EXPECT_EQ(failures, std::vector<std::string>{"INCORRECT_PIN"});
 }
@@ -812,15 +828,15 @@ TEST_F(TRQRPDRecognizeCheckoutVMTest, ASignInWithPinChecksTheVersionsOnTheDevice
     int fetchFailures = 0;
     viewModel->setFetchAEMVersionFailureBlock([&] { ++fetchFailures; });
     viewModel->launchPinAuthenticationWithCheckout(false, [&](bool legal) { reports.push_back(legal); });
-    viewModel->handlePinOperationAction("9876", VM::PinAction::pinEntered);
+    viewModel->handlePinOperationAction("9876", TRQRPDPinOperationAction::pinEntered);
     ASSERT_TRUE(testsupport::waitOnMain([&] { return !reports.empty(); }));
     EXPECT_EQ(reports, std::vector<bool>{true});
-    EXPECT_EQ(viewModel->legalContentType(), LegalType::termsOfService);
+    EXPECT_EQ(viewModel->legalContentType(), LegalType::termsAndConditions);
     EXPECT_EQ(shownScreens(), std::vector<std::int64_t>{12}) << "the passcode screen waits for the acceptance";
     EXPECT_EQ(viewModel->secureToken(), "pin-secure");
 
     services_->answer<TRQRPDSignInWithPinRequest>(reply("fr_FR"));
-    viewModel->handlePinOperationAction("9876", VM::PinAction::pinEntered);
+    viewModel->handlePinOperationAction("9876", TRQRPDPinOperationAction::pinEntered);
     ASSERT_TRUE(testsupport::waitOnMain([&] { return fetchFailures == 1; }));
     EXPECT_EQ(reports.size(), 1u);
     EXPECT_EQ(viewModel->secureToken(), std::nullopt);
@@ -847,13 +863,19 @@ TEST_F(TRQRPDRecognizeCheckoutVMTest, WalletPagesOpenOnlyOverHttps) {
         TRQRPDLegalDocInfo::initWithDictionary({{"type", "PRIVACY_POLICY"}, {"url", "https://wallet.test/pp"}})});
     EXPECT_EQ(viewModel->legalContentType(), LegalType::both);
     int returned = 0;
-    viewModel->performLegalContentOperation(LegalType::termsOfService, [&] { ++returned; });
+    viewModel->performLegalContentOperation(LegalType::termsAndConditions, [&] { ++returned; });
     EXPECT_EQ(returned, 1) << "nothing opened: the prompt comes back at once";
     EXPECT_EQ(shownScreens(), std::vector<std::int64_t>{7});
     viewModel->performLegalContentOperation(LegalType::privacyPolicy, [&] { ++returned; });
     EXPECT_EQ(shownScreens(), (std::vector<std::int64_t>{7, 1}));
-    ASSERT_TRUE(viewModel->legalContentHandOver());
-    EXPECT_EQ(viewModel->legalContentHandOver()->url, "https://wallet.test/pp");
+    const auto legal = viewModel->legalContentVM();
+    ASSERT_TRUE(legal);
+    EXPECT_EQ(std::any_cast<std::shared_ptr<TRQRPDLegalContentVM>>(coordinator_->shown.back().params), legal);
+    ASSERT_TRUE(legal->url());
+    EXPECT_EQ(legal->url()->absoluteString(), "https://wallet.test/pp");
+    EXPECT_EQ(legal->legalContentType(), LegalType::privacyPolicy);
+    legal->completionHandler()();
+    EXPECT_EQ(returned, 2) << "the document's return reaches the prompt";
 }
 
 }  // namespace

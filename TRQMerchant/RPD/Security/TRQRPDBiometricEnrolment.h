@@ -3,11 +3,13 @@
 // answers with a long-lived token encrypted to that key, the token record
 // saved and the kept private key stored under biometric access control.
 // The key is stored only after the token was saved, so a key never lands
-// without its token.
+// without its token: a renewal keeps the earlier key (and token) usable until
+// the new token is saved. A caller that sent no new public key passes no
+// handler to the save, so no key is stored.
 //
-// Thread safety: call both operations on the main thread. The token record
-// is saved on the global queue and the private key stored there; every
-// completion runs on the main queue.
+// Thread safety: call the operations on the main thread. The token record
+// is saved (or deleted) on the global queue and the private key stored
+// there; every completion runs on the main queue.
 #pragma once
 
 #include <cstdint>
@@ -44,4 +46,9 @@ public:
     // decimal digits, read up to the first other character; 0 without
     // digits, clamped to the 32-bit range.
     static std::int64_t dayCount(std::string_view text);
+
+    // Deletes the stored token record (one the wallet no longer takes), so
+    // the next checkout enrols again; then `completion` on the main queue,
+    // whatever the deletion gave.
+    static void deleteLongLivedToken(std::function<void()> completion);
 };

@@ -1,4 +1,4 @@
-#include "TRQMerchant/RPD/UserInterface/SelectPayment/TRQRPDBiometricEnrolment.h"
+#include "TRQMerchant/RPD/Security/TRQRPDBiometricEnrolment.h"
 
 #include <algorithm>
 #include <atomic>
@@ -90,4 +90,14 @@ std::int64_t TRQRPDBiometricEnrolment::dayCount(std::string_view text) {
         return -std::min(value, kLimit + 1);
     }
     return std::min(value, kLimit);
+}
+
+void TRQRPDBiometricEnrolment::deleteLongLivedToken(std::function<void()> completion) {
+    TRQRPDTokenManager().deleteToken([completion = std::move(completion)](std::optional<platform::Error> error) mutable {
+        if (error) {
+            RemoteWarnLog(kLogTag, "deleteLongLivedToken",
+                          "the long-lived token could not be deleted (" + error->localizedDescription() + ")");
+        }
+        platform::dispatchAsyncMain(std::move(completion));
+    });
 }

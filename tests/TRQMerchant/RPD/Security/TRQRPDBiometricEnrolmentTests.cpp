@@ -1,4 +1,4 @@
-#include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDLongLivedTokenEnrolment.h"
+#include "TRQMerchant/RPD/Security/TRQRPDBiometricEnrolment.h"
 
 #include <gtest/gtest.h>
 
@@ -16,48 +16,39 @@
 
 namespace {
 
-using Enrolment = TRQRPDLongLivedTokenEnrolment;
+using Enrolment = TRQRPDBiometricEnrolment;
 
-TEST(TRQRPDLongLivedTokenEnrolment, DayCountsTheWalletWritesBadlyGiveARecordThatHasRunOut) {
+TEST(TRQRPDBiometricEnrolment, DayCountsAreReadAsTheWalletWritesThem) {
     struct Case {
-        std::optional<std::string> text;
-        std::int64_t integer;
+        std::string text;
         std::int64_t days;
     };
+    constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
     const std::vector<Case> cases = {
-        {"30", 30, 30},
-        {"  7 days", 7, 7},
-        {"+12", 12, 12},
-        {"-5", -5, 0},
-        {"abc", 0, 0},
-        {"", 0, 0},
-        {std::nullopt, 0, 0},
-        {"99999999999999999999999", std::numeric_limits<std::int64_t>::max(), Enrolment::kMaximumDays},
-        {"-99999999999999999999999", std::numeric_limits<std::int64_t>::min(), 0},
-        {"40000", 40000, Enrolment::kMaximumDays},
+        {"30", 30},   {"  7 days", 7}, {"+12", 12}, {"-5", -5}, {"abc", 0}, {"", 0},
+        {"99999999999999999999999", kMax}, {"-99999999999999999999999", -(kMax + 1)},
     };
     for (const auto& test : cases) {
-        SCOPED_TRACE(test.text.value_or("<none>"));
-        EXPECT_EQ(Enrolment::integerValue(test.text), test.integer);
+        SCOPED_TRACE(test.text);
         EXPECT_EQ(Enrolment::dayCount(test.text), test.days);
     }
 }
 
-class TRQRPDLongLivedTokenEnrolmentTest : public testsupport::KeychainFixture {
+class TRQRPDBiometricEnrolmentTest : public testsupport::KeychainFixture {
 protected:
-    static bool save(const nlohmann::json& block, const std::shared_ptr<TRQBiometric>& handler, bool keyPairMade) {
+    static bool save(const nlohmann::json& block, const std::shared_ptr<TRQBiometric>& handler) {
         bool done = false;
         Enrolment::saveLongLivedToken(block.is_null() ? nullptr : TRQRPDBiometricsResponse::initWithDictionary(block),
-                                      handler, keyPairMade, [&] { done = true; });
+                                      handler, [&] { done = true; });
         return testsupport::waitOnMain([&] { return done; });
     }
 };
 
-TEST_F(TRQRPDLongLivedTokenEnrolmentTest, ATokenIsSavedWithItsDatesAndABlockWithoutOneChangesNothing) {
+TEST_F(TRQRPDBiometricEnrolmentTest, ATokenIsSavedWithItsDatesABlockWithoutOneChangesNothingAndTheRecordCanBeDeleted) {
     const auto handler = std::make_shared<TRQBiometricRouter>();
     ASSERT_TRUE(
         save({{"encryptedLongLivedToken", "dG9rZW4="}, {"thresholdTimeInDays", "x"}, {"expiryTimeInDays", "30"}},
-             handler, false));
+             nullptr));
     const TRQRPDTokenManager stored;
     EXPECT_EQ(stored.encryptedToken(), "dG9rZW4=");
     EXPECT_EQ(stored.thresholdTime(), "x") << "the wallet's text is kept";
@@ -67,8 +58,9 @@ TEST_F(TRQRPDLongLivedTokenEnrolmentTest, ATokenIsSavedWithItsDatesAndABlockWith
     EXPECT_NEAR(stored.expiryDate()->timeIntervalSince1970() - platform::Date::now().timeIntervalSince1970(),
                 30 * 86400.0, 2 * 3600.0);
 
-    ASSERT_TRUE(save({{"thresholdTimeInDays", "1"}}, handler, true));
-    ASSERT_TRUE(save(nullptr, handler, true));
+    ASSERT_TRUE(save({{"thresholdTimeInDays", "1"}}, handler));
+    ASSERT_TRUE(save({{"encryptedLongLivedToken", ""}}, handler));
+    ASSERT_TRUE(save(nullptr, handler));
     EXPECT_EQ(TRQRPDTokenManager().encryptedToken(), "dG9rZW4=") << "the record stays";
 
     bool deleted = false;
