@@ -93,11 +93,12 @@ std::int64_t TRQRPDBiometricEnrolment::dayCount(std::string_view text) {
 }
 
 void TRQRPDBiometricEnrolment::deleteLongLivedToken(std::function<void()> completion) {
-    TRQRPDTokenManager().deleteToken([completion = std::move(completion)](std::optional<platform::Error> error) mutable {
-        if (error) {
-            RemoteWarnLog(kLogTag, "deleteLongLivedToken",
-                          "the long-lived token could not be deleted (" + error->localizedDescription() + ")");
-        }
-        platform::dispatchAsyncMain(std::move(completion));
-    });
+    TRQRPDTokenManager().deleteToken(
+        [completion = std::move(completion)](std::optional<platform::Error> error) mutable {
+            if (error) {
+                RemoteWarnLog(kLogTag, "deleteLongLivedToken",
+                              "the long-lived token could not be deleted (" + error->localizedDescription() + ")");
+            }
+            platform::dispatchAsyncMain(std::move(completion));
+        });
 }

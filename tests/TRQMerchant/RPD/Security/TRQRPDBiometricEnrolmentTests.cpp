@@ -25,8 +25,14 @@ TEST(TRQRPDBiometricEnrolment, DayCountsAreReadAsTheWalletWritesThem) {
     };
     constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
     const std::vector<Case> cases = {
-        {"30", 30},   {"  7 days", 7}, {"+12", 12}, {"-5", -5}, {"abc", 0}, {"", 0},
-        {"99999999999999999999999", kMax}, {"-99999999999999999999999", -(kMax + 1)},
+        {"30", 30},
+        {"  7 days", 7},
+        {"+12", 12},
+        {"-5", -5},
+        {"abc", 0},
+        {"", 0},
+        {"99999999999999999999999", kMax},
+        {"-99999999999999999999999", -(kMax + 1)},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.text);
@@ -46,9 +52,8 @@ protected:
 
 TEST_F(TRQRPDBiometricEnrolmentTest, ATokenIsSavedWithItsDatesABlockWithoutOneChangesNothingAndTheRecordCanBeDeleted) {
     const auto handler = std::make_shared<TRQBiometricRouter>();
-    ASSERT_TRUE(
-        save({{"encryptedLongLivedToken", "dG9rZW4="}, {"thresholdTimeInDays", "x"}, {"expiryTimeInDays", "30"}},
-             nullptr));
+    ASSERT_TRUE(save(
+        {{"encryptedLongLivedToken", "dG9rZW4="}, {"thresholdTimeInDays", "x"}, {"expiryTimeInDays", "30"}}, nullptr));
     const TRQRPDTokenManager stored;
     EXPECT_EQ(stored.encryptedToken(), "dG9rZW4=");
     EXPECT_EQ(stored.thresholdTime(), "x") << "the wallet's text is kept";
