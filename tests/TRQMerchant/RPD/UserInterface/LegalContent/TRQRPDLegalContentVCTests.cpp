@@ -51,7 +51,7 @@ protected:
         sdkWindow_ = TRQWindow::create(platform::ui::Screen::main().bounds());
         sdkWindow_->makeKeyAndVisible();
         navigation_->setUpWindow(sdkWindow_);
-        navigation_->showScreen(6, {});  // the caller's screen, as the root
+        navigation_->showScreen(4, {});  // the caller's screen, as the root
         indicatorBefore_ = indicatorCount();
     }
 

@@ -140,6 +140,7 @@ protected:
         wallet->setWalletId(std::string(WalletServer::kWalletId));
         TRQRPDServiceContext::context().setWallet(wallet);
         TRQRPDUtils::storeWalletDetails();
+        TRQRPDUtils::persistMerchantInstanceId("instance-3");
         std::vector<std::shared_ptr<TRQRPDPaymentCardBrandInfo>> cards;
         for (const auto& card : wallet_->account().cards) {
             cards.push_back(TRQRPDPaymentCardBrandInfo::initWithDictionary(
@@ -158,14 +159,13 @@ protected:
         TRQRPDUtils::persistIsPinCreated(true);
     }
 
-    // Screen 6 made the root of the SDK window by the flow coordinator.
+    // Screen 6 made the root of a new SDK window by the flow coordinator
+    // (a finished checkout closes the earlier one).
     std::shared_ptr<TRQRPDRecognizeCheckoutVC> openScreen() {
         TRQRPDNavigation::registerStoryboards();
-        if (!window_) {
-            window_ = TRQWindow::create(ui::Screen::main().bounds());
-            window_->makeKeyAndVisible();
-            TRQRPDNavigation::sharedManager()->setUpWindow(window_);
-        }
+        window_ = TRQWindow::create(ui::Screen::main().bounds());
+        window_->makeKeyAndVisible();
+        TRQRPDNavigation::sharedManager()->setUpWindow(window_);
         TRQRPDNavigation::sharedManager()->showScreen(6, {});
         testsupport::drainMain();
         return std::dynamic_pointer_cast<TRQRPDRecognizeCheckoutVC>(top());
@@ -403,7 +403,9 @@ TEST_F(TRQRPDRecognizeCheckoutWalletServerTest, BiometricsPaysWithTheTokenAndACa
         ASSERT_TRUE(TRQRPDTokenManager().encryptedToken());
     }
 
+    // The next express checkout starts from the remembered wallet again.
     startCheckout();
+    rememberAccountWallet();
     auto screen = openScreen();
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->localAuthType(), TRQRPDLocalAuthType::biometric);
@@ -411,6 +413,7 @@ TEST_F(TRQRPDRecognizeCheckoutWalletServerTest, BiometricsPaysWithTheTokenAndACa
     EXPECT_EQ(confirmButton()->title(ui::ControlState::Normal),
               text("trq_rpd_recognize_flow_btn_confirm_with_touchid_text"));
     authentication_->script({Answer::approve});
+    EXPECT_TRUE(confirmButton()->isEnabled());
     ASSERT_TRUE(shopper::tap(kTRQRPDAccessibilityIDRecognizeConfirm));
     ASSERT_TRUE(settle([&] { return delegate_->finished.size() == 2; }));
     const auto paid = wallet_->requests(WalletOperation::checkoutWithPassword);
@@ -419,8 +422,9 @@ TEST_F(TRQRPDRecognizeCheckoutWalletServerTest, BiometricsPaysWithTheTokenAndACa
     EXPECT_FALSE(paid[1].body->contains("password"));
 
     // The shopper cancels the prompt: the PIN screen opens to pay.
-    createPin();
     startCheckout();
+    rememberAccountWallet();
+    createPin();
     screen = openScreen();
     ASSERT_TRUE(screen);
     authentication_->script({Answer::cancel});
@@ -436,7 +440,10 @@ TEST_F(TRQRPDRecognizeCheckoutWalletServerTest, BiometricsPaysWithTheTokenAndACa
 TEST_F(TRQRPDRecognizeCheckoutWalletServerTest, TheLegalPromptLeadsToTheTokenCheckoutWhoseFailuresShowByCode) {
     TRQRPDFeatureFlags::sharedInstance().setBiometricsEnabled(false);
     rememberAccountWallet();
-    wallet_->updateAccount([](sandbox::WalletAccount& account) { account.acceptedTermsOfUse = "1.0"; });
+    wallet_->updateAccount([](sandbox::WalletAccount& account) {
+        account.acceptedTermsOfUse = "1.0";
+        account.serverChecksLegalVersions = true;
+    });
     struct Case {
         const char* code;
         std::string title;

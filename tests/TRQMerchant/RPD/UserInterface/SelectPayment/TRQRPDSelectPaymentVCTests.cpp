@@ -22,6 +22,7 @@
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDNavigation.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDStandInVC.h"
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDButton.h"
+#include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutVC.h"
 #include "TRQMerchant/RPD/UserInterface/SelectPayment/TRQRPDSelectPaymentConstants.h"
 #include "TRQMerchant/RPD/UserInterface/ThreeDS/TRQRPD3DSVerificationHandler.h"
 #include "TRQMerchant/RPD/UserInterface/ThreeDS/TRQRPD3DSVerificationVC.h"
@@ -512,12 +513,15 @@ TEST_F(TRQRPDSelectPaymentFlowTest, AStepUpOpensTheVerificationScreenWhoseOneRes
     ASSERT_TRUE(selectPayment->recognizeCheckout3DSError());
     EXPECT_EQ(selectPayment->recognizeCheckout3DSError()->code(), 10003);
     EXPECT_FALSE(selectPayment->obj3DSVerificationVM()) << "released with its result";
-    ASSERT_TRUE(testsupport::waitOnMain([&] { return standInsOpened().size() == 2; }));
+    ASSERT_TRUE(testsupport::waitOnMain([&] {
+        return root() && std::dynamic_pointer_cast<TRQRPDRecognizeCheckoutVC>(root()->topViewController());
+    })) << "recognized checkout is the new root";
 
     // A result delivered again past the verification's own guard changes nothing.
     handle(TRQRPD3DSResult::init());
     testsupport::drainMain();
-    EXPECT_EQ(standInsOpened(), (std::vector<std::int64_t>{4, 6}));
+    EXPECT_EQ(standInsOpened(), (std::vector<std::int64_t>{4}));
+    EXPECT_EQ(root()->viewControllers().size(), 1u) << "recognized checkout opened once";
     EXPECT_TRUE(strategy_->responses.empty());
 }
 
