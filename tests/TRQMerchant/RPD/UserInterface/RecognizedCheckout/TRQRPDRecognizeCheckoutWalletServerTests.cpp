@@ -36,6 +36,7 @@
 #include "platform/foundation/Date.h"
 #include "platform/security/Keychain.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "sandbox/WalletServer.h"
@@ -378,7 +379,12 @@ TEST_F(TRQRPDRecognizeCheckoutWalletServerTest, TheShopperPaysByPinOnThePinScree
 
     // A wrong PIN is told on the PIN screen, not in an alert.
     ASSERT_TRUE(enterPin("1357"));
-    ASSERT_TRUE(settle([&] { return wallet_->requests(WalletOperation::checkoutWithPassword).size() == 1; }));
+    ASSERT_TRUE(settle([&] {
+        const auto error = shopper::find<ui::Label>(kTRQRPDAccessibilityIDPinOperationError);
+        return error && !error->text().empty();
+    })) << "the wallet's message on the PIN screen";
+    EXPECT_EQ(shopper::find<ui::Label>(kTRQRPDAccessibilityIDPinOperationError)->text(), "The PIN is not correct.");
+    EXPECT_EQ(wallet_->requests(WalletOperation::checkoutWithPassword).size(), 1u);
     EXPECT_EQ(alertTitle(), "no alert");
     ASSERT_TRUE(std::dynamic_pointer_cast<TRQRPDPinOperationVC>(top()));
 
