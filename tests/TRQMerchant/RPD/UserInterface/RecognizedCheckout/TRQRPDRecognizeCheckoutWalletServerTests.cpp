@@ -331,6 +331,55 @@ TEST_F(TRQRPDRecognizeCheckoutWalletServerTest, TheShopperPaysByPasswordAndASeco
     EXPECT_EQ((*sent[0].body)["password"], kAccountPassword);
     EXPECT_EQ((*sent[0].body)["transactionDetails"]["cardId"], "card-1") << "the preferred card is chosen";
     EXPECT_EQ(alertTitle(), "no alert");
+    for (const auto& event : trace.events()) {
+        EXPECT_EQ(event.information.dump().find(kAccountPassword), std::string::npos) << "no credential in a log";
+    }
+}
+
+TEST_F(TRQRPDRecognizeCheckoutWalletServerTest, WithoutACardConfirmStaysOffAndTheNoCardAlertLeadsToAddingOne) {
+    TRQRPDFeatureFlags::sharedInstance().setBiometricsEnabled(false);
+    wallet_->updateAccount([](sandbox::WalletAccount& account) { account.cards.clear(); });
+    rememberAccountWallet();
+    const auto screen = openScreen();
+    ASSERT_TRUE(screen);
+    EXPECT_FALSE(confirmButton()->isEnabled());
+    EXPECT_FALSE(shopper::tap(kPasswordField)) << "the password field takes no touches without a card";
+    EXPECT_EQ(alertTitle(), text("trq_rpd_no_card_alert_title"));
+
+    // Offered once: the next appearance shows none.
+    ASSERT_TRUE(shopper::tapAlertAction(text("trq_rpd_btn_cancel")));
+    screen->viewWillAppear(false);
+    testsupport::drainMain();
+    EXPECT_EQ(alertTitle(), "no alert");
+    EXPECT_FALSE(confirmButton()->isEnabled());
+}
+
+TEST_F(TRQRPDRecognizeCheckoutWalletServerTest, ATokenTheWalletNoLongerTakesSwitchesToPinAndIsDeleted) {
+    rememberAccountWallet();
+    {
+        const auto screen = openScreen();
+        ASSERT_TRUE(screen);
+        ASSERT_TRUE(shopper::type(kPasswordField, kAccountPassword));
+        ASSERT_TRUE(shopper::tap(kTRQRPDAccessibilityIDRecognizeConfirm));
+        ASSERT_TRUE(settle([&] { return delegate_->finished.size() == 1; }));
+        ASSERT_TRUE(TRQRPDTokenManager().encryptedToken()) << "enrolled";
+    }
+    wallet_->setOutcome(WalletOperation::checkoutWithPassword,
+                        sandbox::WalletOutcome::failure("LONG_LIVE_TOKEN_ALREADY_EXPIRED", "Sign in again."));
+    startCheckout();
+    rememberAccountWallet();
+    createPin();
+    const auto screen = openScreen();
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->localAuthType(), TRQRPDLocalAuthType::biometric);
+    authentication_->script({Answer::approve});
+    ASSERT_TRUE(shopper::tap(kTRQRPDAccessibilityIDRecognizeConfirm));
+    ASSERT_TRUE(settle([&] { return shopper::presentedAlert() != nullptr; }));
+    EXPECT_EQ(alertTitle(), text("trq_rpd_alert_error_title"));
+    EXPECT_EQ(shopper::presentedAlert()->message(), "Sign in again.");
+    EXPECT_EQ(screen->localAuthType(), TRQRPDLocalAuthType::pin);
+    EXPECT_FALSE(TRQRPDTokenManager().encryptedToken()) << "the next checkout enrols again";
+    EXPECT_EQ(delegate_->finished.size(), 1u);
 }
 
 // A failed password checkout by the wallet's reason code: what the shopper
@@ -446,10 +495,6 @@ TEST_F(TRQRPDRecognizeCheckoutWalletServerTest, BiometricsPaysWithTheTokenAndACa
 TEST_F(TRQRPDRecognizeCheckoutWalletServerTest, TheLegalPromptLeadsToTheTokenCheckoutWhoseFailuresShowByCode) {
     TRQRPDFeatureFlags::sharedInstance().setBiometricsEnabled(false);
     rememberAccountWallet();
-    wallet_->updateAccount([](sandbox::WalletAccount& account) {
-        account.acceptedTermsOfUse = "1.0";
-        account.serverChecksLegalVersions = true;
-    });
     struct Case {
         const char* code;
         std::string title;
@@ -462,6 +507,8 @@ TEST_F(TRQRPDRecognizeCheckoutWalletServerTest, TheLegalPromptLeadsToTheTokenChe
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.code);
+        // Accepting takes the current terms: each round starts behind again.
+        wallet_->updateAccount([](sandbox::WalletAccount& account) { account.acceptedTermsOfUse = "1.0"; });
         wallet_->setOutcome(WalletOperation::checkoutWithToken,
                             sandbox::WalletOutcome::failure(test.code, "token: " + std::string(test.code)));
         const auto screen = openScreen();
