@@ -971,26 +971,22 @@ void TRQRPDRecognizeCheckoutVC::handleTokenCheckoutFailure(const std::optional<T
 }
 
 void TRQRPDRecognizeCheckoutVC::showAlertForInavlidSecureToken(const std::string& message) {
-    const auto& texts = viewModel_->texts();
-    std::weak_ptr<TRQRPDRecognizeCheckoutVM> weak = viewModel_;
-    showAlertWithMessage(
-        message, texts.alertErrorTitle, texts.okAlertButtonText,
-        [weak] {
-            if (const auto viewModel = weak.lock()) {
-                viewModel->handleInavlidSecureToken();
-            }
-        },
-        std::string(), nullptr);
+    showAlertWithViewModelAction(message, &TRQRPDRecognizeCheckoutVM::handleInavlidSecureToken);
 }
 
 void TRQRPDRecognizeCheckoutVC::showAlertForAccountDeleted(const std::string& message) {
+    showAlertWithViewModelAction(message, &TRQRPDRecognizeCheckoutVM::signOutUser);
+}
+
+void TRQRPDRecognizeCheckoutVC::showAlertWithViewModelAction(const std::string& message,
+                                                             void (TRQRPDBaseVM::*action)()) {
     const auto& texts = viewModel_->texts();
     std::weak_ptr<TRQRPDRecognizeCheckoutVM> weak = viewModel_;
     showAlertWithMessage(
         message, texts.alertErrorTitle, texts.okAlertButtonText,
-        [weak] {
+        [weak, action] {
             if (const auto viewModel = weak.lock()) {
-                viewModel->signOutUser();
+                ((*viewModel).*action)();
             }
         },
         std::string(), nullptr);

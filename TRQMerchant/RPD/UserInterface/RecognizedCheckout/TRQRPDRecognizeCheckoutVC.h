@@ -38,6 +38,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TextField.h"
 
+class TRQRPDBaseVM;
 class TRQRPDButton;
 class TRQRPDCardSelectorVC;
 class TRQRPDInputFieldView;
@@ -159,6 +160,8 @@ private:
     void forceUserToReenrollTheBiometricInSubsequentCheckout();
     void showAlertForInavlidSecureToken(const std::string& message);
     void showAlertForAccountDeleted(const std::string& message);
+    // An error alert whose OK runs `action` of the view model (held weakly).
+    void showAlertWithViewModelAction(const std::string& message, void (TRQRPDBaseVM::*action)());
     // The PIN screen's error handler, when a PIN screen was opened and
     // installed it.
     void reportToPinScreen(const std::string& message, TRQRPDPinErrorKind kind) const;

@@ -190,6 +190,26 @@ protected:
         const auto alert = shopper::presentedAlert();
         return alert ? alert->alertTitle().value_or("") : "no alert";
     }
+    // A checkout by password on a new screen 6 (which, without a token,
+    // opens in password mode and enrols biometrics when it can).
+    ::testing::AssertionResult payByPasswordOnScreen() {
+        const auto finished = delegate_->finished.size();
+        const auto screen = openScreen();
+        if (!screen || screen->localAuthType() != TRQRPDLocalAuthType::password) {
+            return ::testing::AssertionFailure() << "no screen in password mode";
+        }
+        if (auto typed = shopper::type(kPasswordField, kAccountPassword); !typed) {
+            return typed;
+        }
+        if (auto tapped = shopper::tap(kTRQRPDAccessibilityIDRecognizeConfirm); !tapped) {
+            return tapped;
+        }
+        if (!settle([&] { return delegate_->finished.size() == finished + 1; })) {
+            return ::testing::AssertionFailure() << "the merchant heard of no checkout";
+        }
+        return TRQRPDTokenManager().encryptedToken() ? ::testing::AssertionSuccess()
+                                                     : ::testing::AssertionFailure() << "no token saved";
+    }
     ::testing::AssertionResult enterPin(const std::string& pin) {
         for (char digit : pin) {
             if (auto tapped = shopper::tap(pinKey(digit)); !tapped) {
@@ -356,14 +376,7 @@ TEST_F(TRQRPDRecognizeCheckoutWalletServerTest, WithoutACardConfirmStaysOffAndTh
 
 TEST_F(TRQRPDRecognizeCheckoutWalletServerTest, ATokenTheWalletNoLongerTakesSwitchesToPinAndIsDeleted) {
     rememberAccountWallet();
-    {
-        const auto screen = openScreen();
-        ASSERT_TRUE(screen);
-        ASSERT_TRUE(shopper::type(kPasswordField, kAccountPassword));
-        ASSERT_TRUE(shopper::tap(kTRQRPDAccessibilityIDRecognizeConfirm));
-        ASSERT_TRUE(settle([&] { return delegate_->finished.size() == 1; }));
-        ASSERT_TRUE(TRQRPDTokenManager().encryptedToken()) << "enrolled";
-    }
+    ASSERT_TRUE(payByPasswordOnScreen());
     wallet_->setOutcome(WalletOperation::checkoutWithPassword,
                         sandbox::WalletOutcome::failure("LONG_LIVE_TOKEN_ALREADY_EXPIRED", "Sign in again."));
     startCheckout();
@@ -448,15 +461,7 @@ TEST_F(TRQRPDRecognizeCheckoutWalletServerTest, TheShopperPaysByPinOnThePinScree
 TEST_F(TRQRPDRecognizeCheckoutWalletServerTest, BiometricsPaysWithTheTokenAndACancelledPromptFallsToPin) {
     rememberAccountWallet();
     // The first checkout by password enrols biometrics.
-    {
-        const auto screen = openScreen();
-        ASSERT_TRUE(screen);
-        EXPECT_EQ(screen->localAuthType(), TRQRPDLocalAuthType::password) << "no token yet";
-        ASSERT_TRUE(shopper::type(kPasswordField, kAccountPassword));
-        ASSERT_TRUE(shopper::tap(kTRQRPDAccessibilityIDRecognizeConfirm));
-        ASSERT_TRUE(settle([&] { return delegate_->finished.size() == 1; }));
-        ASSERT_TRUE(TRQRPDTokenManager().encryptedToken());
-    }
+    ASSERT_TRUE(payByPasswordOnScreen());
 
     // The next express checkout starts from the remembered wallet again.
     startCheckout();
