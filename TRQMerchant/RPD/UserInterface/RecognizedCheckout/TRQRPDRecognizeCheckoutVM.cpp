@@ -33,6 +33,7 @@
 #include "TRQMerchant/RPD/Security/TRQRPDTokenManager.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDFlowCoordinator.h"
 #include "TRQMerchant/RPD/UserInterface/LegalContent/TRQRPDLegalContentVM.h"
+#include "TRQMerchant/RPD/UserInterface/OneTimePasscode/TRQRPDOneTimePasscodeFeatureVM.h"
 #include "TRQMerchant/RPD/UserInterface/PinOperation/TRQRPDPinOperationConstants.h"
 #include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutConstants.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInFeatureVM.h"
@@ -1055,9 +1056,11 @@ void TRQRPDRecognizeCheckoutVM::showOTPScreen() {
     handOver.isEmail = false;
     handOver.otpLength = passcodeLength(otpLength_);
     handOver.shouldCreatePin = !TRQRPDUtils::retrieveIsPinCreated();
+    auto viewModel = TRQRPDOneTimePasscodeFeatureVM::initWithSignInFlowType(
+        handOver.signInFlowType, handOver.secureToken, handOver.merchantInstanceId, handOver.isEmail,
+        static_cast<std::uint64_t>(std::max<std::int64_t>(handOver.otpLength, 0)), handOver.shouldCreatePin);
     otpHandOver_ = std::move(handOver);
-    // The one-time passcode view model is made by that screen's step.
     if (const auto& coordinator = flowCoordinator()) {
-        coordinator->showScreen(static_cast<std::int64_t>(TRQRPDScreenType::oneTimePasscode), {});
+        coordinator->showScreen(static_cast<std::int64_t>(TRQRPDScreenType::oneTimePasscode), std::move(viewModel));
     }
 }

@@ -148,13 +148,13 @@ void WalletServiceFixture::answer(const std::string& method, const std::string& 
 
 void WalletServiceFixture::record(const char* entry, std::shared_ptr<const TRQServiceResponse> reply,
                                   std::optional<TRVServiceError> error) {
-    {
-        std::lock_guard lock(mutex_);
-        outcome_.reply = std::move(reply);
-        outcome_.error = std::move(error);
-        outcome_.onMain = outcome_.onMain || platform::RunLoop::isMainThread();
-        ++outcome_.callbacks;
-    }
+    // Traced under the outcome's lock: a test that waits for the count or
+    // the entry may end the fixture as soon as it sees either.
+    std::lock_guard lock(mutex_);
+    outcome_.reply = std::move(reply);
+    outcome_.error = std::move(error);
+    outcome_.onMain = outcome_.onMain || platform::RunLoop::isMainThread();
+    ++outcome_.callbacks;
     trace.add(entry);
 }
 

@@ -119,10 +119,13 @@ TEST(TRQRPDNavigation, AsynchronousScreensAreRecordedOnlyWhenTheMainQueueRuns) {
     EXPECT_TRUE(navigation->requestedScreens().empty());
 }
 
-TEST(TRQRPDNavigation, TheRecognizedCheckoutIsABuiltScreenAndNotRecorded) {
+TEST(TRQRPDNavigation, TheRecognizedCheckoutIsRecordedAtOnce) {
     const auto navigation = newNavigation();
     navigation->showScreen(6, {});
-    EXPECT_TRUE(navigation->requestedScreens().empty()) << "only stand-ins are recorded";
+    const auto recorded = navigation->requestedScreens();
+    ASSERT_EQ(recorded.size(), 1u) << "before the main queue runs";
+    EXPECT_EQ(recorded[0].screen, 6);
+    EXPECT_FALSE(recorded[0].params.has_value()) << "recorded as asked for";
 }
 
 class TRQRPDNavigationUITest : public trqtest::CheckoutTest {
@@ -528,9 +531,10 @@ TEST_F(TRQRPDNavigationStackTest, WithoutAWindowOrANavigationRootNothingMovesBut
     testsupport::drainMain();
     EXPECT_TRUE(logs.logged("no window to show the screen in"));
     const auto recorded = navigation_->requestedScreens();
-    ASSERT_EQ(recorded.size(), 2u) << "the stand-ins";
-    EXPECT_EQ(recorded[0].screen, 4);
-    EXPECT_EQ(recorded[1].screen, 0);
+    ASSERT_EQ(recorded.size(), 4u) << "built, though there is no window";
+    EXPECT_EQ(recorded[1].screen, 4);
+    EXPECT_EQ(recorded[2].screen, 6);
+    EXPECT_EQ(recorded[3].screen, 0);
 }
 
 TEST_F(TRQRPDNavigationStackTest, AfterASecondWindowOnlyThatOneChanges) {

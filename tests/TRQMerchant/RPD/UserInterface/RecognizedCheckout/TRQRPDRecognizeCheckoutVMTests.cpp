@@ -21,6 +21,7 @@
 #include "TRQMerchant/RPD/Security/TRQBiometricRouter.h"
 #include "TRQMerchant/RPD/Security/TRQRPDCryptoImpl.h"
 #include "TRQMerchant/RPD/UserInterface/LegalContent/TRQRPDLegalContentVM.h"
+#include "TRQMerchant/RPD/UserInterface/OneTimePasscode/TRQRPDOneTimePasscodeFeatureVM.h"
 #include "TRQMerchant/RPD/UserInterface/PinOperation/TRQRPDPinOperationConstants.h"
 #include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutFeatureVM.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInFeatureVM.h"
@@ -792,6 +793,13 @@ TEST_F(TRQRPDRecognizeCheckoutVMTest, ASignInWithPinLeadsToThePasscodeScreenWith
     EXPECT_FALSE(handOver->isEmail);
     EXPECT_TRUE(handOver->shouldCreatePin) << "no PIN was created on this device";
     EXPECT_EQ(handOver->merchantInstanceId, kInstanceId);
+    const auto passcode =
+        std::any_cast<std::shared_ptr<TRQRPDOneTimePasscodeFeatureVM>>(coordinator_->shown.back().params);
+    ASSERT_TRUE(passcode) << "the passcode screen gets its view model";
+    EXPECT_EQ(passcode->signInFlowType(), TRQRPDSignInFlowType::signInToAddCard);
+    EXPECT_EQ(passcode->secureToken(), "pin-secure");
+    EXPECT_EQ(passcode->otpLength(), 6u);
+    EXPECT_TRUE(passcode->shouldCreatePin());
     EXPECT_EQ(TRQRPDServiceContext::context().walletServerEndPoints()->sendOtpUrl(), "https://wallet.test/otp/send");
 
     // A reply without a secure token still leads on, with none to hand over.
