@@ -21,6 +21,7 @@
 #include "TRQMerchant/RPD/UserInterface/ScanCard/TRQRPDScanCardVC.h"
 #include "TRQMerchant/RPD/UserInterface/SelectPayment/TRQRPDSelectPaymentVC.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInFeatureVM.h"
+#include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInVC.h"
 #include "TRQMerchant/RPD/UserInterface/ThreeDS/TRQRPD3DSVerificationVC.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDUtils.h"
 #include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
@@ -63,7 +64,8 @@ constexpr Scene kScenes[] = {
      [](const Scene&) -> std::shared_ptr<ViewController> { return TRQRPDSelectPaymentVC::instantiate(); }},
     {TRQRPDScreenType::oneTimePasscode, "TRQRPDOneTimePasscode", "TRQRPDOneTimePasscodeVC",
      [](const Scene&) -> std::shared_ptr<ViewController> { return TRQRPDOneTimePasscodeVC::instantiate(); }},
-    {TRQRPDScreenType::signIn, "TRQRPDSignIn", "TRQRPDSignInVC", standIn},
+    {TRQRPDScreenType::signIn, "TRQRPDSignIn", "TRQRPDSignInVC",
+     [](const Scene&) -> std::shared_ptr<ViewController> { return TRQRPDSignInVC::instantiate(); }},
     {TRQRPDScreenType::recognizedCheckout, "TRQRPDRecognizedCheckout", "TRQRPDRecognizedCheckoutVC",
      [](const Scene&) -> std::shared_ptr<ViewController> { return TRQRPDRecognizeCheckoutVC::instantiate(); }},
     {TRQRPDScreenType::scanCard, "TRQRPDScanCard", "TRQRPDScanCardVC",

@@ -176,6 +176,8 @@ public:
     const std::shared_ptr<TRQRPDUserDetail>& userDetails() const { return userDetail_; }
     const std::optional<std::string>& otpLength() const { return otpLength_; }
     const std::optional<std::string>& maskedUserName() const { return maskedUserName_; }
+    // The screen puts the remembered name back when it shows again.
+    void setMaskedUserName(std::optional<std::string> name) { maskedUserName_ = std::move(name); }
     TRQRPDLegalContentType legalContentType() const { return legalContentType_; }
     const std::optional<std::string>& urlTermsOfService() const { return urlTermsOfService_; }
     const std::optional<std::string>& urlPrivacyPolicy() const { return urlPrivacyPolicy_; }

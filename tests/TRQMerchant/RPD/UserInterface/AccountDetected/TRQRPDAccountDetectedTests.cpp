@@ -14,7 +14,9 @@
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDNavigation.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDStandInVC.h"
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDButton.h"
+#include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInConstants.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInFeatureVM.h"
+#include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInVC.h"
 #include "platform/foundation/InternalException.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
@@ -99,7 +101,8 @@ protected:
         std::vector<std::string> identifiers;
         for (const auto& screen : root()->viewControllers()) {
             const auto standIn = std::dynamic_pointer_cast<TRQRPDStandInVC>(screen);
-            identifiers.push_back(standIn ? standIn->identifier()
+            identifiers.push_back(standIn                                             ? standIn->identifier()
+                                  : std::dynamic_pointer_cast<TRQRPDSignInVC>(screen) ? kTRQRPDSignInIdentifier
                                   : std::dynamic_pointer_cast<TRQRPDAccountDetectedVC>(screen)
                                       ? kTRQRPDAccountDetectedIdentifier
                                       : "?");
@@ -231,9 +234,9 @@ TEST_F(AccountDetectedTest, TheScreenShowsTheAddressInRedAndSignInIsPushedAboveI
     ASSERT_EQ(stack(),
               (Stack{"TRQRPDSignInVC", "TRQRPDRegistrationVC", kTRQRPDAccountDetectedIdentifier, "TRQRPDSignInVC"}))
         << "pushed, with this screen kept below";
-    const auto pushed = std::dynamic_pointer_cast<TRQRPDStandInVC>(root()->topViewController());
+    const auto pushed = std::dynamic_pointer_cast<TRQRPDSignInVC>(root()->topViewController());
     ASSERT_TRUE(pushed);
-    const auto signInVM = std::any_cast<std::shared_ptr<TRQRPDSignInFeatureVM>>(pushed->viewModel());
+    const auto signInVM = std::dynamic_pointer_cast<TRQRPDSignInFeatureVM>(pushed->viewModel());
     ASSERT_TRUE(signInVM);
     EXPECT_EQ(signInVM->signInFlowType(), TRQRPDSignInFlowType::newSignIn);
     EXPECT_TRUE(signInVM->shouldCreatePin());

@@ -22,7 +22,9 @@
 #include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutFeatureVM.h"
 #include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutVC.h"
 #include "TRQMerchant/RPD/UserInterface/ScanCard/TRQRPDScanCardVC.h"
+#include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInConstants.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInFeatureVM.h"
+#include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInVC.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDFeatureFlags.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDUtilitiesConstants.h"
 #include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
@@ -338,6 +340,9 @@ protected:
     std::shared_ptr<TRQRPDStandInVC> top() const {
         return root() ? std::dynamic_pointer_cast<TRQRPDStandInVC>(root()->topViewController()) : nullptr;
     }
+    std::shared_ptr<TRQRPDSignInVC> signInTop() const {
+        return root() ? std::dynamic_pointer_cast<TRQRPDSignInVC>(root()->topViewController()) : nullptr;
+    }
     // Whether the shopper sees the screen of that scene in the window.
     bool showing(const std::string& identifier) const {
         const auto view = platform::ui::findViewByAccessibilityIdentifier(window_, identifier);
@@ -389,7 +394,7 @@ TEST_F(TRQRPDNavigationStackTest, EveryScreenHasItsSceneAndTheNavigationControll
 TEST_F(TRQRPDNavigationStackTest, LaterScreensArePushedAndScreensThatDoNotStayLeaveAtTheNextPush) {
     open(4, signInViewModel(false));
     EXPECT_EQ(stack(), Stack{"TRQRPDSignInVC"});
-    EXPECT_TRUE(showing("TRQRPDSignInVC"));
+    EXPECT_TRUE(showing(kTRQRPDAccessibilityIDSignInButtonContinue));
 
     navigation_->showScreen(3, {});
     EXPECT_EQ(stack(), Stack{"TRQRPDSignInVC"}) << "shown only when the main queue runs";
@@ -401,7 +406,7 @@ TEST_F(TRQRPDNavigationStackTest, LaterScreensArePushedAndScreensThatDoNotStayLe
     open(0);
     EXPECT_EQ(stack(), (Stack{"TRQRPDSignInVC", "TRQRPDRegistrationVC"})) << "the PIN screen left";
     EXPECT_TRUE(showing("TRQRPDRegistrationVC"));
-    EXPECT_FALSE(showing("TRQRPDSignInVC"));
+    EXPECT_FALSE(showing(kTRQRPDAccessibilityIDSignInButtonContinue));
     ASSERT_TRUE(root());
     EXPECT_TRUE(root()->operations().back().animated);
 
@@ -410,7 +415,7 @@ TEST_F(TRQRPDNavigationStackTest, LaterScreensArePushedAndScreensThatDoNotStayLe
     EXPECT_EQ(stack().size(), 2u) << "popped later, on the main queue";
     testsupport::drainMain();
     EXPECT_EQ(stack(), Stack{"TRQRPDSignInVC"}) << "back returns to sign-in";
-    EXPECT_TRUE(showing("TRQRPDSignInVC"));
+    EXPECT_TRUE(showing(kTRQRPDAccessibilityIDSignInButtonContinue));
     back->performBackAction();
     testsupport::drainMain();
     EXPECT_EQ(stack(), Stack{"TRQRPDSignInVC"}) << "the root stays";
@@ -422,8 +427,7 @@ TEST_F(TRQRPDNavigationStackTest, SignInIsPushedOnlyWhenItsViewModelAsksOtherwis
     const auto pushed = signInViewModel(true);
     open(4, pushed);
     EXPECT_EQ(stack(), (Stack{"TRQRPDSignInVC", "TRQRPDRegistrationVC", "TRQRPDSignInVC"}));
-    EXPECT_EQ(std::any_cast<std::shared_ptr<TRQRPDSignInFeatureVM>>(top()->viewModel()), pushed)
-        << "the screen holds its view model";
+    EXPECT_EQ(signInTop()->viewModel(), pushed) << "the screen holds its view model";
 
     // A pushed sign-in that does not stay leaves at the next push.
     pushed->setKeepInNavigationStack(false);
@@ -435,10 +439,12 @@ TEST_F(TRQRPDNavigationStackTest, SignInIsPushedOnlyWhenItsViewModelAsksOtherwis
     EXPECT_EQ(stack(), Stack{"TRQRPDSignInVC"});
     EXPECT_NE(root(), before) << "a new navigation controller";
 
+    const auto given = signInTop()->viewModel();
     LogCapture logs;
     open(4, std::make_shared<std::string>("not a view model"));
     EXPECT_EQ(stack(), Stack{"TRQRPDSignInVC"});
-    EXPECT_FALSE(top()->viewModel().has_value()) << "a parameter of another kind counts as none";
+    ASSERT_TRUE(signInTop()->viewModel()) << "a parameter of another kind counts as none: the screen makes its own";
+    EXPECT_NE(signInTop()->viewModel(), given);
     EXPECT_TRUE(logs.logged("screen 4: parameter of an unexpected kind"));
 }
 
@@ -476,7 +482,8 @@ TEST_F(TRQRPDNavigationStackTest, PopsFindTheLowestMatchingScreenAndDoNothingWit
     ASSERT_EQ(stack(), (Stack{"TRQRPDSignInVC", "TRQRPDRegistrationVC", "TRQRPDAddCardVC", "TRQRPDPinOperationVC"}));
 
     navigation_->popToViewController([](const platform::ui::ViewController& screen) {
-        return dynamic_cast<const TRQRPDStandInVC&>(screen).screen() == 9;
+        const auto* standIn = dynamic_cast<const TRQRPDStandInVC*>(&screen);
+        return standIn && standIn->screen() == 9;
     });
     testsupport::drainMain();
     EXPECT_EQ(stack(), (Stack{"TRQRPDSignInVC", "TRQRPDRegistrationVC", "TRQRPDAddCardVC"}));
@@ -485,7 +492,7 @@ TEST_F(TRQRPDNavigationStackTest, PopsFindTheLowestMatchingScreenAndDoNothingWit
     testsupport::drainMain();
     EXPECT_EQ(stack().size(), 3u) << "no screen of that class";
 
-    navigation_->popToViewControllerOfClass<TRQRPDStandInVC>();
+    navigation_->popToViewControllerOfClass<TRQRPDAbstractVC>();
     testsupport::drainMain();
     EXPECT_EQ(stack(), Stack{"TRQRPDSignInVC"}) << "every screen matches: the lowest one wins";
 
@@ -494,7 +501,7 @@ TEST_F(TRQRPDNavigationStackTest, PopsFindTheLowestMatchingScreenAndDoNothingWit
     viewModel()->handleInavlidSecureToken();
     testsupport::drainMain();
     EXPECT_EQ(stack(), Stack{"TRQRPDSignInVC"});
-    EXPECT_TRUE(showing("TRQRPDSignInVC"));
+    EXPECT_TRUE(showing(kTRQRPDAccessibilityIDSignInButtonContinue));
 }
 
 TEST_F(TRQRPDNavigationStackTest, SigningOutLeavesTheNewSignInAloneAsRoot) {
@@ -505,7 +512,7 @@ TEST_F(TRQRPDNavigationStackTest, SigningOutLeavesTheNewSignInAloneAsRoot) {
     viewModel()->signOutUser();
     testsupport::drainMain();
     EXPECT_EQ(stack(), Stack{"TRQRPDSignInVC"});
-    const auto signIn = std::any_cast<std::shared_ptr<TRQRPDSignInFeatureVM>>(top()->viewModel());
+    const auto signIn = std::dynamic_pointer_cast<TRQRPDSignInFeatureVM>(signInTop()->viewModel());
     ASSERT_TRUE(signIn);
     EXPECT_TRUE(signIn->shouldCreatePin());
     EXPECT_FALSE(TRQMerchantSDKContext::context().paymentCards());

@@ -9,9 +9,9 @@
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDAbstractVC.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDCommonComponentConstants.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDNavigation.h"
-#include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDStandInVC.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDTopBarVM.h"
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDButton.h"
+#include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInVC.h"
 #include "TRQMerchant/SupportingComponents/Persistence/TRQPaymentCardStore.h"
 #include "TRQMerchant/SupportingComponents/Persistence/TRQWalletPreferenceStore.h"
 #include "TRQMerchant/SupportingComponents/Utility/TRQUtils.h"
@@ -127,9 +127,7 @@ TEST_F(TRQRPDTopBarTest, SigningOutWipesTheWalletAndItsCardsAndLeavesANewSignInA
     const auto root = std::dynamic_pointer_cast<platform::ui::NavigationController>(window_->rootViewController());
     ASSERT_TRUE(root);
     ASSERT_EQ(root->viewControllers().size(), 1u) << "the sign-in alone, as the root";
-    const auto signIn = std::dynamic_pointer_cast<TRQRPDStandInVC>(root->topViewController());
-    ASSERT_TRUE(signIn);
-    EXPECT_EQ(signIn->screen(), 4);
+    EXPECT_TRUE(std::dynamic_pointer_cast<TRQRPDSignInVC>(root->topViewController()));
 
     // A bar without a view model does nothing on a tap.
     const auto lone = TRQRPDTopBarVC::create();

@@ -12,11 +12,11 @@
 
 #include "TRQMerchant/Checkout/UserInterface/TRQWindow.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDNavigation.h"
-#include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDStandInVC.h"
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDButton.h"
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDPasscodeView.h"
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDPinPadView.h"
 #include "TRQMerchant/RPD/UserInterface/PinOperation/TRQRPDPinOperationConstants.h"
+#include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInVC.h"
 #include "TRQMerchant/SupportingComponents/Utility/TRQUtils.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/BarButtonItem.h"
@@ -199,7 +199,7 @@ TEST_F(TRQRPDPinOperationVCTest, BackFromTheConfirmStepStartsAgainAndFromTheFirs
     EXPECT_EQ(stackSize(), 2u);
     tapBack();
     EXPECT_EQ(stackSize(), 1u) << "popped to the root express screen";
-    EXPECT_TRUE(std::dynamic_pointer_cast<TRQRPDStandInVC>(
+    EXPECT_TRUE(std::dynamic_pointer_cast<TRQRPDSignInVC>(
         std::dynamic_pointer_cast<ui::NavigationController>(window_->rootViewController())->topViewController()));
 }
 
