@@ -12,10 +12,12 @@
 #include "TRQMerchant/Checkout/RPDCheckout/TRQRPDCheckout.h"
 #include "TRQMerchant/Checkout/TRQCheckout.h"
 #include "TRQMerchant/Checkout/UserInterface/TRQFendrelButton.h"
+#include "TRQMerchant/Checkout/UserInterface/TRQWindow.h"
 #include "TRQMerchant/Checkout/UserInterface/TRQWindowManager.h"
 #include "TRQMerchant/RPD/Model/TRQRPDServiceContext.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDNavigation.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInFeatureVM.h"
+#include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInVC.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDFeatureFlags.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDUtils.h"
 #include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
@@ -23,6 +25,7 @@
 #include "TRQMerchant/SupportingComponents/Utility/TRQUtils.h"
 #include "TRQMerchant/TRQMerchant.h"
 #include "platform/foundation/Locale.h"
+#include "platform/ui/NavigationController.h"
 #include "tests/TRQMerchant/Checkout/ExpressCheckoutFixture.h"
 #include "tests/TRQMerchant/Initialization/StartupFixture.h"
 #include "tests/support/RunLoopHelpers.h"
@@ -181,10 +184,10 @@ TEST_F(TRQExpressEntriesTest, ExpressAddPaymentMethodAsksTheMerchantOnceTheLegal
     EXPECT_TRUE(TRQRPDServiceContext::context().isAddFendrelPaymentMethod());
     EXPECT_EQ(TRQRPDServiceContext::context().merchantCheckoutId(), "checkout-9");
     EXPECT_EQ(TRQRPDServiceContext::context().merchantAllowedCards(), std::set<TRQCardType>{TRQCardType(1)});
-    const auto screens = navigator->requestedScreens();
-    navigator->clearRequestedScreens();
-    ASSERT_EQ(screens.size(), 1u);
-    EXPECT_EQ(screens[0].screen, 4);
+    const auto root = std::dynamic_pointer_cast<platform::ui::NavigationController>(
+        TRQWindowManager::sharedManager().merchantSDKWindow()->rootViewController());
+    ASSERT_TRUE(root);
+    EXPECT_TRUE(std::dynamic_pointer_cast<TRQRPDSignInVC>(root->topViewController()));
     EXPECT_TRUE(sdkWindowIsKey());
     EXPECT_TRUE(completion.methods.empty());
 

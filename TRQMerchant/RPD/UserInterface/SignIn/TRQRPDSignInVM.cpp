@@ -490,6 +490,8 @@ void TRQRPDSignInVM::performLegalContentOperation(TRQRPDLegalContentType type,
     const auto link = legalContentURLForType(type);
     auto viewModel = TRQRPDLegalContentVM::initWithURL(link ? platform::URL::fromString(*link) : std::nullopt, type,
                                                        std::move(completionHandler));
+    // The legal screen leaves through the coordinator that opened it.
+    viewModel->setFlowCoordinator(flowCoordinator());
     if (const auto& coordinator = flowCoordinator()) {
         coordinator->showScreen(static_cast<std::int64_t>(TRQRPDScreenType::legalContent), std::move(viewModel));
     }

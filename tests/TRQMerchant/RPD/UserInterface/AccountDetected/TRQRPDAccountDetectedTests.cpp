@@ -226,7 +226,8 @@ TEST_F(AccountDetectedTest, TheScreenShowsTheAddressInRedAndSignInIsPushedAboveI
     EXPECT_EQ(signIn->title(ui::ControlState::Normal), "Sign in");
     EXPECT_EQ(signIn->cornerRadius(), static_cast<double>(kTRQRPDButtonCornerRadius));
     EXPECT_EQ(signIn->disabledBackgroundColor(), ui::Color::lightGrayColor());
-    EXPECT_EQ(pageViews.pages(), std::vector<std::string>{kDetectionDirectName});
+    EXPECT_EQ(pageViews.pages(), (std::vector<std::string>{kSignInName, kDetectionDirectName}))
+        << "the sign-in at the root showed first";
 
     ASSERT_TRUE(signIn->tap());
     EXPECT_EQ(stack().size(), 3u) << "sign-in opens later, on the main queue";
@@ -248,7 +249,8 @@ TEST_F(AccountDetectedTest, TheScreenShowsTheAddressInRedAndSignInIsPushedAboveI
     // Back from sign-in shows this screen again, and records it again.
     root()->popViewController(true);
     EXPECT_EQ(root()->topViewController(), screen);
-    EXPECT_EQ(pageViews.pages(), (std::vector<std::string>{kDetectionDirectName, kDetectionDirectName}));
+    EXPECT_EQ(pageViews.pages(),
+              (std::vector<std::string>{kSignInName, kDetectionDirectName, kSignInName, kDetectionDirectName}));
 }
 
 TEST_F(AccountDetectedTest, ItsBackButtonReturnsToRegistration) {

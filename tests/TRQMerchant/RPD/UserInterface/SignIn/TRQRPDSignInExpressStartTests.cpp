@@ -47,10 +47,13 @@ TEST_F(TRQRPDSignInExpressStartTest, WithoutARememberedWalletTheSignInScreenIsTh
     TRQMerchantSDKContext::context().setCheckout(TRQCheckout::initWithCheckoutType(strategy));
     strategy->handleCheckoutRequest();
 
-    const auto window = TRQWindowManager::sharedManager().merchantSDKWindow();
-    ASSERT_TRUE(window);
+    std::shared_ptr<TRQWindow> window;
     std::shared_ptr<TRQRPDSignInVC> screen;
     ASSERT_TRUE(testsupport::waitOnMain([&] {
+        window = TRQWindowManager::sharedManager().merchantSDKWindow();
+        if (!window) {
+            return false;
+        }
         const auto root = std::dynamic_pointer_cast<platform::ui::NavigationController>(window->rootViewController());
         screen = root && root->viewControllers().size() == 1
                      ? std::dynamic_pointer_cast<TRQRPDSignInVC>(root->viewControllers().front())

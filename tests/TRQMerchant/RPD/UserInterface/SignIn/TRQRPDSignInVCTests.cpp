@@ -21,6 +21,7 @@
 #include "TRQMerchant/RPD/Model/TRQRPDWallet.h"
 #include "TRQMerchant/RPD/RPDService/LegalContent/TRQRPDLegalContentManager.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDNavigation.h"
+#include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDStandInVC.h"
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDAttributedTextView.h"
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDButton.h"
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDCountryInputFieldView.h"
@@ -40,6 +41,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Storyboard.h"
 #include "platform/ui/TextField.h"
 #include "sandbox/WalletServer.h"
 #include "tests/TRQMerchant/RPD/RPDService/WalletServiceFixture.h"
@@ -176,28 +178,37 @@ protected:
         testsupport::waitOnMain([] { return false; }, std::chrono::milliseconds(300));
         testsupport::drainMain();
     }
-    std::vector<std::int64_t> requested() const {
-        std::vector<std::int64_t> screens;
-        for (const auto& screen : navigation_->requestedScreens()) {
-            screens.push_back(screen.screen);
+    // The scenes of the express stack, bottom first: a stand-in's, or the
+    // one scene of a built screen's storyboard.
+    std::vector<std::string> stack() const {
+        std::vector<std::string> scenes;
+        const auto root = std::dynamic_pointer_cast<ui::NavigationController>(sdkWindow_->rootViewController());
+        for (const auto& screen : root ? root->viewControllers() : ui::NavigationController::Stack{}) {
+            const auto standIn = std::dynamic_pointer_cast<TRQRPDStandInVC>(screen);
+            const auto storyboard = screen->storyboard();
+            const auto names = storyboard ? storyboard->sceneIdentifiers() : std::vector<std::string>{};
+            scenes.push_back(standIn ? standIn->identifier() : names.size() == 1 ? names.front() : "?");
         }
-        return screens;
+        return scenes;
     }
-    bool requestedScreen(std::int64_t screen) const {
-        const auto screens = requested();
-        return std::find(screens.begin(), screens.end(), screen) != screens.end();
+    // How often the passcode screen (screen 3) is on the stack.
+    long passcodeScreens() const {
+        const auto scenes = stack();
+        return std::count(scenes.begin(), scenes.end(), std::string("TRQRPDOneTimePasscodeVC"));
     }
-    // Taps Continue and waits for the wallet's answer: a screen asked for,
-    // or an alert.
-    bool continueAndWait(std::int64_t screen = 3) {
-        const auto before = requested().size();
+    bool webCheckoutRequested() const {
+        const auto screens = navigation_->requestedScreens();
+        return std::any_of(screens.begin(), screens.end(), [](const auto& each) { return each.screen == 5; });
+    }
+    // Taps Continue and waits for the wallet's answer and what follows it.
+    bool continueAndWait(const TRQRPDSignInVC& screen) {
         if (!shopper::tap(kTRQRPDAccessibilityIDSignInButtonContinue)) {
             return false;
         }
-        const bool answered = testsupport::waitOnMain(
-            [&] { return requested().size() > before || shopper::presentedAlert(); }, std::chrono::seconds(10));
-        testsupport::drainMain();
-        return answered && (screen < 0 || requestedScreen(screen) || shopper::presentedAlert());
+        const bool answered = testsupport::waitOnMain([&] { return !screen.viewModel()->isSignInInProgress(); },
+                                                      std::chrono::seconds(10));
+        settle();
+        return answered;
     }
 
     sandbox::WalletServer wallet_{testsupport::testPKI().serverCredentials(),
@@ -251,13 +262,15 @@ TEST_F(SignInScreenTest, ADoubleTapOnContinueSignsInOnceAndAsksForThePasscodeScr
     ASSERT_TRUE(continueEnabled());
     ASSERT_TRUE(shopper::tap(kTRQRPDAccessibilityIDSignInButtonContinue));
     ASSERT_TRUE(shopper::tap(kTRQRPDAccessibilityIDSignInButtonContinue)) << "still enabled while the call runs";
-    ASSERT_TRUE(testsupport::waitOnMain([&] { return requestedScreen(3); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(testsupport::waitOnMain([&] { return passcodeScreens() > 0; }, std::chrono::seconds(10)));
     settle();
 
     EXPECT_EQ(wallet_.requests(WalletOperation::signIn).size(), 1u);
-    EXPECT_EQ(std::count(requested().begin(), requested().end(), 3), 1);
-    EXPECT_EQ(fieldText(kPasswordField), "") << "emptied after the answer";
-    EXPECT_FALSE(continueEnabled());
+    EXPECT_EQ(passcodeScreens(), 1);
+    EXPECT_EQ(stack().front(), kTRQRPDSignInIdentifier) << "the root stays under it";
+    // The passcode screen now covers this one.
+    EXPECT_EQ(screen->inputFieldPassword()->textField()->text(), "") << "emptied after the answer";
+    EXPECT_FALSE(screen->btnContinue()->isEnabled());
     EXPECT_FALSE(shopper::presentedAlert());
 
     ASSERT_FALSE(actions_.actions.empty());
@@ -302,8 +315,8 @@ TEST_F(SignInScreenTest, DigitsSwitchToMobileModeAndTheNumberIsCheckedForTheCoun
     EXPECT_EQ(message(kEmailMessage), "");
     ASSERT_TRUE(continueEnabled());
 
-    ASSERT_TRUE(continueAndWait());
-    ASSERT_TRUE(requestedScreen(3));
+    ASSERT_TRUE(continueAndWait(*screen));
+    ASSERT_EQ(passcodeScreens(), 1);
     const auto sent = wallet_.lastRequest(WalletOperation::signIn);
     ASSERT_TRUE(sent && sent->body);
     const auto& user = (*sent->body)["userDetails"];
@@ -369,7 +382,7 @@ TEST_F(SignInScreenTest, AWalletFailureShowsTheWalletsMessageExceptForALockedAcc
                 ASSERT_TRUE(shopper::tapAlertAction(alert->actionTitles().front()));
             }
         }
-        EXPECT_FALSE(requestedScreen(3));
+        EXPECT_EQ(passcodeScreens(), 0);
     }
 }
 
@@ -378,12 +391,12 @@ TEST_F(SignInScreenTest, TheLegalPromptComesBackAfterADocumentAndAfterNoAndAccep
     const auto screen = open(newViewModel());
     ASSERT_TRUE(screen);
     typeCredentials("jane.doe@example.com");
-    ASSERT_TRUE(continueAndWait());
+    ASSERT_TRUE(continueAndWait(*screen));
     const auto terms = text("trq_rpd_legalContent_termsConditions_title");
     auto alert = shopper::presentedAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->alertTitle(), text("trq_rpd_new_terms_conditions_title"));
-    EXPECT_FALSE(requestedScreen(3)) << "the terms first";
+    EXPECT_EQ(passcodeScreens(), 0) << "the terms first";
 
     // The document opens on screen 1; back there brings the prompt back.
     ASSERT_TRUE(shopper::tapAlertAction(terms));
@@ -411,15 +424,15 @@ TEST_F(SignInScreenTest, TheLegalPromptComesBackAfterADocumentAndAfterNoAndAccep
     EXPECT_EQ(top<TRQRPDSignInVC>(), screen);
     EXPECT_EQ(fieldText(kPasswordField), "");
     EXPECT_TRUE(wallet_.acceptedLegalUpdates().empty());
-    EXPECT_FALSE(requestedScreen(3));
+    EXPECT_EQ(passcodeScreens(), 0);
 
     // Signing in again and accepting posts the current versions.
     ASSERT_TRUE(shopper::type(kPasswordField, kPassword));
     ASSERT_TRUE(shopper::endEditing(kPasswordField));
-    ASSERT_TRUE(continueAndWait());
+    ASSERT_TRUE(continueAndWait(*screen));
     ASSERT_TRUE(shopper::presentedAlert());
     ASSERT_TRUE(shopper::tapAlertAction(text("trq_rpd_accept_btnTitle")));
-    ASSERT_TRUE(testsupport::waitOnMain([&] { return requestedScreen(3); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(testsupport::waitOnMain([&] { return passcodeScreens() == 1; }, std::chrono::seconds(10)));
     ASSERT_EQ(wallet_.acceptedLegalUpdates().size(), 1u);
     EXPECT_EQ(wallet_.acceptedLegalUpdates()[0]["acceptedTermsOfUseVersion"], "3.0");
 }
@@ -430,13 +443,13 @@ TEST_F(SignInScreenTest, AFailedAcceptanceEmptiesThePasswordAndShowsTheWalletsMe
     const auto screen = open(newViewModel());
     ASSERT_TRUE(screen);
     typeCredentials("jane.doe@example.com");
-    ASSERT_TRUE(continueAndWait());
+    ASSERT_TRUE(continueAndWait(*screen));
     ASSERT_TRUE(shopper::tapAlertAction(text("trq_rpd_accept_btnTitle")));
     ASSERT_TRUE(testsupport::waitOnMain(
         [&] { return shopper::presentedAlert() && shopper::presentedAlert()->message() == "Not accepted."; },
         std::chrono::seconds(10)));
     EXPECT_EQ(fieldText(kPasswordField), "");
-    EXPECT_FALSE(requestedScreen(3));
+    EXPECT_EQ(passcodeScreens(), 0);
 }
 
 TEST_F(SignInScreenTest, TheRememberedUserSeesTheMaskedNameAndThePencilStartsANewSignIn) {
@@ -497,12 +510,12 @@ TEST_F(SignInScreenTest, TheWalletSelectorLinkOpensTheWebCheckoutOnlyWhereItIsOf
     ASSERT_TRUE(shopper::presentedAlert());
     EXPECT_EQ(shopper::presentedAlert()->message(), text("sdk_err_for_feature_toggle"));
     ASSERT_TRUE(shopper::tapAlertAction(text("trq_rpd_btn_alert_ok")));
-    EXPECT_FALSE(requestedScreen(5));
+    EXPECT_FALSE(webCheckoutRequested());
 
     flags.setAppToWebCheckoutEnabled(true);
     link->linkDelegate()->attributedTextView(*link, 0);
     testsupport::drainMain();
-    ASSERT_TRUE(requestedScreen(5));
+    ASSERT_TRUE(webCheckoutRequested());
     EXPECT_TRUE(viewModel->lookingForAdditionalWallet());
 
     // Hidden for a sign-in to add a card and in add-payment-method mode.
@@ -524,7 +537,7 @@ TEST_F(SignInScreenTest, TheDescriptionLinkOpensRegistration) {
     EXPECT_EQ(description->text(), text("trq_rpd_signin_label_description"));
     description->linkDelegate()->attributedTextView(*description, 0);
     testsupport::drainMain();
-    EXPECT_TRUE(requestedScreen(0));
+    EXPECT_EQ(stack(), (std::vector<std::string>{kTRQRPDSignInIdentifier, "TRQRPDRegistrationVC"}));
 }
 
 }  // namespace
