@@ -6,16 +6,20 @@
 #include <thread>
 
 #include "TRQMerchant/Checkout/TRQCheckout.h"
+#include "TRQMerchant/Checkout/UserInterface/TRQWindow.h"
 #include "TRQMerchant/RPD/Constants/TRQRPDServiceConstants.h"
 #include "TRQMerchant/RPD/Model/TRQRPDServiceContext.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDNavigation.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInFeatureVM.h"
+#include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInVC.h"
 #include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
 #include "TRQMerchant/SupportingComponents/Persistence/TRQPaymentCardStore.h"
 #include "TRQMerchant/SupportingComponents/Persistence/TRQWalletPreferenceStore.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "tests/TRQMerchant/SupportingComponents/Persistence/PersistenceFixture.h"
@@ -125,7 +129,8 @@ TEST_F(TRQRPDAccountManagementTest, ASuspendedOrMissingWalletShowsTheServersMess
         SCOPED_TRACE(name);
         rememberEverything(kWalletId);
         ASSERT_TRUE(walletRemembered());
-        TRQRPDNavigation::sharedManager()->clearRequestedScreens();
+        const auto signInWindow = TRQWindow::create(platform::ui::Screen::main().bounds());
+        TRQRPDNavigation::sharedManager()->setUpWindow(signInWindow);
 
         postFromServiceQueue(name, {{"message", kServerMessage}});
         const auto alert = waitForAlert();
@@ -145,10 +150,12 @@ TEST_F(TRQRPDAccountManagementTest, ASuspendedOrMissingWalletShowsTheServersMess
         EXPECT_TRUE(tokenGone());
 
         testsupport::drainMain();
-        const auto screens = TRQRPDNavigation::sharedManager()->requestedScreens();
-        ASSERT_EQ(screens.size(), 1u);
-        EXPECT_EQ(screens[0].screen, static_cast<std::int64_t>(TRQRPDScreenType::signIn));
-        const auto viewModel = std::any_cast<std::shared_ptr<TRQRPDSignInFeatureVM>>(screens[0].params);
+        const auto root =
+            std::dynamic_pointer_cast<platform::ui::NavigationController>(signInWindow->rootViewController());
+        ASSERT_TRUE(root);
+        const auto signIn = std::dynamic_pointer_cast<TRQRPDSignInVC>(root->topViewController());
+        ASSERT_TRUE(signIn) << "sign-in is the new root";
+        const auto viewModel = std::dynamic_pointer_cast<TRQRPDSignInFeatureVM>(signIn->viewModel());
         ASSERT_TRUE(viewModel);
         EXPECT_EQ(viewModel->signInFlowType(), TRQRPDSignInFlowType::newSignIn);
         EXPECT_TRUE(viewModel->userDetails());

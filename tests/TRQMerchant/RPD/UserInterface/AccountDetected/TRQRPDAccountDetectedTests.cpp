@@ -17,6 +17,7 @@
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInConstants.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInFeatureVM.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInVC.h"
+#include "TRQMerchant/RPD/Utilities/TRQRPDFeatureFlags.h"
 #include "platform/foundation/InternalException.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
@@ -69,6 +70,8 @@ protected:
         TRQTextsFixture::SetUp();
         testsupport::drainMain();
         ui::Application::shared().resetForTesting();
+        // The sign-in root asks for no remembered wallet (no store here).
+        TRQRPDFeatureFlags::sharedInstance().setupDefaultConfiguration();
         TRQRPDNavigation::registerStoryboards();
         sdkWindow = TRQWindow::create(ui::Screen::main().bounds());
         sdkWindow->makeKeyAndVisible();

@@ -11,6 +11,7 @@
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDNavigation.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDTopBarVM.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInFeatureVM.h"
+#include "TRQMerchant/RPD/Utilities/TRQRPDFeatureFlags.h"
 #include "TRQMerchant/SupportingComponents/Utility/TRQUtils.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/BarButtonItem.h"
@@ -394,6 +395,8 @@ TEST_F(TRQRPDAbstractVCTest, TheCoordinatorGivesARealScreenItsViewModelAndAsksWh
     // so the scene below stays.
     const auto navigation = std::make_shared<TRQRPDNavigation>();
     TRQRPDNavigation::registerStoryboards();
+    // The sign-in root asks for no remembered wallet (no store here).
+    TRQRPDFeatureFlags::sharedInstance().setupDefaultConfiguration();
     std::shared_ptr<LeavingScreen> made;
     platform::ui::Storyboard::registerScene("TRQRPDAddCard", "TRQRPDAddCardVC", [&made] {
         made = std::make_shared<LeavingScreen>();

@@ -10,6 +10,7 @@
 #include "TRQMerchant/Checkout/UserInterface/TRQWindow.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDNavigation.h"
 #include "TRQMerchant/RPD/UserInterface/ScanCard/TRQRPDCardScanOverlayView.h"
+#include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInConstants.h"
 #include "TRQMerchant/SupportingComponents/Utility/TRQUtils.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -99,7 +100,7 @@ TEST_F(ScanCardScreenTest, TheScannersViewIsSetUpUnderTheDimmedOverlayWithTheScr
 
     EXPECT_EQ(screen->supportedInterfaceOrientations(), ui::kInterfaceOrientationMaskPortrait)
         << "the device may turn; the screen stays in portrait";
-    EXPECT_EQ(pageViews.pages(), std::vector<std::string>{kScanName});
+    EXPECT_EQ(pageViews.pages(), (std::vector<std::string>{kSignInName, kScanName})) << "the sign-in root first";
 }
 
 TEST_F(ScanCardScreenTest, TheFirstScannedCardIsHandedOnOnceUnchangedAndTheScreenPopsAnimated) {
@@ -187,7 +188,7 @@ TEST_F(ScanCardScreenTest, EachAppearanceRecordsThePageView) {
     ASSERT_TRUE(root());
     root()->pushViewController(ui::ViewController::create(), false);
     root()->popViewController(false);
-    EXPECT_EQ(pageViews.pages(), (std::vector<std::string>{kScanName, kScanName}));
+    EXPECT_EQ(pageViews.pages(), (std::vector<std::string>{kSignInName, kScanName, kScanName}));
 }
 
 TEST_F(ScanCardScreenTest, WithoutAHostScannerTheScreenShowsItsTextAndNoCamera) {
