@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,7 @@
 #include "TRQMerchant/SupportingComponents/Persistence/TRQWalletPreferenceStore.h"
 #include "TRQMerchant/SupportingComponents/Utility/TRQUtils.h"
 #include "TRVCore/Analytics/TRVAnalyticsManager.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
@@ -48,6 +50,7 @@
 #include "tests/TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDScreenTestSupport.h"
 #include "tests/support/RunLoopHelpers.h"
 #include "tests/support/ShopperSteps.h"
+#include "tests/support/TempDirectory.h"
 #include "tests/support/TestPKI.h"
 
 namespace {
@@ -111,6 +114,9 @@ protected:
         ui::Keyboard::shared().resetForTesting();
         TRQRPDNavigation::registerStoryboards();
         setWalletHost(wallet_.hostAndPort());
+        // The change (pencil) image of the library's bundle.
+        std::filesystem::copy_file(testsupport::resourceBundlePath() / "ic_mode_edit.png",
+                                   platform::Bundle::libraryBundle()->path() / "ic_mode_edit.png");
         TRQMerchantSDKContext::context().setRpdSupportedCountries({us_, gb_});
         TRQMerchantSDKContext::clearContext();
         TRQRPDFeatureFlags::sharedInstance().setupDefaultConfiguration();
@@ -468,6 +474,7 @@ TEST_F(SignInScreenTest, TheRememberedUserSeesTheMaskedNameAndThePencilStartsANe
     EXPECT_FALSE(screen->isUserInputEditable());
     EXPECT_FALSE(shopper::type(kEmailField, "x")) << "the masked name cannot be edited";
     ASSERT_TRUE(shopper::find(kPencil));
+    EXPECT_TRUE(screen->inputFieldEmailOrMobile()->rightButtonImage()) << "the pencil image of the bundle";
 
     ASSERT_TRUE(shopper::type(kPasswordField, kPassword));
     ASSERT_TRUE(shopper::endEditing(kPasswordField));
