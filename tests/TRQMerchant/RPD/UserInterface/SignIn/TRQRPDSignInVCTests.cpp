@@ -547,4 +547,20 @@ TEST_F(SignInScreenTest, TheDescriptionLinkOpensRegistration) {
     EXPECT_EQ(stack(), (std::vector<std::string>{kTRQRPDSignInIdentifier, "TRQRPDRegistrationVC"}));
 }
 
+TEST_F(SignInScreenTest, TheForgottenPasswordButtonOpensTheWalletsPageInTheBrowser) {
+    setWalletEndpoints(wallet_.walletServerEndpoints());
+    const auto screen = open(newViewModel());
+    ASSERT_TRUE(screen);
+    const auto title = screen->btnForgotPassword()->attributedTitle(ui::ControlState::Normal);
+    ASSERT_TRUE(title) << "underlined";
+    EXPECT_EQ(title->string(), text("trq_rpd_signin_btn_forgot_password"));
+    const auto actionsBefore = actions_.actions.size();
+    ASSERT_TRUE(shopper::tap(kTRQRPDAccessibilityIDSignInButtonForgotPassword));
+    testsupport::drainMain();
+    EXPECT_EQ(actions_.actions.size(), actionsBefore + 1) << "the click is tracked";
+    const auto opened = ui::Application::shared().openURLRequests();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].url.absoluteString(), wallet_.walletServerEndpoints().value("forgotPasswordUrl", ""));
+}
+
 }  // namespace
