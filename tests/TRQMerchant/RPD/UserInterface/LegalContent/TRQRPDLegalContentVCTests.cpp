@@ -9,7 +9,6 @@
 #include "TRQMerchant/Checkout/UserInterface/TRQWindow.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDCommonComponentConstants.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDNavigation.h"
-#include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDStandInVC.h"
 #include "TRQMerchant/RPD/UserInterface/LegalContent/TRQRPDLegalContentConstants.h"
 #include "TRQMerchant/SupportingComponents/ActivityIndicator/TRQActivityIndicator.h"
 #include "TRQMerchant/SupportingComponents/Utility/TRQUtils.h"
@@ -118,7 +117,7 @@ protected:
     }
     bool callerOnTop() const {
         return root() && root()->viewControllers().size() == 1 &&
-               std::dynamic_pointer_cast<TRQRPDStandInVC>(root()->topViewController());
+               !std::dynamic_pointer_cast<TRQRPDLegalContentVC>(root()->topViewController());
     }
     static void tapBack(const TRQRPDLegalContentVC& screen) {
         const auto& items = const_cast<TRQRPDLegalContentVC&>(screen).navigationItem()->leftBarButtonItems();
