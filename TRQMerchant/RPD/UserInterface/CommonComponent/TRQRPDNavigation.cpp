@@ -11,6 +11,7 @@
 #include "TRQMerchant/Checkout/WebCheckout/TRQWebCheckout.h"
 #include "TRQMerchant/RPD/Model/TRQRPDServiceContext.h"
 #include "TRQMerchant/RPD/UserInterface/AccountDetected/TRQRPDAccountDetectedVC.h"
+#include "TRQMerchant/RPD/UserInterface/AddCard/TRQRPDAddCardVC.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDAbstractVC.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDStandInVC.h"
 #include "TRQMerchant/RPD/UserInterface/LegalContent/TRQRPDLegalContentVC.h"
@@ -70,7 +71,8 @@ constexpr Scene kScenes[] = {
      [](const Scene&) -> std::shared_ptr<ViewController> { return TRQRPDRecognizeCheckoutVC::instantiate(); }},
     {TRQRPDScreenType::scanCard, "TRQRPDScanCard", "TRQRPDScanCardVC",
      [](const Scene&) -> std::shared_ptr<ViewController> { return TRQRPDScanCardVC::instantiate(); }},
-    {TRQRPDScreenType::addCard, "TRQRPDAddCard", "TRQRPDAddCardVC", standIn},
+    {TRQRPDScreenType::addCard, "TRQRPDAddCard", "TRQRPDAddCardVC",
+     [](const Scene&) -> std::shared_ptr<ViewController> { return TRQRPDAddCardVC::instantiate(); }},
     {TRQRPDScreenType::threeDSVerification, "TRQRPD3DSVerification", "TRQRPD3DSVerificationVC",
      [](const Scene&) -> std::shared_ptr<ViewController> { return TRQRPD3DSVerificationVC::instantiate(); }},
     {TRQRPDScreenType::accountDetected, "TRQRPDAccountDetected", "TRQRPDAccountDetectedVC",

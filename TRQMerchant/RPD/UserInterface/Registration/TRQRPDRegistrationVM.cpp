@@ -77,43 +77,12 @@ struct TextEntry {
     std::string TRQRPDRegistrationVM::*field;
 };
 
-TRVServiceError internalFailure() {
-    TRVServiceError error;
-    error.type = TRVServiceErrorType::TRVServiceErrorTypeConnectivity;
-    error.code = kTRVServiceErrorCodeInternalFailure;
-    error.message = TRQUtils::localizedStringForKey("sdk_err_internal_failure");
-    return error;
-}
-
-std::shared_ptr<TRQCheckoutRequest> currentCheckoutRequest() {
-    const auto checkout = TRQMerchantSDKContext::context().checkout();
-    const auto strategy = checkout ? checkout->checkoutStrategy() : nullptr;
-    return strategy ? strategy->checkoutRequest() : nullptr;
-}
-
-// The merchant's amount as the wallet takes it; none without a request.
-std::shared_ptr<TRQRPDAmount> walletAmount(const std::shared_ptr<TRQCheckoutRequest>& request) {
-    if (!request || !request->amount) {
-        return nullptr;
-    }
-    auto amount = std::make_shared<TRQRPDAmount>();
-    amount->currency = request->amount->currencyCode();
-    amount->total = request->amount->total();
-    return amount;
-}
-
 std::optional<std::string> walletIdOf(const TRQRPDServiceContext::Snapshot& context) {
     return context.wallet ? std::optional(context.wallet->walletId()) : std::nullopt;
 }
 
 std::optional<std::string> languageOf(const TRQRPDServiceContext::Snapshot& context) {
     return context.preferredLocale ? std::optional(context.preferredLocale->identifier()) : std::nullopt;
-}
-
-std::string twoDigits(std::int64_t value) {
-    char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "%02lld", static_cast<long long>(value));
-    return buffer;
 }
 
 // A card the reply names; an empty card object counts as none.
@@ -126,9 +95,7 @@ std::shared_ptr<TRQRPDPaymentCardBrandInfo> cardOf(const std::shared_ptr<TRQRPDP
 // --- Construction
 
 TRQRPDRegistrationVM::TRQRPDRegistrationVM(const std::shared_ptr<const TRQRPDUserDetail>& userDetail)
-    : paymentCard_(std::make_shared<TRQRPDPaymentCard>()),
-      walletDetails_(std::make_shared<TRQRPDWalletResponse>()),
-      countries_(TRQMerchantSDKContext::context().rpdSupportedCountries()) {
+    : walletDetails_(std::make_shared<TRQRPDWalletResponse>()) {
     setUserDetail(userDetail);
 }
 
@@ -150,6 +117,7 @@ void TRQRPDRegistrationVM::setUserDetail(const std::shared_ptr<const TRQRPDUserD
 
 // Member pointers to private fields are formed inside a member.
 void TRQRPDRegistrationVM::performDefaultInitialization() {
+    TRQRPDCardEntryVM::performDefaultInitialization();
     static const TextEntry kProviderTexts[] = {
         {"trq_rpd_register_title_label", &TRQRPDRegistrationVM::titleLabelText_},
         {"trq_rpd_register_description_label", &TRQRPDRegistrationVM::descriptionLabelText_},
@@ -170,18 +138,6 @@ void TRQRPDRegistrationVM::performDefaultInitialization() {
         {"trq_rpd_express_chackout_info_alert_title", &TRQRPDRegistrationVM::checkoutInfoTitleText_},
         {"trq_rpd_express_chackout_info_alert_donebutton", &TRQRPDRegistrationVM::okText_},
         {"trq_rpd_register_btn_title", &TRQRPDRegistrationVM::continueButtonText_},
-        {"trq_rpd_addcard_text_country_placeholder", &TRQRPDRegistrationVM::countryFieldPlaceholderText_},
-        {"trq_rpd_btn_cancel", &TRQRPDRegistrationVM::cancelBarButtonText_},
-        {"trq_rpd_addcard_txt_firstname", &TRQRPDRegistrationVM::firstNamePlaceholderText_},
-        {"trq_rpd_addcard_txt_lastname", &TRQRPDRegistrationVM::lastNamePlaceholderText_},
-        {"trq_rpd_addcard_txt_cardnumber", &TRQRPDRegistrationVM::cardNumberPlaceholderText_},
-        {"trq_rpd_addcard_txt_expirydate", &TRQRPDRegistrationVM::expiryDatePlaceholderText_},
-        {"trq_rpd_addcard_txt_cvv", &TRQRPDRegistrationVM::cvvPlaceholderText_},
-        {"trq_rpd_addcard_txt_zipcode", &TRQRPDRegistrationVM::zipcodePlaceholderText_},
-        {"trq_rpd_scancard_camera_permission_title", &TRQRPDRegistrationVM::titleForCameraAccessAlert_},
-        {"trq_rpd_scancard_camera_permission_message", &TRQRPDRegistrationVM::messageForCameraAccessAlert_},
-        {"trq_rpd_btn_alert_ok", &TRQRPDRegistrationVM::btnTextForCameraAccessAlert_},
-        {"trq_rpd_scancard_camera_permission_btn_settings", &TRQRPDRegistrationVM::btnTextForSettingsAccess_},
         {"trq_rpd_continue_btn_title", &TRQRPDRegistrationVM::continueAlertButtonText_},
     };
     // These four fall back to the bundle's string table.
@@ -201,17 +157,9 @@ void TRQRPDRegistrationVM::performDefaultInitialization() {
     termsAndPrivacyFullText_ =
         platform::text::formatObjectPlaceholders(termsAndPrivacyFullText_, {termsConditionsText_, privacyPolicyText_});
 
-    if (auto country = TRQMerchantSDKContext::context().userSelectedCountry()) {
-        selectedCountry_ = std::move(country);
-    }
     if (!biometricHandler_) {
         biometricHandler_ = std::make_shared<TRQBiometricRouter>();
     }
-}
-
-std::string TRQRPDRegistrationVM::text(const char* key) const {
-    const auto provider = TRQMerchantSDKContext::context().localeProvider();
-    return provider ? provider->localizedStringForKey(key) : std::string(key);
 }
 
 bool TRQRPDRegistrationVM::isBiometricsAvailable() const {
@@ -704,22 +652,6 @@ std::optional<platform::Error> TRQRPDRegistrationVM::retrieve3DSfailureError() c
 
 // --- Form
 
-bool TRQRPDRegistrationVM::isValidFirstName(const std::optional<std::string>& text, Message& message) {
-    const bool valid = TRQRPDFieldValidation::isValidFirstName(text, message);
-    if (valid) {
-        userDetail_->firstName = text;
-    }
-    return valid;
-}
-
-bool TRQRPDRegistrationVM::isValidLastName(const std::optional<std::string>& text, Message& message) {
-    const bool valid = TRQRPDFieldValidation::isValidLastName(text, message);
-    if (valid) {
-        userDetail_->lastName = text;
-    }
-    return valid;
-}
-
 bool TRQRPDRegistrationVM::isValidEmail(const std::optional<std::string>& text, Message& message) {
     const bool valid = TRQRPDFieldValidation::isValidEmail(text, message);
     if (valid) {
@@ -766,173 +698,6 @@ bool TRQRPDRegistrationVM::isValidNationalID(const std::optional<std::string>& t
         nationalID_ = platform::text::decimalDigits(*text);
     }
     return valid;
-}
-
-bool TRQRPDRegistrationVM::isValidCardNumber(const std::optional<std::string>& text, Message& message) {
-    bool valid = false;
-    if (const auto brand = cardBrandDetail_) {
-        const std::string number = text.value_or("");
-        std::string refusal;
-        if (!TRQRPDUtils::isMerchantSupportingCardNumber(number, &refusal)) {
-            message = refusal.empty() ? this->text(kTRQRPDCardBrandInvalidKey) : refusal;
-            return false;
-        }
-        const std::string lengthText = this->text("trq_rpd_validation_cardnumber");
-        switch (brand->validateCardLength(number)) {
-            case TRQRPDCardNumberLengthValidation::Valid:
-                message = std::string();
-                valid = true;
-                break;
-            case TRQRPDCardNumberLengthValidation::TooShort:
-                message = platform::text::formatObjectPlaceholders(lengthText,
-                                                                   {std::to_string(brand->getCardNumberMinLength())});
-                break;
-            case TRQRPDCardNumberLengthValidation::TooLong:
-                message = platform::text::formatObjectPlaceholders(lengthText,
-                                                                   {std::to_string(brand->getCardNumberMaxLength())});
-                break;
-            case TRQRPDCardNumberLengthValidation::LengthNotAllowed:
-                message = lengthText;
-                break;
-            default:
-                message = std::string();
-                break;
-        }
-    } else {
-        valid = TRQRPDFieldValidation::isValidCardNumber(text, message);
-    }
-    if (valid) {
-        paymentCard_->accountNumber = text;
-    }
-    return valid;
-}
-
-bool TRQRPDRegistrationVM::isValidExpiryDate(const std::optional<std::string>& text, Message* message) {
-    if (!TRQRPDFieldValidation::isValidExpiryDate(text, message)) {
-        return false;
-    }
-    const auto parts = platform::text::components(text.value_or(""), "/");
-    const auto now = platform::Calendar().components(platform::Date::now());
-    const std::string century = std::to_string(now.year.value_or(0)).substr(0, 2);
-    paymentCard_->expiryMonth = parts.empty() ? std::string() : parts[0];
-    paymentCard_->expiryYear = century + (parts.size() > 1 ? parts[1] : std::string());
-    return true;
-}
-
-bool TRQRPDRegistrationVM::isValidCVV(const std::optional<std::string>& text, Message& message) {
-    bool valid = false;
-    if (const auto brand = cardBrandDetail_) {
-        switch (brand->validateCardCVVLength(text.value_or(""))) {
-            case TRQRPDCardCVVLengthValidation::Valid:
-                message = std::string();
-                valid = true;
-                break;
-            case TRQRPDCardCVVLengthValidation::TooShort:
-                message = platform::text::formatObjectPlaceholders(
-                    this->text("trq_rpd_addcard_validation_cvv_minlimit"), {std::to_string(brand->getCardCVVLength())});
-                break;
-            case TRQRPDCardCVVLengthValidation::TooLong:
-                message = this->text("trq_rpd_addcard_validation_cvv_maxlimit");
-                break;
-            default:
-                message = std::string();
-                break;
-        }
-    } else {
-        valid = TRQRPDFieldValidation::isValidCVV(text, message);
-    }
-    if (valid) {
-        paymentCard_->securityCode = text;
-    }
-    return valid;
-}
-
-bool TRQRPDRegistrationVM::isValidZip(const std::optional<std::string>& text, Message& message) {
-    if (!text || text->empty()) {
-        message = std::string();
-        return false;
-    }
-    const auto properties = selectedCountry_ ? selectedCountry_->addressProperties() : nullptr;
-    const bool valid =
-        TRQRPDFieldValidation::isValidZip(text, properties ? properties->postalCodeRegex() : std::nullopt, message);
-    if (valid) {
-        paymentCard_->postalCode = text;
-    }
-    return valid;
-}
-
-bool TRQRPDRegistrationVM::isNotEmptyString(const std::optional<std::string>& text) {
-    return TRQRPDFieldValidation::isNotEmptyString(text);
-}
-
-bool TRQRPDRegistrationVM::isMerchantSupportingCardNumber(std::string_view number, Message& message) {
-    std::string written = message.value_or("");
-    const bool supported = TRQRPDUtils::isMerchantSupportingCardNumber(number, &written);
-    if (!supported && !written.empty()) {
-        message = written;
-    }
-    return supported;
-}
-
-bool TRQRPDRegistrationVM::isZipCodeRequired() const {
-    const auto properties = selectedCountry_ ? selectedCountry_->addressProperties() : nullptr;
-    return properties && properties->isPostalCodeRequired().value_or(false);
-}
-
-std::string TRQRPDRegistrationVM::formatCardNumber(std::string_view number) const {
-    if (cardBrandDetail_) {
-        return cardBrandDetail_->formatCardNumberForBrand(number);
-    }
-    return TRQRPDStringUtils::formatCardNumber(number, kTRQRPDCardNumberMaxLength);
-}
-
-std::optional<std::string> TRQRPDRegistrationVM::brandImageForCardNumber(std::string_view number) {
-    const std::string digits = platform::text::decimalDigits(number);
-    if (digits.size() <= static_cast<std::size_t>(kTRQRPDMinCardBinPatternRange)) {
-        cardBrandDetail_ = nullptr;
-        return std::nullopt;
-    }
-    cardBrandDetail_ = getCardBrandDetailForNumber(digits);
-    const auto provider = TRQMerchantSDKContext::context().cardBrandProvider();
-    if (!cardBrandDetail_ || !cardBrandDetail_->identifier() || !provider) {
-        return std::nullopt;
-    }
-    return provider->getImageNameFromIdentifier(*cardBrandDetail_->identifier());
-}
-
-std::shared_ptr<const TRQRPDCardBrandDetails> TRQRPDRegistrationVM::getCardBrandDetailForNumber(
-    std::string_view number) {
-    const auto provider = TRQMerchantSDKContext::context().cardBrandProvider();
-    return provider ? provider->getCardBrandDetailFromCardNumber(number) : nullptr;
-}
-
-void TRQRPDRegistrationVM::scanCard(ScanCardCallback callback) {
-    // The scanner keeps the completion only while it is shown.
-    auto completion = std::make_shared<ScanCardCompletion>(
-        [viewModel = self(), callback = std::move(callback)](std::shared_ptr<const TRQRPDScannedCard> card) {
-            if (!card) {
-                return;
-            }
-            const std::string month = twoDigits(card->expiryMonth);
-            const std::string year = twoDigits(card->expiryYear % 100);
-            const std::string number = viewModel->formatCardNumber(card->cardNumber);
-            if (callback) {
-                callback(number, year, month);
-            }
-            viewModel->paymentCard_->accountNumber = number;
-            viewModel->paymentCard_->expiryMonth = month;
-            viewModel->paymentCard_->expiryYear = year;
-        });
-    if (flowCoordinator()) {
-        flowCoordinator()->showScreen(static_cast<std::int64_t>(TRQRPDScreenType::scanCard), std::move(completion));
-    }
-}
-
-std::optional<std::string> TRQRPDRegistrationVM::selectedCountryName() {
-    if (!selectedCountry_) {
-        selectedCountry_ = TRQMerchantSDKContext::context().merchantSupportedRPDCountry();
-    }
-    return selectedCountry_ ? selectedCountry_->name() : std::nullopt;
 }
 
 std::optional<std::string> TRQRPDRegistrationVM::nationalIDFormat() const {

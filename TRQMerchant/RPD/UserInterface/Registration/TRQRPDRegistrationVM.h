@@ -41,8 +41,7 @@
 #include <string>
 #include <vector>
 
-#include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDBaseVM.h"
-#include "TRQMerchant/RPD/UserInterface/Registration/TRQRPDScannedCard.h"
+#include "TRQMerchant/RPD/UserInterface/CardEntry/TRQRPDCardEntryVM.h"
 #include "TRQMerchant/RPD/UserInterface/ThreeDS/TRQRPD3DSResult.h"
 #include "TRVCore/ServiceInfrastructure/Models/TRVServiceError.h"
 #include "platform/foundation/Error.h"
@@ -65,18 +64,12 @@ class TRQRPDVerifyCardRequest;
 class TRQRPDWalletResponse;
 class TRQRPDWalletServerEndPoints;
 
-class TRQRPDRegistrationVM : public TRQRPDBaseVM {
+class TRQRPDRegistrationVM : public TRQRPDCardEntryVM {
 public:
     using SuccessBlock = std::function<void()>;
     using FailureBlock = std::function<void(std::optional<TRVServiceError> error)>;
     using RegisterPINFailureBlock = std::function<void(const TRVServiceError& error)>;
     using LegalContentCompletion = std::function<void(bool opened)>;
-    using Message = std::optional<std::string>;
-    // The form's part of a scan: the grouped number, the two-digit year and
-    // the two-digit month.
-    using ScanCardCallback = std::function<void(std::string number, std::string year, std::string month)>;
-    // What the card scanner screen (screen 8) is opened with.
-    using ScanCardCompletion = std::function<void(std::shared_ptr<const TRQRPDScannedCard> card)>;
     // The PIN screen's answer: the PIN (action 0) or another choice.
     using PinOperationCompletion = std::function<void(std::optional<std::string> pin, std::int64_t action)>;
 
@@ -121,10 +114,8 @@ public:
     void gotoNextScreen();
     void setRegisterPINFailureBlock(RegisterPINFailureBlock block) { registerPINFailureBlock_ = std::move(block); }
 
-    // --- Form: each check answers a flag with the message to show; a valid
-    // value is stored in the user detail, the card entry or the view model.
-    bool isValidFirstName(const std::optional<std::string>& text, Message& message);
-    bool isValidLastName(const std::optional<std::string>& text, Message& message);
+    // --- Form: the card entry's checks come from TRQRPDCardEntryVM; these
+    // store their value in the user detail or the view model.
     bool isValidEmail(const std::optional<std::string>& text, Message& message);
     // Checked with `country`'s phone rules; stores the number with the
     // country's code followed by its dial code.
@@ -135,28 +126,6 @@ public:
     // Checked with the merchant's express country's pattern; stores the
     // digits only.
     bool isValidNationalID(const std::optional<std::string>& text, Message& message);
-    bool isValidCardNumber(const std::optional<std::string>& text, Message& message);
-    // `message` may be nullptr.
-    bool isValidExpiryDate(const std::optional<std::string>& text, Message* message);
-    bool isValidCVV(const std::optional<std::string>& text, Message& message);
-    bool isValidZip(const std::optional<std::string>& text, Message& message);
-    static bool isNotEmptyString(const std::optional<std::string>& text);
-    static bool isMerchantSupportingCardNumber(std::string_view number, Message& message);
-    bool isZipCodeRequired() const;
-    // Grouped as the last recognized brand prints it, else in fours up to
-    // 16 digits.
-    std::string formatCardNumber(std::string_view number) const;
-    // Recognizes the brand of `number` (none up to 5 digits) and answers its
-    // image name.
-    std::optional<std::string> brandImageForCardNumber(std::string_view number);
-    static std::shared_ptr<const TRQRPDCardBrandDetails> getCardBrandDetailForNumber(std::string_view number);
-    // Opens the card scanner; a scanned card reaches `callback` and then
-    // fills the card entry's number and expiry.
-    void scanCard(ScanCardCallback callback);
-    // The billing country's code; the merchant's express country becomes the
-    // billing country first when none is chosen.
-    std::optional<std::string> selectedCountryName();
-    void setUserSelectedCountry(std::shared_ptr<TRQRPDCountry> country) { selectedCountry_ = std::move(country); }
     // The mask of the national-ID field.
     std::optional<std::string> nationalIDFormat() const;
     // The phone field's text after the edit, keeping only "0123456789()-".
@@ -184,14 +153,9 @@ public:
     std::shared_ptr<TRQRPDRegisterPinRequest> setUpRegisterPinRequestWithPin(const std::string& pin) const;
 
     // --- State
-    const std::shared_ptr<TRQRPDUserDetail>& userDetail() const { return userDetail_; }
     // Stores a copy.
     void setUserDetail(const std::shared_ptr<const TRQRPDUserDetail>& userDetail);
-    const std::shared_ptr<TRQRPDPaymentCard>& paymentCard() const { return paymentCard_; }
     const std::shared_ptr<const TRQRPDWalletResponse>& walletDetails() const { return walletDetails_; }
-    const std::vector<std::shared_ptr<TRQRPDCountry>>& countries() const { return countries_; }
-    const std::shared_ptr<TRQRPDCountry>& selectedCountry() const { return selectedCountry_; }
-    const std::shared_ptr<const TRQRPDCardBrandDetails>& cardBrandDetail() const { return cardBrandDetail_; }
     const std::optional<std::string>& nationalID() const { return nationalID_; }
     const std::optional<std::string>& merchantInstanceId() const { return merchantInstanceId_; }
     bool isPinCreated() const { return isPinCreated_; }
@@ -235,18 +199,6 @@ public:
     const std::string& checkoutInfoTitleText() const { return checkoutInfoTitleText_; }
     const std::string& okText() const { return okText_; }
     const std::string& continueButtonText() const { return continueButtonText_; }
-    const std::string& countryFieldPlaceholderText() const { return countryFieldPlaceholderText_; }
-    const std::string& cancelBarButtonText() const { return cancelBarButtonText_; }
-    const std::string& firstNamePlaceholderText() const { return firstNamePlaceholderText_; }
-    const std::string& lastNamePlaceholderText() const { return lastNamePlaceholderText_; }
-    const std::string& cardNumberPlaceholderText() const { return cardNumberPlaceholderText_; }
-    const std::string& expiryDatePlaceholderText() const { return expiryDatePlaceholderText_; }
-    const std::string& cvvPlaceholderText() const { return cvvPlaceholderText_; }
-    const std::string& zipcodePlaceholderText() const { return zipcodePlaceholderText_; }
-    const std::string& titleForCameraAccessAlert() const { return titleForCameraAccessAlert_; }
-    const std::string& messageForCameraAccessAlert() const { return messageForCameraAccessAlert_; }
-    const std::string& btnTextForCameraAccessAlert() const { return btnTextForCameraAccessAlert_; }
-    const std::string& btnTextForSettingsAccess() const { return btnTextForSettingsAccess_; }
     const std::string& continueAlertButtonText() const { return continueAlertButtonText_; }
     const std::string& retryButtonTitle() const { return retryButtonTitle_; }
     const std::string& retryErrorTitle() const { return retryErrorTitle_; }
@@ -302,14 +254,8 @@ private:
     void gotoNextScreenWithRegisterResponse(const WalletReply& reply);
     void gotoSelectPaymentMethod();
     void setPaymentMethodWithResponse(const WalletReply& reply);
-    std::string text(const char* key) const;
 
-    std::shared_ptr<TRQRPDUserDetail> userDetail_;
-    std::shared_ptr<TRQRPDPaymentCard> paymentCard_;
     std::shared_ptr<const TRQRPDWalletResponse> walletDetails_;
-    std::vector<std::shared_ptr<TRQRPDCountry>> countries_;
-    std::shared_ptr<TRQRPDCountry> selectedCountry_;
-    std::shared_ptr<const TRQRPDCardBrandDetails> cardBrandDetail_;
     std::optional<std::string> nationalID_;
     std::optional<std::string> merchantInstanceId_;
     bool isPinCreated_ = false;
@@ -349,18 +295,6 @@ private:
     std::string checkoutInfoTitleText_;
     std::string okText_;
     std::string continueButtonText_;
-    std::string countryFieldPlaceholderText_;
-    std::string cancelBarButtonText_;
-    std::string firstNamePlaceholderText_;
-    std::string lastNamePlaceholderText_;
-    std::string cardNumberPlaceholderText_;
-    std::string expiryDatePlaceholderText_;
-    std::string cvvPlaceholderText_;
-    std::string zipcodePlaceholderText_;
-    std::string titleForCameraAccessAlert_;
-    std::string messageForCameraAccessAlert_;
-    std::string btnTextForCameraAccessAlert_;
-    std::string btnTextForSettingsAccess_;
     std::string continueAlertButtonText_;
     std::string retryButtonTitle_;
     std::string retryErrorTitle_;

@@ -20,6 +20,7 @@
 #include "TRQMerchant/RPD/RPDService/TRQRPDServicesProtocol.h"
 #include "TRQMerchant/RPD/Security/TRQBiometricRouter.h"
 #include "TRQMerchant/RPD/Security/TRQRPDBiometricEnrolment.h"
+#include "TRQMerchant/RPD/UserInterface/AddCard/TRQRPDAddCardVM.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDFlowCoordinator.h"
 #include "TRQMerchant/RPD/UserInterface/ThreeDS/TRQRPD3DSVerificationVM.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDUtils.h"
@@ -122,9 +123,10 @@ void TRQRPDSelectPaymentVM::performFetchCards() {
 // --- Actions
 
 void TRQRPDSelectPaymentVM::performAddCard() {
-    // Add card opens with flow type 1 (from select payment) and secureToken_.
     if (flowCoordinator()) {
-        flowCoordinator()->showScreen(static_cast<std::int64_t>(TRQRPDScreenType::addCard), {});
+        flowCoordinator()->showScreen(
+            static_cast<std::int64_t>(TRQRPDScreenType::addCard),
+            TRQRPDAddCardVM::initWithAddCardFlowType(TRQRPDAddCardFlowType::fromSelectPayment, secureToken_));
     }
 }
 

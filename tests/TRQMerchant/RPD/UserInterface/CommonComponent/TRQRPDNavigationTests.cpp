@@ -15,6 +15,7 @@
 #include "TRQMerchant/Checkout/WebCheckout/TRQWebCheckout.h"
 #include "TRQMerchant/Initialization/TRQConfiguration.h"
 #include "TRQMerchant/RPD/Model/TRQRPDServiceContext.h"
+#include "TRQMerchant/RPD/UserInterface/AddCard/TRQRPDAddCardVC.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDAbstractVC.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDStandInVC.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDTopBarVM.h"
@@ -482,8 +483,7 @@ TEST_F(TRQRPDNavigationStackTest, PopsFindTheLowestMatchingScreenAndDoNothingWit
     ASSERT_EQ(stack(), (Stack{"TRQRPDSignInVC", "TRQRPDRegistrationVC", "TRQRPDAddCardVC", "TRQRPDPinOperationVC"}));
 
     navigation_->popToViewController([](const platform::ui::ViewController& screen) {
-        const auto* standIn = dynamic_cast<const TRQRPDStandInVC*>(&screen);
-        return standIn && standIn->screen() == 9;
+        return dynamic_cast<const TRQRPDAddCardVC*>(&screen) != nullptr;
     });
     testsupport::drainMain();
     EXPECT_EQ(stack(), (Stack{"TRQRPDSignInVC", "TRQRPDRegistrationVC", "TRQRPDAddCardVC"}));

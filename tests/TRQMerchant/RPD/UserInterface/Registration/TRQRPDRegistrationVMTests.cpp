@@ -1,4 +1,5 @@
 #include "TRQMerchant/RPD/UserInterface/Registration/TRQRPDRegistrationVM.h"
+#include "TRQMerchant/RPD/UserInterface/ScanCard/TRQRPDScanCardConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -793,22 +794,43 @@ TEST_F(TRQRPDRegistrationVMTest, ThePostalCodeFollowsTheBillingCountry) {
 }
 
 TEST_F(TRQRPDRegistrationVMTest, AScannedCardReachesTheFormAndTheCardEntry) {
+    using Card = platform::ui::ScannedCard;
     std::vector<std::string> received;
+    std::optional<std::string> storedWhenCalled;
     viewModel()->brandImageForCardNumber("411111");
     viewModel()->scanCard([&](std::string number, std::string year, std::string month) {
         received = {std::move(number), std::move(year), std::move(month)};
+        storedWhenCalled = viewModel()->paymentCard()->accountNumber;
     });
     ASSERT_EQ(coordinator_->calls, std::vector<std::string>{"show 8"});
     const auto* completion =
-        std::any_cast<std::shared_ptr<TRQRPDRegistrationVM::ScanCardCompletion>>(&coordinator_->shownParams.back());
+        std::any_cast<std::shared_ptr<TRQRPDScanCardCompletionBlock>>(&coordinator_->shownParams.back());
     ASSERT_TRUE(completion && *completion);
     (**completion)(nullptr);
-    EXPECT_TRUE(received.empty()) << "no card changes nothing";
-    (**completion)(std::make_shared<TRQRPDScannedCard>(TRQRPDScannedCard{"4111111111111111", 3, 2029}));
+    (**completion)(std::make_shared<Card>(Card{std::nullopt, 3, 2029}));
+    (**completion)(std::make_shared<Card>(Card{std::string("no digits"), 3, 2029}));
+    EXPECT_TRUE(received.empty()) << "no card or no number changes nothing";
+    EXPECT_FALSE(viewModel()->paymentCard()->accountNumber);
+
+    (**completion)(std::make_shared<Card>(Card{std::string("4111111111111111"), 3, 2029}));
     EXPECT_EQ(received, (std::vector<std::string>{"4111 1111 1111 1111", "29", "03"}));
-    EXPECT_EQ(viewModel()->paymentCard()->accountNumber, "4111 1111 1111 1111");
+    EXPECT_EQ(storedWhenCalled, "4111 1111 1111 1111") << "stored before the form checks it again";
     EXPECT_EQ(viewModel()->paymentCard()->expiryMonth, "03");
     EXPECT_EQ(viewModel()->paymentCard()->expiryYear, "29");
+
+    struct Case {
+        std::int64_t month, year;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {13, 29, {"4111 1111 1111 1111", "29", "13"}},
+        {0, 123456, {"4111 1111 1111 1111", "56", "00"}},
+        {7, -1, {"4111 1111 1111 1111", "99", "07"}},
+    };
+    for (const auto& c : cases) {
+        (**completion)(std::make_shared<Card>(Card{std::string("4111 1111 1111 1111"), c.month, c.year}));
+        EXPECT_EQ(received, c.expected) << c.month << " " << c.year;
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "TRQMerchant/RPD/RPDService/Pairing/TRQRPDAuthorizePairingRequest.h"
 #include "TRQMerchant/RPD/Security/TRQBiometricRouter.h"
 #include "TRQMerchant/RPD/Security/TRQRPDTokenManager.h"
+#include "TRQMerchant/RPD/UserInterface/AddCard/TRQRPDAddCardVM.h"
 #include "TRQMerchant/RPD/UserInterface/SelectPayment/TRQRPDSelectPaymentFeatureVM.h"
 #include "TRQMerchant/RPD/UserInterface/ThreeDS/TRQRPD3DSVerificationVM.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDFeatureFlags.h"
@@ -603,7 +604,10 @@ TEST_F(TRQRPDSelectPaymentVMTest, AddCardOpensScreenNineAndBackPopsToTheFirstScr
     viewModel()->performAddCard();
     viewModel()->performBackAction();
     EXPECT_EQ(coordinator_->calls, (std::vector<std::string>{"show 9", "popToRoot"}));
-    EXPECT_FALSE(coordinator_->shownParams.front().has_value());
+    const auto* addCard = std::any_cast<std::shared_ptr<TRQRPDAddCardVM>>(&coordinator_->shownParams.front());
+    ASSERT_TRUE(addCard && *addCard);
+    EXPECT_EQ((*addCard)->addCardFlowType(), TRQRPDAddCardFlowType::fromSelectPayment);
+    EXPECT_EQ((*addCard)->secureToken(), viewModel()->secureToken());
 }
 
 // --- The add-payment-method ending
