@@ -49,6 +49,7 @@
 #include "platform/ui/Toolbar.h"
 #include "sandbox/WalletServer.h"
 #include "tests/TRQMerchant/RPD/RPDService/WalletServiceFixture.h"
+#include "tests/TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDScreenTestSupport.h"
 #include "tests/TRQMerchant/RPD/UserInterface/SelectPayment/SelectPaymentFixture.h"
 #include "tests/support/RunLoopHelpers.h"
 #include "tests/support/ScriptedCamera.h"
@@ -288,6 +289,27 @@ TEST_F(TRQRPDAddCardScreenTest, AMarkedCardStepsUpFirstAndTheFormEmpties) {
     const auto cards = TRQMerchantSDKContext::context().paymentCards();
     ASSERT_TRUE(cards);
     EXPECT_EQ(cards->size(), 1u) << "stored only once verified";
+}
+
+TEST_F(TRQRPDAddCardScreenTest, ARefusedTokenKeepsTheCardAndItsAlertReturnsToTheFirstScreen) {
+    rpdtest::PageViewRecorder pageViews;
+    ASSERT_TRUE(openAddCard(
+        TRQRPDAddCardVM::initWithAddCardFlowType(TRQRPDAddCardFlowType::signInAgain, std::string("not-issued"))));
+    EXPECT_EQ(pageViews.pages(), std::vector<std::string>{kEnterCardName});
+    fillForm();
+    ASSERT_TRUE(continueEnabled());
+    ASSERT_TRUE(shopper::tap(kTRQRPDAccessibilityIDAddCardContinue));
+    ASSERT_TRUE(testsupport::waitOnMain([] { return shopper::presentedAlert() != nullptr; }, std::chrono::seconds(15)));
+    const auto alert = shopper::presentedAlert();
+    const auto& viewModel = *screen_->viewModel();
+    EXPECT_EQ(alert->alertTitle(), viewModel.alertErrorTitle());
+    EXPECT_EQ(alert->message(), "The secure token is not valid.");
+    EXPECT_EQ(rpdtest::alertTitles(*screen_), std::vector<std::string>{viewModel.okAlertButtonText()});
+    EXPECT_EQ(text(kNumber), "4000 0000 0000 0002") << "the typed card stays";
+    EXPECT_TRUE(continueEnabled());
+    ASSERT_TRUE(shopper::tapAlertAction(viewModel.okAlertButtonText()));
+    testsupport::drainMain();
+    EXPECT_EQ(root()->viewControllers().size(), 1u) << "back to the first express screen";
 }
 
 TEST_F(TRQRPDAddCardScreenTest, ADeniedCameraOffersTheSettingsApp) {
