@@ -492,6 +492,11 @@ void TRQRPDCardEntryVC::setBrandLogo(const std::optional<std::string>& imageName
     }
     if (!imageName || imageName->empty()) {
         number->setLeftView(nullptr);
+        brandLogoName_.reset();
+        return;
+    }
+    // Every keystroke names the logo again; the one shown stays.
+    if (brandLogoName_ == imageName && number->leftView()) {
         return;
     }
     auto logo = ui::ImageView::create(ui::Image::named(*imageName, TRQRPDUtils::trqBundle()));
@@ -499,6 +504,7 @@ void TRQRPDCardEntryVC::setBrandLogo(const std::optional<std::string>& imageName
     logo->setFrame({0, 0, number->leftViewWidth(), number->leftViewHeight()});
     number->setLeftView(logo);
     number->setLeftViewMode(ui::TextFieldViewMode::Always);
+    brandLogoName_ = imageName;
 }
 
 // --- Camera and scanning

@@ -165,4 +165,6 @@ private:
     std::shared_ptr<TRQRPDPickerView> pickerViewInputCountry_;
     std::shared_ptr<TRQRPDCountry> selectedPickerValue_;
     bool requiredPostalCode_ = false;
+    // The image name of the logo the number field shows.
+    std::optional<std::string> brandLogoName_;
 };
