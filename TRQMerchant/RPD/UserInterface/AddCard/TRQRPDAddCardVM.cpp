@@ -162,7 +162,9 @@ std::shared_ptr<TRQRPDAddCardRequest> TRQRPDAddCardVM::setUpAddCardRequest() {
 
     const auto context = TRQRPDServiceContext::context().snapshot();
     auto request = std::make_shared<TRQRPDAddCardRequest>();
-    request->setPaymentCardDetails(paymentCard_);
+    // A copy: the form may write the card entry again while the request
+    // is on its way on the HTTP client's queue.
+    request->setPaymentCardDetails(std::make_shared<TRQRPDPaymentCard>(*paymentCard_));
     request->preferredLanguage =
         context.preferredLocale ? std::optional(context.preferredLocale->identifier()) : std::nullopt;
     request->walletId = context.wallet ? std::optional(context.wallet->walletId()) : std::nullopt;
