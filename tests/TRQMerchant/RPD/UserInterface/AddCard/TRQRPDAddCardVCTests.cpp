@@ -19,6 +19,7 @@
 #include "TRQMerchant/Checkout/TRQCheckout.h"
 #include "TRQMerchant/Checkout/UserInterface/TRQWindow.h"
 #include "TRQMerchant/Initialization/TRQConfiguration.h"
+#include "TRQMerchant/RPD/Model/TRQRPDPaymentCard.h"
 #include "TRQMerchant/RPD/Model/TRQRPDPaymentCardBrandInfo.h"
 #include "TRQMerchant/RPD/Model/TRQRPDServiceContext.h"
 #include "TRQMerchant/RPD/UserInterface/AddCard/TRQRPDAddCardConstants.h"
@@ -310,6 +311,31 @@ TEST_F(TRQRPDAddCardScreenTest, ARefusedTokenKeepsTheCardAndItsAlertReturnsToThe
     ASSERT_TRUE(shopper::tapAlertAction(viewModel.okAlertButtonText()));
     testsupport::drainMain();
     EXPECT_EQ(root()->viewControllers().size(), 1u) << "back to the first express screen";
+}
+
+TEST_F(TRQRPDAddCardScreenTest, ACountryWithoutPostalCodeHidesTheFieldAndDropsThePostalCode) {
+    const auto canada = TRQRPDCountry::initWithDictionary({{"name", "CA"}});
+    TRQMerchantSDKContext::context().setRpdSupportedCountries({country_, canada});
+    ASSERT_TRUE(openAddCard(TRQRPDAddCardVM::init()));
+    fillForm();
+    ASSERT_TRUE(continueEnabled());
+    EXPECT_EQ(screen_->viewModel()->paymentCard()->postalCode, "94105");
+    EXPECT_EQ(screen_->inputFieldCVVTrailingConstant(), screen_->view()->bounds().size.width);
+
+    ASSERT_TRUE(screen_->inputFieldCountry()->textField()->becomeFirstResponder());
+    testsupport::drainMain();
+    ASSERT_EQ(screen_->pickerViewInputCountry()->dataArray().size(), 2u);
+    screen_->pickerViewInputCountry()->spinToRow(1, 0);
+    testsupport::drainMain();
+    EXPECT_EQ(screen_->selectedPickerValue(), canada);
+    ASSERT_TRUE(chooseCountry());
+    EXPECT_EQ(text("TextField_InputField_AddCard_CVV"), "123");
+    EXPECT_EQ(screen_->inputFieldCountry()->textField()->text(), "Canada");
+    EXPECT_TRUE(screen_->inputFieldZipCode()->isHidden());
+    EXPECT_EQ(screen_->inputFieldZipCode()->textField()->text(), "");
+    EXPECT_FALSE(screen_->viewModel()->paymentCard()->postalCode);
+    EXPECT_EQ(screen_->inputFieldCVVTrailingConstant(), kInputFieldCVVTrailingConstant);
+    EXPECT_TRUE(continueEnabled()) << "the hidden postal code is not checked";
 }
 
 TEST_F(TRQRPDAddCardScreenTest, ADeniedCameraOffersTheSettingsApp) {
