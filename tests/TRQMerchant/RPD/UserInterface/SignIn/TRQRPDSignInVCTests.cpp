@@ -27,6 +27,12 @@
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDButton.h"
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDCountryInputFieldView.h"
 #include "TRQMerchant/RPD/UserInterface/LegalContent/TRQRPDLegalContentVC.h"
+#include "TRQMerchant/RPD/UserInterface/OneTimePasscode/TRQRPDOneTimePasscodeConstants.h"
+#include "TRQMerchant/RPD/UserInterface/OneTimePasscode/TRQRPDOneTimePasscodeVC.h"
+#include "TRQMerchant/RPD/UserInterface/PinOperation/TRQRPDPinOperationConstants.h"
+#include "TRQMerchant/RPD/UserInterface/PinOperation/TRQRPDPinOperationVC.h"
+#include "TRQMerchant/RPD/UserInterface/SelectPayment/TRQRPDSelectPaymentVC.h"
+#include "TRQMerchant/RPD/UserInterface/SelectPayment/TRQRPDSelectPaymentVM.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInConstants.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInFeatureVM.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDCountry.h"
@@ -561,6 +567,62 @@ TEST_F(SignInScreenTest, TheForgottenPasswordButtonOpensTheWalletsPageInTheBrows
     const auto opened = ui::Application::shared().openURLRequests();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].url.absoluteString(), wallet_.walletServerEndpoints().value("forgotPasswordUrl", ""));
+}
+
+// The whole road of a new shopper, on the process's own coordinator as the
+// checkout uses it: sign-in, the code from the wallet's outbox, a PIN created
+// after one mistyped confirmation, and card choice with the sign-in's token.
+TEST_F(SignInScreenTest, ANewShopperSignsInTypesTheCodeCreatesAPinAndReachesCardChoice) {
+    TRQRPDFeatureFlags::sharedInstance().setPinAuthenticationEnabled(true);
+    const auto& coordinator = TRQRPDNavigation::sharedManager();
+    coordinator->setUpWindow(sdkWindow_);
+    const auto viewModel =
+        TRQRPDSignInFeatureVM::initWithSignInFlowType(TRQRPDSignInFlowType::newSignIn, nullptr, true);
+    coordinator->showScreen(4, viewModel);
+    testsupport::drainMain();
+    const auto signIn = top<TRQRPDSignInVC>();
+    ASSERT_TRUE(signIn);
+
+    typeCredentials("jane.doe@example.com");
+    ASSERT_TRUE(continueAndWait(*signIn));
+    ASSERT_TRUE(
+        testsupport::waitOnMain([&] { return top<TRQRPDOneTimePasscodeVC>() != nullptr; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(testsupport::waitOnMain([&] { return !wallet_.outbox().empty(); }, std::chrono::seconds(10)));
+    const auto mail = wallet_.outbox().back();
+    EXPECT_EQ(mail.channel, "EMAIL");
+    EXPECT_EQ(mail.recipient, "jane.doe@example.com");
+
+    const std::string codeField =
+        std::string(kTRQRPDAccessibilityIDTextFieldPrefix) + kTRQRPDAccessibilityIDOTPTextFieldPasscode;
+    ASSERT_TRUE(shopper::type(codeField, mail.code));
+    ASSERT_TRUE(shopper::endEditing(codeField));
+    ASSERT_TRUE(shopper::tap(kTRQRPDAccessibilityIDOTPButtonContinue));
+    ASSERT_TRUE(
+        testsupport::waitOnMain([&] { return top<TRQRPDPinOperationVC>() != nullptr; }, std::chrono::seconds(10)));
+
+    const auto press = [](const std::string& digits) {
+        static const char* const names[] = {"Zero", "One", "Two",   "Three", "Four",
+                                            "Five", "Six", "Seven", "Eight", "Nine"};
+        for (const char digit : digits) {
+            ASSERT_TRUE(shopper::tap(std::string("Button_") + names[digit - '0'] + "_" +
+                                     kTRQRPDAccessibilityIDPinOperationPinPad));
+        }
+    };
+    press("1357");
+    press("1358");  // the confirmation does not match
+    EXPECT_TRUE(wallet_.requests(WalletOperation::registerPin).empty()) << "a mismatch registers nothing";
+    press("1357");
+    ASSERT_TRUE(
+        testsupport::waitOnMain([&] { return top<TRQRPDSelectPaymentVC>() != nullptr; }, std::chrono::seconds(10)));
+    const auto cardChoice = top<TRQRPDSelectPaymentVC>();
+    ASSERT_TRUE(cardChoice->viewModel());
+    ASSERT_TRUE(viewModel->secureToken());
+    EXPECT_EQ(cardChoice->viewModel()->secureToken(), viewModel->secureToken()) << "the sign-in's token";
+    EXPECT_EQ(wallet_.registeredPin(), "1357");
+    EXPECT_TRUE(TRQRPDUtils::retrieveIsPinCreated());
+    const auto cards = TRQMerchantSDKContext::context().paymentCards();
+    ASSERT_TRUE(cards);
+    EXPECT_EQ(cards->size(), wallet_.account().cards.size());
 }
 
 }  // namespace
