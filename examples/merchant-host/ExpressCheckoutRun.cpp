@@ -1,17 +1,23 @@
 #include "ExpressCheckoutRun.h"
 
 #include <chrono>
+#include <optional>
 #include <utility>
 
 #include "HostDelegate.h"
 #include "TRQMerchant/Checkout/UserInterface/TRQFendrelButton.h"
+#include "TRQMerchant/Checkout/UserInterface/TRQWindow.h"
+#include "TRQMerchant/Checkout/UserInterface/TRQWindowManager.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDNavigation.h"
+#include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutVC.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInFeatureVM.h"
+#include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInVC.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInVM.h"
 #include "TRQMerchant/TRQMerchant.h"
 #include "WalletPage.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 
 namespace merchanthost {
@@ -47,6 +53,26 @@ void printRequestedScreen(std::ostream& out, const TRQRPDRequestedScreen& reques
             << (viewModel->shouldCreatePin() ? "yes" : "no");
     }
     out << std::endl;
+}
+
+// The first express screen shown in the SDK window, as the flow
+// coordinator would have recorded it: the built sign-in or recognized
+// checkout screen at the root of the express stack.
+std::optional<TRQRPDRequestedScreen> shownEntryScreen() {
+    const auto window = TRQWindowManager::sharedManager().merchantSDKWindow();
+    const auto stack =
+        window ? std::dynamic_pointer_cast<platform::ui::NavigationController>(window->rootViewController()) : nullptr;
+    if (!stack || stack->viewControllers().empty()) {
+        return std::nullopt;
+    }
+    const auto& root = stack->viewControllers().front();
+    if (const auto signIn = std::dynamic_pointer_cast<TRQRPDSignInVC>(root)) {
+        return TRQRPDRequestedScreen{static_cast<std::int64_t>(TRQRPDScreenType::signIn), signIn->viewModel()};
+    }
+    if (std::dynamic_pointer_cast<TRQRPDRecognizeCheckoutVC>(root)) {
+        return TRQRPDRequestedScreen{static_cast<std::int64_t>(TRQRPDScreenType::recognizedCheckout), {}};
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -90,7 +116,12 @@ void ExpressCheckoutRun::watch() {
     if (ended_) {
         return;
     }
-    const auto requested = TRQRPDNavigation::sharedManager()->requestedScreens();
+    auto requested = TRQRPDNavigation::sharedManager()->requestedScreens();
+    if (requested.empty()) {
+        if (auto shown = shownEntryScreen()) {
+            requested.push_back(std::move(*shown));
+        }
+    }
     if (!requested.empty()) {
         for (const auto& screen : requested) {
             printRequestedScreen(out_, screen);

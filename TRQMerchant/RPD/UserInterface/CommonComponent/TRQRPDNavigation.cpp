@@ -239,7 +239,11 @@ void TRQRPDNavigation::launchScreen(std::int64_t screen, std::any params) {
         asRoot = true;
     }
     setScreenParameter(*controller, screen, given);
-    record(screen, std::move(params));
+    // Only stand-ins: a built screen's view model holds this coordinator, and
+    // a record of it would keep both alive.
+    if (dynamic_cast<TRQRPDStandInVC*>(controller.get())) {
+        record(screen, std::move(params));
+    }
     if (asRoot) {
         initalizeNavigationControllerWithViewController(controller);
     } else {

@@ -9,10 +9,9 @@
 //
 // Screens come from the storyboard registry (registerStoryboards()), one
 // scene per screen as the table in the source names them. A screen that is
-// not built yet is a TRQRPDStandInVC that keeps its parameter. Every screen
-// built from a scene is recorded (number and the parameter as asked for, in
-// the order the screens were built) for the example host and the tests to
-// read.
+// not built yet is a TRQRPDStandInVC that keeps its parameter; each one
+// built is recorded (number and the parameter as asked for, in the order
+// the screens were built) for the example host and the tests to read.
 // Every screen is a TRQRPDAbstractVC: it takes its parameter through
 // setScreenParameter() before it is shown (one it refuses is logged and
 // not given) and answers keepInNavigationStack() at each push.
@@ -45,7 +44,7 @@ namespace platform::ui {
 class NavigationController;
 }
 
-// One screen that was built, with the parameter it was asked for.
+// One stand-in screen that was built, with the parameter it was asked for.
 struct TRQRPDRequestedScreen {
     std::int64_t screen = 0;
     std::any params;

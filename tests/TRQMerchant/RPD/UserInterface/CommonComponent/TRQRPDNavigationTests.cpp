@@ -110,25 +110,19 @@ TEST(TRQRPDNavigation, AsynchronousScreensAreRecordedOnlyWhenTheMainQueueRuns) {
 
     testsupport::drainMain();
     const auto recorded = navigation->requestedScreens();
-    const std::int64_t expected[] = {0, 1, 2, 3, 4, 9, 10, 11, 12};
-    ASSERT_EQ(recorded.size(), std::size(expected));
-    for (std::size_t i = 0; i < recorded.size(); ++i) {
-        EXPECT_EQ(recorded[i].screen, expected[i]) << "in the order they were asked for";
-    }
-    EXPECT_EQ(std::any_cast<std::shared_ptr<TRQRPDSignInFeatureVM>>(recorded[4].params), viewModel)
+    ASSERT_EQ(recorded.size(), 1u) << "the stand-ins only";
+    EXPECT_EQ(recorded[0].screen, 0);
+    EXPECT_EQ(std::any_cast<std::shared_ptr<TRQRPDSignInFeatureVM>>(recorded[0].params), viewModel)
         << "recorded as asked for";
 
     navigation->clearRequestedScreens();
     EXPECT_TRUE(navigation->requestedScreens().empty());
 }
 
-TEST(TRQRPDNavigation, TheRecognizedCheckoutIsRecordedAtOnce) {
+TEST(TRQRPDNavigation, TheRecognizedCheckoutIsABuiltScreenAndNotRecorded) {
     const auto navigation = newNavigation();
     navigation->showScreen(6, {});
-    const auto recorded = navigation->requestedScreens();
-    ASSERT_EQ(recorded.size(), 1u) << "before the main queue runs";
-    EXPECT_EQ(recorded[0].screen, 6);
-    EXPECT_FALSE(recorded[0].params.has_value()) << "recorded as asked for";
+    EXPECT_TRUE(navigation->requestedScreens().empty()) << "only stand-ins are recorded";
 }
 
 class TRQRPDNavigationUITest : public trqtest::CheckoutTest {
@@ -538,10 +532,9 @@ TEST_F(TRQRPDNavigationStackTest, WithoutAWindowOrANavigationRootNothingMovesBut
     testsupport::drainMain();
     EXPECT_TRUE(logs.logged("no window to show the screen in"));
     const auto recorded = navigation_->requestedScreens();
-    ASSERT_EQ(recorded.size(), 4u) << "built, though there is no window";
-    EXPECT_EQ(recorded[1].screen, 4);
-    EXPECT_EQ(recorded[2].screen, 6);
-    EXPECT_EQ(recorded[3].screen, 0);
+    ASSERT_EQ(recorded.size(), 2u) << "the stand-ins, though there is no window";
+    EXPECT_EQ(recorded[0].screen, 0);
+    EXPECT_EQ(recorded[1].screen, 0);
 }
 
 TEST_F(TRQRPDNavigationStackTest, AfterASecondWindowOnlyThatOneChanges) {

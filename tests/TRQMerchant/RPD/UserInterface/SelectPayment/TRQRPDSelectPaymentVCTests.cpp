@@ -458,13 +458,6 @@ protected:
     std::shared_ptr<ui::NavigationController> root() const {
         return std::dynamic_pointer_cast<ui::NavigationController>(window_->rootViewController());
     }
-    std::vector<std::int64_t> screensOpened() const {
-        std::vector<std::int64_t> screens;
-        for (const auto& each : coordinatorOfScreens_->requestedScreens()) {
-            screens.push_back(each.screen);
-        }
-        return screens;
-    }
 
     testsupport::HttpsSandbox server_;
     std::shared_ptr<TRQRPDNavigation> coordinatorOfScreens_ = std::make_shared<TRQRPDNavigation>();
@@ -520,7 +513,6 @@ TEST_F(TRQRPDSelectPaymentFlowTest, AStepUpOpensTheVerificationScreenWhoseOneRes
     // A result delivered again past the verification's own guard changes nothing.
     handle(TRQRPD3DSResult::init());
     testsupport::drainMain();
-    EXPECT_EQ(screensOpened(), (std::vector<std::int64_t>{4, 2, 10, 6})) << "recognized checkout opened once";
     EXPECT_EQ(root()->viewControllers().size(), 1u) << "recognized checkout opened once";
     EXPECT_TRUE(strategy_->responses.empty());
 }
