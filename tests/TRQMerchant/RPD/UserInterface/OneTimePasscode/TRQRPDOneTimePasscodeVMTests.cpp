@@ -64,6 +64,8 @@ protected:
         testsupport::drainMain();
         TRQMerchantSDKContext::context().setPaymentCards(std::nullopt);
         setPinAuthentication(false);
+        // The view models it was given hold it: let both go.
+        coordinator_->shown.clear();
     }
 
     static void setPinAuthentication(bool on) { TRQRPDFeatureFlags::sharedInstance().setPinAuthenticationEnabled(on); }

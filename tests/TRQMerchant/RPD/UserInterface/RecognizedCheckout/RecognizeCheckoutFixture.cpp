@@ -45,6 +45,8 @@ RecognizeCheckoutTest::RecognizeCheckoutTest() {
 RecognizeCheckoutTest::~RecognizeCheckoutTest() {
     EXPECT_TRUE(services_->waitUntilAnswered());
     testsupport::drainMain();
+    // The view models it was given hold it: let both go.
+    coordinator_->shown.clear();
     platform::Keychain::setBackend(nullptr);
 }
 

@@ -79,6 +79,8 @@ SelectPaymentFixture::SelectPaymentFixture(const nlohmann::json& providerTexts)
 SelectPaymentFixture::~SelectPaymentFixture() {
     // Late main-queue work of the view models and the window manager.
     testsupport::drainMain();
+    // The view models it was given hold it: let both go.
+    coordinator_->shownParams.clear();
     auto& sdk = TRQMerchantSDKContext::context();
     sdk.setCheckout(previousCheckout_);
     sdk.setPaymentCards(std::nullopt);

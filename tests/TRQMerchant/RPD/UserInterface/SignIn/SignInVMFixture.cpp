@@ -28,6 +28,8 @@ SignInVMTest::SignInVMTest() {
 SignInVMTest::~SignInVMTest() {
     EXPECT_TRUE(services_->waitUntilAnswered());
     testsupport::drainMain();
+    // The view models it was given hold it: let both go.
+    coordinator_->shown.clear();
 }
 
 std::shared_ptr<TRQRPDSignInFeatureVM> SignInVMTest::makeViewModel(TRQRPDSignInFlowType flowType,

@@ -136,6 +136,8 @@ protected:
     }
     ~SignInScreenTest() override {
         testsupport::drainMain();
+        // Recorded view models hold the coordinator: let both go.
+        navigation_->clearRequestedScreens();
         sdkWindow_.reset();
         testsupport::drainMain();
         wallet_.stop();
