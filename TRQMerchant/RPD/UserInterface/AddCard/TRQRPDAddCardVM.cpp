@@ -20,6 +20,7 @@
 #include "TRQMerchant/RPD/Utilities/TRQRPDCountry.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDUtils.h"
 #include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
+#include "TRQMerchant/SupportingComponents/Utility/TRQConstants.h"
 #include "TRQMerchant/SupportingComponents/Utility/TRQUtils.h"
 #include "TRVCore/Logger/RemoteLog.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -29,7 +30,6 @@ namespace {
 
 constexpr const char* kLogTag = "TRQRPDAddCardVM";
 // The 3-D Secure error of the user going back from the page.
-constexpr std::int64_t k3DSUserWentBackCode = 10003;
 
 struct TextEntry {
     const char* key;
@@ -216,7 +216,7 @@ void TRQRPDAddCardVM::process3DSVerificationWithUrl(const std::string& url, AddC
 }
 
 std::optional<platform::Error> TRQRPDAddCardVM::retrieve3DSfailureError() const {
-    if (failure3DSError_ && failure3DSError_->code() != k3DSUserWentBackCode) {
+    if (failure3DSError_ && failure3DSError_->code() != static_cast<std::int64_t>(TRQErrorCode::ThreeDSBackAction)) {
         return failure3DSError_;
     }
     return std::nullopt;

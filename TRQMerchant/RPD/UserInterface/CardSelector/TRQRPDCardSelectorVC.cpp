@@ -130,6 +130,13 @@ void TRQRPDCardSelectorVC::populateLocalizedStaticContents() {
     noValidCardCellDescription_ = TRQUtils::localeProviderText(kTRQRPDNoValidCardCellDescriptionKey);
 }
 
+void TRQRPDCardSelectorVC::showCards(CardList accepted, CardList notAccepted, Card selected) {
+    cardList_ = std::make_shared<CardList>(std::move(accepted));
+    notAcceptedCardList_ = std::make_shared<CardList>(std::move(notAccepted));
+    selectedCard_ = std::move(selected);
+    reloadSelectorData();
+}
+
 void TRQRPDCardSelectorVC::reloadSelectorData() {
     isExpanded_ = false;
     if (!selectedCard_) {

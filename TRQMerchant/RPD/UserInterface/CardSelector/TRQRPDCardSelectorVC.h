@@ -73,6 +73,10 @@ public:
     // Collapses; with no selected card selects the first accepted card,
     // else the first not-accepted one, else none; reloads the table.
     void reloadSelectorData();
+    // A host's fill at each appearance: new lists of these cards (the card
+    // objects are the host's; the accepted list is reordered in place by a
+    // collapse), the selection, then reloadSelectorData().
+    void showCards(CardList accepted, CardList notAccepted, Card selected);
 
     void setAddCardBlock(AddCardBlock block) { addCardBlock_ = std::move(block); }
     void setShouldHideSeparator(ShouldHideSeparator callback) { shouldHideSeparator_ = std::move(callback); }

@@ -440,13 +440,8 @@ void TRQRPDRecognizeCheckoutVC::updateUIForCardSelector() {
         return;
     }
     viewModel_->fetchCards();
-    // The selector reorders its accepted list in place; the card objects
-    // are the stored ones.
-    cardSelectorVC_->setCardList(std::make_shared<TRQRPDCardSelectorVC::CardList>(viewModel_->validCards()));
-    cardSelectorVC_->setNotAcceptedCardList(
-        std::make_shared<TRQRPDCardSelectorVC::CardList>(viewModel_->invalidCards()));
-    cardSelectorVC_->setSelectedCard(viewModel_->selectedCard());
-    cardSelectorVC_->reloadSelectorData();
+    // The card objects are the stored ones.
+    cardSelectorVC_->showCards(viewModel_->validCards(), viewModel_->invalidCards(), viewModel_->selectedCard());
 }
 
 void TRQRPDRecognizeCheckoutVC::validateCards() {

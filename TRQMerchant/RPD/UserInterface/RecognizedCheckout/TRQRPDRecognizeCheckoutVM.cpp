@@ -61,7 +61,6 @@ constexpr const char* kConfirmKey = "trq_rpd_recognize_flow_btn_confirm_text";
 constexpr const char* kConfirmFaceIdKey = "trq_rpd_recognize_flow_btn_confirm_with_faceid_text";
 constexpr const char* kConfirmTouchIdKey = "trq_rpd_recognize_flow_btn_confirm_with_touchid_text";
 constexpr const char* kInternalFailureKey = "sdk_err_internal_failure";
-constexpr std::int64_t k3DSUserWentBackCode = 10003;
 
 std::string providerText(std::string_view key) { return TRQUtils::localeProviderText(key); }
 
@@ -259,7 +258,7 @@ bool TRQRPDRecognizeCheckoutVM::isValidPassword(
 }
 
 std::optional<platform::Error> TRQRPDRecognizeCheckoutVM::retrieve3DSfailureError() const {
-    if (failure3DSError_ && failure3DSError_->code() != k3DSUserWentBackCode) {
+    if (failure3DSError_ && failure3DSError_->code() != static_cast<std::int64_t>(TRQErrorCode::ThreeDSBackAction)) {
         return failure3DSError_;
     }
     return std::nullopt;

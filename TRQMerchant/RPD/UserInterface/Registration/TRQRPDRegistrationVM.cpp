@@ -68,7 +68,6 @@ constexpr std::int64_t kPinOperationActionPinEntered = 0;
 // The PIN screen's operation type that creates a PIN.
 constexpr std::int64_t kPinOperationTypeCreate = 0;
 // The 3-D Secure error of the user going back from the page.
-constexpr std::int64_t k3DSUserWentBackCode = 10003;
 constexpr const char* kPhoneCharacters = "0123456789()-";
 
 // Each text and the key it is looked up with.
@@ -644,7 +643,7 @@ void TRQRPDRegistrationVM::performLegalContentOperation(std::int64_t linkIndex, 
 }
 
 std::optional<platform::Error> TRQRPDRegistrationVM::retrieve3DSfailureError() const {
-    if (failure3DSError_ && failure3DSError_->code() != k3DSUserWentBackCode) {
+    if (failure3DSError_ && failure3DSError_->code() != static_cast<std::int64_t>(TRQErrorCode::ThreeDSBackAction)) {
         return failure3DSError_;
     }
     return std::nullopt;

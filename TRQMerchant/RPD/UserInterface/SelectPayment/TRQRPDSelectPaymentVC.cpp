@@ -212,13 +212,8 @@ void TRQRPDSelectPaymentVC::cardSelectorCustomization() {
         return;
     }
     viewModel_->performFetchCards();
-    // The selector reorders its accepted list in place; the card objects
-    // are the SDK context's.
-    cardSelectorVC_->setCardList(std::make_shared<TRQRPDCardSelectorVC::CardList>(viewModel_->validCards()));
-    cardSelectorVC_->setNotAcceptedCardList(
-        std::make_shared<TRQRPDCardSelectorVC::CardList>(viewModel_->invalidCards()));
-    cardSelectorVC_->setSelectedCard(viewModel_->selectedCard());
-    cardSelectorVC_->reloadSelectorData();
+    // The card objects are the SDK context's.
+    cardSelectorVC_->showCards(viewModel_->validCards(), viewModel_->invalidCards(), viewModel_->selectedCard());
 
     std::weak_ptr<TRQRPDSelectPaymentVC> weak = sharedAs<TRQRPDSelectPaymentVC>();
     cardSelectorVC_->setAddCardBlock([weak] {
