@@ -3,6 +3,7 @@
 #include "platform/security/testing/TrustAnchorsForTesting.h"
 
 #include <arpa/inet.h>
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
@@ -15,6 +16,11 @@
 namespace platform {
 
 namespace {
+
+// OpenSSL frees its global tables from an exit handler unless told not to
+// before its first use, while evaluations and TLS on detached worker threads
+// may still be running. Set before main, ahead of any other OpenSSL call.
+[[maybe_unused]] const bool cryptoOutlivesExit = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
 
 using StorePtr = std::shared_ptr<X509_STORE>;
 
