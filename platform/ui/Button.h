@@ -61,6 +61,9 @@ public:
     // use and kept as subviews).
     std::shared_ptr<Label> titleLabel();
     std::shared_ptr<ImageView> imageView();
+    // The same when made; null before their first use.
+    std::shared_ptr<const Label> existingTitleLabel() const { return titleLabel_; }
+    std::shared_ptr<const ImageView> existingImageView() const { return imageView_; }
 
     EdgeInsets titleEdgeInsets() const { return titleInsets_; }
     void setTitleEdgeInsets(EdgeInsets insets) { titleInsets_ = insets; }

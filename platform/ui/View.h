@@ -120,6 +120,9 @@ public:
     // The view's layer (made on first use).
     Layer& layer();
     const std::shared_ptr<Layer>& layerObject();
+    // The layer when one was made; null when none was (it would hold every
+    // default).
+    std::shared_ptr<const Layer> existingLayer() const { return layer_; }
 
     // --- Accessibility --------------------------------------------------
     const std::string& accessibilityIdentifier() const { return accessibilityIdentifier_; }
