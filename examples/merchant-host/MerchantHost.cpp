@@ -1,6 +1,7 @@
 #include "MerchantHost.h"
 
 #include "ExpressCheckoutRun.h"
+#include "ScreenRecorder.h"
 
 #include <chrono>
 #include <fstream>
@@ -181,6 +182,11 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     configuration->setMerchantUserId("sandbox-user-1");
     const CheckoutKind checkout = contentHost ? options.checkout : CheckoutKind::none;
 
+    std::shared_ptr<ScreenRecorder> screens;
+    if (options.screenshots && !(screens = ScreenRecorder::create(*options.screenshots, out, err))) {
+        return 1;
+    }
+
     auto& mainLoop = platform::RunLoop::main();
     int exitCode = 1;
     bool finished = false;
@@ -198,6 +204,9 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
         // The app's own window, which the library's window goes above.
         appWindow = platform::ui::Window::create();
         appWindow->makeKeyAndVisible();
+        if (screens) {
+            screens->start();
+        }
         out << "Initializing: merchant \"" << configuration->merchantName().value_or("") << "\", locale "
             << configuration->locale()->identifier() << ", express checkout "
             << (configuration->expressCheckoutEnabled() ? "on" : "off") << std::endl;
@@ -227,6 +236,10 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
         }
     });
     mainLoop.run();
+    if (screens) {
+        screens->stop();
+        out << "Screenshots: " << screens->picturesWritten() << " in " << screens->folder().string() << std::endl;
+    }
     return exitCode;
 }
 

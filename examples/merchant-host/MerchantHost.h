@@ -34,6 +34,9 @@ struct Options {
     sandbox::WebCheckoutOutcome walletOutcome = sandbox::WebCheckoutOutcome::success;
     // The shopper closes the wallet page instead.
     bool closePage = false;
+    // Where a picture of each screen the road reaches goes; none when
+    // absent (ScreenRecorder.h).
+    std::optional<std::filesystem::path> screenshots;
 };
 
 // Runs one start-up, then the web checkout when one is asked for and the

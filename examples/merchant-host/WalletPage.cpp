@@ -1,6 +1,7 @@
 #include "WalletPage.h"
 
 #include "HostDelegate.h"
+#include "ScreenRecorder.h"
 #include "TRQMerchant/TRQMerchant.h"
 #include "platform/foundation/URL.h"
 #include "platform/ui/Application.h"
@@ -33,6 +34,7 @@ void followShownWalletPage(std::ostream& out, const std::string& trustedCA, bool
         return;  // refused before any page: the delegate has heard why
     }
     out << "[checkout] wallet page: " << page->url().absoluteString() << std::endl;
+    ScreenRecorder::lookNow();
     if (closePage) {
         out << "[checkout] the shopper closes the page" << std::endl;
         page->tapDone();

@@ -17,7 +17,8 @@ void printUsage(std::ostream& out) {
     out << "usage: merchant-host [--bundle PATH] [--host HOST[:PORT]] [--sandbox-failure offline|broken-config]\n"
            "                     [--second-initialize] [--sandbox-root PATH]\n"
            "                     [--checkout none|pairing|pairing-with-checkout|express|button]\n"
-           "                     [--wallet-outcome success|cancel|failure|error] [--close-page] [--help]\n"
+           "                     [--wallet-outcome success|cancel|failure|error] [--close-page]\n"
+           "                     [--screenshots DIR] [--help]\n"
            "  --bundle PATH            the library's resource bundle (default: the build's copy)\n"
            "  --host HOST[:PORT]       use another content host; no sandbox is started and no checkout runs\n"
            "  --sandbox-failure KIND   offline: the network is not reachable;\n"
@@ -28,7 +29,9 @@ void printUsage(std::ostream& out) {
            "                           express: with the stored payment method, button: a tap on the wallet\n"
            "                           button; both print the express checkout's choice\n"
            "  --wallet-outcome KIND    how the sandbox wallet ends it (default: success)\n"
-           "  --close-page             the shopper closes the wallet page instead\n";
+           "  --close-page             the shopper closes the wallet page instead\n"
+           "  --screenshots DIR        write a PNG of each screen the run reaches into DIR,\n"
+           "                           numbered in order and named after the screen (NN-Name.png)\n";
 }
 
 // The value a keyword option names; false when it names none.
@@ -82,6 +85,8 @@ int main(int argc, char** argv) {
             options.secondInitialize = true;
         } else if (arg == "--close-page") {
             options.closePage = true;
+        } else if (arg == "--screenshots" && hasValue) {
+            options.screenshots = argv[++i];
         } else if (arg == "--checkout" && hasValue) {
             if (!pick(argv[++i], kCheckoutKinds, options.checkout)) {
                 printUsage(std::cerr);

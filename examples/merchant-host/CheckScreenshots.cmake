@@ -1,0 +1,30 @@
+# Runs the merchant host with `--screenshots FOLDER` and checks that the
+# road left at least one picture there: a non-empty PNG named "NN-Name.png".
+#   cmake -DHOST=<merchant-host> -DFOLDER=<dir> "-DHOST_ARGS=<arguments>" -P CheckScreenshots.cmake
+file(REMOVE_RECURSE "${FOLDER}")
+separate_arguments(host_args UNIX_COMMAND "${HOST_ARGS}")
+execute_process(COMMAND "${HOST}" ${host_args} --screenshots "${FOLDER}"
+  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+message("${output}${errors}")
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "merchant-host exited with ${result}")
+endif()
+
+file(GLOB pictures "${FOLDER}/*")
+set(count 0)
+foreach(picture IN LISTS pictures)
+  get_filename_component(name "${picture}" NAME)
+  if(NOT name MATCHES "^[0-9][0-9]-[A-Za-z0-9_-]+\\.png$")
+    message(FATAL_ERROR "unexpected file in the screenshot folder: ${name}")
+  endif()
+  file(READ "${picture}" signature LIMIT 8 HEX)
+  if(NOT signature STREQUAL "89504e470d0a1a0a")
+    message(FATAL_ERROR "${name} is not a PNG")
+  endif()
+  file(SIZE "${picture}" size)
+  message("picture ${name}: ${size} bytes")
+  math(EXPR count "${count} + 1")
+endforeach()
+if(count EQUAL 0)
+  message(FATAL_ERROR "no picture in ${FOLDER}")
+endif()
