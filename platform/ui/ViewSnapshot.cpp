@@ -8,7 +8,10 @@
 #include <variant>
 #include <vector>
 
+#include <cairo-ft.h>
 #include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include "platform/foundation/FileUtils.h"
 #include "platform/image/SVGRasterizer.h"
@@ -258,9 +261,44 @@ bool isBoldFontName(const std::string& name) {
     return false;
 }
 
+// The two typefaces, read once and kept for the process (never destroyed:
+// text may be drawn until exit). Null where a file cannot be read.
+struct Typefaces {
+    FT_Library library = nullptr;
+    cairo_font_face_t* regular = nullptr;
+    cairo_font_face_t* bold = nullptr;
+};
+
+cairo_font_face_t* loadTypeface(FT_Library library, const char* file) {
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, file, 0, &face) != 0) {
+        return nullptr;
+    }
+    cairo_font_face_t* typeface = cairo_ft_font_face_create_for_ft_face(face, 0);
+    if (cairo_font_face_status(typeface) != CAIRO_STATUS_SUCCESS) {
+        cairo_font_face_destroy(typeface);
+        FT_Done_Face(face);
+        return nullptr;
+    }
+    return typeface;
+}
+
+// FreeType's library is not thread-safe; like every drawing here, this
+// runs on the main thread only.
+const Typefaces& typefaces() {
+    static const Typefaces* loaded = [] {
+        auto* faces = new Typefaces();
+        if (FT_Init_FreeType(&faces->library) == 0) {
+            faces->regular = loadTypeface(faces->library, kViewSnapshotFontFile);
+            faces->bold = loadTypeface(faces->library, kViewSnapshotBoldFontFile);
+        }
+        return faces;
+    }();
+    return *loaded;
+}
+
 void selectFont(cairo_t* cr, const Font& font) {
-    cairo_select_font_face(cr, kViewSnapshotFontFamily, CAIRO_FONT_SLANT_NORMAL,
-                           isBoldFontName(font.name()) ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_face(cr, isBoldFontName(font.name()) ? typefaces().bold : typefaces().regular);
     cairo_set_font_size(cr, font.pointSize());
 }
 
@@ -658,6 +696,11 @@ std::optional<Error> renderWindowToPNG(const Window& window, const std::filesyst
         return failure(ViewSnapshotErrorCode::InvalidSize,
                        "The window's size " + describe(window.frame().size) + " is outside 1 to " +
                            std::to_string(kViewSnapshotMaximumDimension) + " points.");
+    }
+    if (!typefaces().regular || !typefaces().bold) {
+        return failure(ViewSnapshotErrorCode::FontUnavailable, std::string("The font files ") + kViewSnapshotFontFile +
+                                                                   " and " + kViewSnapshotBoldFontFile +
+                                                                   " cannot both be read.");
     }
     Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height)));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {

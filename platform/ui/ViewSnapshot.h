@@ -22,11 +22,12 @@
 //  - the keyboard, while it shows, as a plain grey block at its frame with
 //    the views of the keyboard's window (input and accessory views) on it.
 //
-// Text is drawn with cairo's own text API in one font family,
-// kViewSnapshotFontFamily (Debian's fonts-dejavu-core), bold for font names
-// that say so; every font's point size is kept. Antialiasing, hinting and
-// image filtering are set explicitly, so the same tree gives the same bytes
-// on every run with the same fonts installed.
+// Text is drawn in one typeface whatever the font's name: DejaVu Sans
+// (Debian's fonts-dejavu-core), read through FreeType from the files below
+// rather than matched by fontconfig, bold for font names that say so; every
+// font's point size is kept. Antialiasing, hinting and image filtering are
+// set explicitly, so the same tree gives the same bytes on every run with
+// the same font files.
 //
 // Thread-safety: main thread only, like the views it reads.
 #pragma once
@@ -42,12 +43,14 @@ namespace platform::ui {
 class Window;
 
 inline constexpr const char* kViewSnapshotErrorDomain = "com.fendrel.platform.snapshot";
-inline constexpr const char* kViewSnapshotFontFamily = "DejaVu Sans";
+inline constexpr const char* kViewSnapshotFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+inline constexpr const char* kViewSnapshotBoldFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
 enum class ViewSnapshotErrorCode : std::int64_t {
-    InvalidSize = 1,    // a side of the window below 1 or above kViewSnapshotMaximumDimension
-    DrawingFailed = 2,  // cairo failed while drawing or encoding
-    WriteFailed = 3,    // the file could not be written
+    InvalidSize = 1,      // a side of the window below 1 or above kViewSnapshotMaximumDimension
+    DrawingFailed = 2,    // cairo failed while drawing or encoding
+    WriteFailed = 3,      // the file could not be written
+    FontUnavailable = 4,  // a font file above is missing or unreadable
 };
 
 // The largest window side, in points (one pixel each), that is drawn.
