@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/ShapeLayer.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewSnapshot.h"
 #include "tests/platform/ui/UITestFixture.h"
@@ -79,11 +81,28 @@ std::string describePixel(Pixel p) {
            std::to_string(p.alpha) + ")";
 }
 
+// A point of the picture and the colour it must have.
+struct Probe {
+    const char* what;
+    int x, y;
+    Pixel expected;
+    int tolerance = 0;  // per channel
+};
+
 constexpr Pixel kRed{255, 0, 0, 255};
 constexpr Pixel kGreen{0, 255, 0, 255};
 constexpr Pixel kBlue{0, 0, 255, 255};
 constexpr Pixel kYellow{255, 255, 0, 255};
 constexpr Pixel kWhite{255, 255, 255, 255};
+
+template <std::size_t N>
+void expectPixels(const Picture& picture, const Probe (&probes)[N]) {
+    for (const auto& probe : probes) {
+        EXPECT_TRUE(picture.hasPixelNear(probe.expected, Rect(probe.x, probe.y, 1, 1), probe.tolerance))
+            << probe.what << " at (" << probe.x << ", " << probe.y
+            << "): " << describePixel(picture.at(probe.x, probe.y));
+    }
+}
 
 class ViewSnapshotTest : public uitest::UITest {
 protected:
@@ -151,12 +170,6 @@ TEST_F(ViewSnapshotTest, DrawsColoursBordersCornersHiddenAndFadedViewsAtTheirWin
     ASSERT_EQ(picture.width(), static_cast<int>(window->frame().width()));
     ASSERT_EQ(picture.height(), static_cast<int>(window->frame().height()));
 
-    struct Probe {
-        const char* what;
-        int x, y;
-        Pixel expected;
-        int tolerance = 0;  // per channel
-    };
     const Probe probes[] = {
         {"inside the red view", 35, 30, kRed},
         {"just outside the red view", 60, 30, kYellow},
@@ -171,13 +184,48 @@ TEST_F(ViewSnapshotTest, DrawsColoursBordersCornersHiddenAndFadedViewsAtTheirWin
         {"the hidden view's visible child", 115, 20, kYellow},
         {"the label's box beside its text", 205, 302, kYellow},
     };
-    for (const auto& probe : probes) {
-        EXPECT_TRUE(picture.hasPixelNear(probe.expected, Rect(probe.x, probe.y, 1, 1), probe.tolerance))
-            << probe.what << " at (" << probe.x << ", " << probe.y
-            << "): " << describePixel(picture.at(probe.x, probe.y));
-    }
+    expectPixels(picture, probes);
     EXPECT_GT(picture.countDifferentFrom(kYellow, labelBox), 50) << "the label's text is drawn";
     EXPECT_TRUE(picture.hasPixelNear(kRed, labelBox, 10)) << "in the label's text colour";
+}
+
+// What real screens use: a shape mask cutting a window out of an overlay,
+// sublayers, clipping to the bounds and a pattern colour.
+TEST_F(ViewSnapshotTest, DrawsMasksSublayersClipsAndPatternColours) {
+    auto overlay = add(View::create(Rect(0, 0, 100, 100)));
+    overlay->setBackgroundColor(Color::blackColor());
+    auto cutOut = ShapeLayer::create();
+    cutOut->setPath({Rect(0, 0, 100, 100), Rect(25, 25, 50, 50)});
+    cutOut->setFillRule(ShapeLayer::FillRule::EvenOdd);
+    overlay->layer().setMask(cutOut);
+
+    auto layered = add(View::create(Rect(120, 0, 60, 60)));
+    auto sublayer = Layer::create();
+    sublayer->setFrame(Rect(10, 10, 20, 20));
+    sublayer->setBackgroundColor(Color::redColor());
+    layered->layer().addSublayer(sublayer);
+
+    auto clipping = add(View::create(Rect(200, 200, 50, 50)));
+    clipping->setClipsToBounds(true);
+    add(View::create(Rect(40, 40, 40, 40)), clipping)->setBackgroundColor(Color::blueColor());
+
+    // Tiles of one red and one blue column, 2 points wide.
+    auto tile = Image::create(
+        std::make_shared<const platform::Bitmap>(2, 1, platform::Bytes{255, 0, 0, 255, 0, 0, 255, 255}), Size{2, 1}, 1);
+    add(View::create(Rect(10, 400, 40, 10)))->setBackgroundColor(Color::patternImage(tile));
+
+    const Probe probes[] = {
+        {"the overlay", 10, 10, Pixel{0, 0, 0, 255}},
+        {"the overlay's cut-out window", 50, 50, kYellow},
+        {"the sublayer", 135, 15, kRed},
+        {"the sublayered view beside its sublayer", 160, 40, kYellow},
+        {"the clipped child inside its parent", 245, 245, kBlue},
+        {"the clipped child beyond its parent", 260, 260, kYellow},
+        {"a red column of the pattern", 10, 405, kRed},
+        {"a blue column of the pattern", 11, 405, kBlue},
+        {"the next tile's red column", 12, 405, kRed},
+    };
+    expectPixels(render(), probes);
 }
 
 TEST_F(ViewSnapshotTest, TextKeepsItsFontSizeAndStaysInItsBox) {
