@@ -179,6 +179,8 @@ public:
     // 3-D Secure page (10003).
     std::optional<platform::Error> retrieve3DSfailureError() const;
     void resetFailure3DSError() { failure3DSError_.reset(); }
+    // The 3-D Secure error held now, whatever its code.
+    const std::optional<platform::Error>& failure3DSError() const { return failure3DSError_; }
 
     // --- Authentication
     // The confirm title and the authentication image for the choice.

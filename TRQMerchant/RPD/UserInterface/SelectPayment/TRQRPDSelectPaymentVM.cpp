@@ -22,6 +22,7 @@
 #include "TRQMerchant/RPD/Security/TRQRPDBiometricEnrolment.h"
 #include "TRQMerchant/RPD/UserInterface/AddCard/TRQRPDAddCardVM.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDFlowCoordinator.h"
+#include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutFeatureVM.h"
 #include "TRQMerchant/RPD/UserInterface/ThreeDS/TRQRPD3DSVerificationVM.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDUtils.h"
 #include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
@@ -335,10 +336,14 @@ void TRQRPDSelectPaymentVM::handle3DSResult(const std::optional<platform::Error>
         return;
     }
     if (error) {
-        // Recognized checkout opens as the new root with recognizeCheckout3DSError_.
+        // Recognized checkout opens as the new root with the error, which it
+        // shows unless the shopper went back.
         recognizeCheckout3DSError_ = error;
         if (flowCoordinator()) {
-            flowCoordinator()->showScreen(static_cast<std::int64_t>(TRQRPDScreenType::recognizedCheckout), {});
+            auto recognized = TRQRPDRecognizeCheckoutFeatureVM::initWith3DSError(error);
+            recognized->setFlowCoordinator(flowCoordinator());
+            flowCoordinator()->showScreen(static_cast<std::int64_t>(TRQRPDScreenType::recognizedCheckout),
+                                          std::move(recognized));
         }
     } else {
         handleSuccessfulCheckoutResponse(responseParameters);
