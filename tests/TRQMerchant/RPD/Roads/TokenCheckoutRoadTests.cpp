@@ -229,11 +229,13 @@ TEST_P(TokenCheckoutStepUpEndingTest, ReachesRecognizedCheckoutOnceWithItsError)
 
     ASSERT_TRUE(
         testsupport::waitOnMain([] { return screensOf<TRQRPDRecognizeCheckoutVC>() > 0; }, std::chrono::seconds(15)));
+    const auto first = expressStack().front();
     settle();
     const auto stack = expressStack();
     ASSERT_FALSE(stack.empty());
     const auto recognized = std::dynamic_pointer_cast<TRQRPDRecognizeCheckoutVC>(stack.front());
     ASSERT_TRUE(recognized) << "the new root";
+    EXPECT_EQ(recognized, first) << "opened once, not again";
     EXPECT_EQ(screensOf<TRQRPDRecognizeCheckoutVC>(), 1u);
     EXPECT_EQ(screensOf<TRQRPDSelectPaymentVC>(), 0u);
     EXPECT_EQ(screensOf<TRQRPD3DSVerificationVC>(), 0u);
@@ -281,6 +283,7 @@ TEST_F(TokenCheckoutRoadTest, AnOutcomePageFromAnotherHostChangesNothing) {
         web->simulateNavigation(*platform::URL::fromString(elsewhere));
         settle();
         EXPECT_EQ(top<TRQRPD3DSVerificationVC>(), screen);
+        EXPECT_TRUE(screen->viewModel()->obj3DSVerificationHandler()) << "the verification goes on";
         EXPECT_EQ(screensOf<TRQRPDRecognizeCheckoutVC>(), 0u);
         EXPECT_TRUE(delegate_->finished.empty());
         EXPECT_TRUE(delegate_->errors.empty());
