@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,8 @@ struct StepUpEnding {
     std::int64_t errorCode;  // of the error recognized checkout keeps
     bool alert;              // whether recognized checkout shows it
 };
+
+void PrintTo(const StepUpEnding& ending, std::ostream* out) { *out << ending.name; }
 
 class TokenCheckoutStepUpEndingTest : public TokenCheckoutRoadTest,
                                       public ::testing::WithParamInterface<StepUpEnding> {};
