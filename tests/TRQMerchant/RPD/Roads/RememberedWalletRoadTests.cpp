@@ -1,0 +1,593 @@
+// A returning shopper's whole roads from the merchant's wallet button to the
+// merchant's didFinishCheckout, on the headless screens against the sandbox
+// wallet server: paying by biometrics (with the token renewed past its
+// threshold), by PIN on the pad or by the typed password, a cancelled
+// prompt falling to PIN, legal terms to accept again, 3-D Secure, the
+// wallet's reasoned refusals, a legal-version fetch that fails after the
+// payment, and adding a card after a PIN sign-in.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TRQMerchant/Checkout/Models/TRQCheckoutResponse.h"
+#include "TRQMerchant/Checkout/UserInterface/TRQWindow.h"
+#include "TRQMerchant/Checkout/UserInterface/TRQWindowManager.h"
+#include "TRQMerchant/RPD/Model/TRQRPDPaymentCardBrandInfo.h"
+#include "TRQMerchant/RPD/UserInterface/CardSelector/TRQRPDCardSelectorVC.h"
+#include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDButton.h"
+#include "TRQMerchant/RPD/UserInterface/OneTimePasscode/TRQRPDOneTimePasscodeVC.h"
+#include "TRQMerchant/RPD/UserInterface/OneTimePasscode/TRQRPDOneTimePasscodeVM.h"
+#include "TRQMerchant/RPD/UserInterface/PinOperation/TRQRPDPinOperationVC.h"
+#include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutConstants.h"
+#include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutFeatureVM.h"
+#include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutVC.h"
+#include "TRQMerchant/RPD/UserInterface/ThreeDS/TRQRPD3DSVerificationHandler.h"
+#include "TRQMerchant/RPD/UserInterface/ThreeDS/TRQRPD3DSVerificationVC.h"
+#include "TRQMerchant/RPD/UserInterface/ThreeDS/TRQRPD3DSVerificationVM.h"
+#include "TRQMerchant/RPD/Utilities/TRQRPDFeatureFlags.h"
+#include "TRQMerchant/RPD/Utilities/TRQRPDUtils.h"
+#include "TRQMerchant/SupportingComponents/Utility/TRQUtils.h"
+#include "platform/foundation/URL.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/WebView.h"
+#include "sandbox/WalletBrowser.h"
+#include "sandbox/WalletServer.h"
+#include "tests/TRQMerchant/RPD/Roads/RememberedWalletRoadFixture.h"
+#include "tests/support/RunLoopHelpers.h"
+#include "tests/support/ShopperSteps.h"
+#include "tests/support/TestPKI.h"
+
+namespace {
+
+using sandbox::WalletOperation;
+using sandbox::WalletServer;
+using Answer = testsupport::ScriptedAuthenticationProvider::Answer;
+using Credentials = std::vector<std::string>;
+namespace shopper = testsupport::shopper;
+
+std::string text(const char* key) { return TRQUtils::localizedStringForKey(key); }
+
+class RememberedWalletRoad : public trqtest::RememberedWalletRoadTest {
+protected:
+    RememberedWalletRoad() { rememberWallet(); }
+
+    // The merchant heard exactly one more result, a finished checkout on the
+    // main queue, naming the cart and a transaction of this wallet server.
+    ::testing::AssertionResult merchantPaid(std::size_t before) {
+        if (!waitForMerchant(before + 1) || merchant_->onMain.size() != before + 1) {
+            return ::testing::AssertionFailure() << merchant_->onMain.size() - before << " results, not one";
+        }
+        if (!merchant_->errors.empty() || merchant_->finished.size() != before + 1) {
+            return ::testing::AssertionFailure() << "the merchant heard of an error";
+        }
+        if (!merchant_->onMain.back()) {
+            return ::testing::AssertionFailure() << "didFinishCheckout came off the main queue";
+        }
+        const auto& response = *merchant_->finished.back();
+        const std::string transaction = response.transactionId.value_or("");
+        if (transaction.rfind("TX", 0) != 0 ||
+            response.checkoutResourceURL !=
+                wallet_->baseURL() + std::string(WalletServer::kCheckoutPath) + "/" + transaction) {
+            return ::testing::AssertionFailure() << "not the wallet's transaction: " << response.description();
+        }
+        if (response.cartId != "cart-1" || response.responseType != 1) {
+            return ::testing::AssertionFailure() << response.description();
+        }
+        return ::testing::AssertionSuccess();
+    }
+    std::size_t heard() const { return merchant_->onMain.size(); }
+    // The shopper confirms in the screen's mode: the PIN on the pad the
+    // confirm button opens, or the typed password.
+    static ::testing::AssertionResult confirmBy(bool pin) {
+        if (pin) {
+            auto tapped = tapConfirm();
+            return tapped ? enterPin(trqtest::kRoadPin) : tapped;
+        }
+        auto typed = typePassword();
+        return typed ? tapConfirm() : typed;
+    }
+    static std::vector<std::string> ids(const std::shared_ptr<TRQRPDCardSelectorVC::CardList>& cards) {
+        std::vector<std::string> result;
+        for (const auto& card : cards ? *cards : TRQRPDCardSelectorVC::CardList{}) {
+            result.push_back(card ? card->cardId.value_or("-") : "null");
+        }
+        return result;
+    }
+    // The last checkout with password's member `key`.
+    std::string lastSent(const char* key) const {
+        const auto checkouts = passwordCheckouts();
+        if (checkouts.empty() || !checkouts.back().body || !checkouts.back().body->contains(key)) {
+            return "not sent";
+        }
+        return (*checkouts.back().body)[key].get<std::string>();
+    }
+};
+
+// --- Paying
+
+TEST_F(RememberedWalletRoad, ThePasswordOrThePinPaysAndEnrolsBiometricsWhereItCan) {
+    struct Case {
+        const char* label;
+        bool pin;
+        bool biometrics;
+        Credentials sent;
+    };
+    // Password cases first: with a PIN created the screen opens in PIN mode.
+    const std::vector<Case> cases = {
+        {"password, enrolling", false, true, {"password", "publicKey"}},
+        {"password, no biometrics", false, false, {"password"}},
+        {"PIN on the pad, enrolling", true, true, {"pin", "publicKey"}},
+        {"PIN on the pad, no biometrics", true, false, {"pin"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TRQRPDFeatureFlags::sharedInstance().setBiometricsEnabled(c.biometrics);
+        if (c.pin && !TRQRPDUtils::retrieveIsPinCreated()) {
+            createPin();
+        }
+        forgetToken();
+        const auto before = heard();
+        const auto screen = tapWalletButton();
+        ASSERT_TRUE(screen);
+        ASSERT_EQ(screen->localAuthType(), c.pin ? TRQRPDLocalAuthType::pin : TRQRPDLocalAuthType::password);
+        ASSERT_TRUE(confirmButton());
+        if (c.pin) {
+            EXPECT_TRUE(screen->selectorFooterView()->isHidden()) << "no password field in PIN mode";
+            ASSERT_TRUE(tapConfirm());
+            ASSERT_TRUE(top<TRQRPDPinOperationVC>()) << "the PIN screen opens to pay";
+            ASSERT_TRUE(enterPin(trqtest::kRoadPin));
+        } else {
+            EXPECT_FALSE(confirmButton()->isEnabled()) << "no password yet";
+            ASSERT_TRUE(typePassword());
+            ASSERT_TRUE(confirmButton()->isEnabled());
+            ASSERT_TRUE(tapConfirm());
+        }
+        ASSERT_TRUE(merchantPaid(before));
+        ASSERT_FALSE(passwordCheckouts().empty());
+        EXPECT_EQ(credentialsOf(passwordCheckouts().back()), c.sent);
+        EXPECT_EQ(lastSent("walletId"), WalletServer::kWalletId);
+        EXPECT_EQ((*passwordCheckouts().back().body)["transactionDetails"]["cardId"], "card-1") << "the preferred card";
+        EXPECT_EQ(tokenStored(), c.biometrics) << "the reply's token is kept when a key was sent";
+        EXPECT_EQ(TRQRPDRecognizeCheckoutFeatureVM::init()->canUseBiometric(), c.biometrics);
+        EXPECT_FALSE(TRQWindowManager::sharedManager().merchantSDKWindow() &&
+                     TRQWindowManager::sharedManager().merchantSDKWindow()->isKeyWindow())
+            << "the express screens leave with the checkout";
+    }
+    EXPECT_EQ(passwordCheckouts().size(), cases.size()) << "one checkout per confirmation";
+    for (const auto& event : trace.events()) {
+        const std::string logged = event.information.dump();
+        EXPECT_EQ(logged.find(trqtest::kRoadPassword), std::string::npos) << "no password in a log";
+        EXPECT_EQ(logged.find("\"" + std::string(trqtest::kRoadPin) + "\""), std::string::npos) << "no PIN in a log";
+    }
+}
+
+// The token an earlier checkout left decrypts behind the prompt and is sent
+// alone; past its renewal threshold a new key goes with it, and the token
+// the wallet then encrypts to that key is the one the next checkout sends.
+TEST_F(RememberedWalletRoad, BiometricsPaysWithTheStoredTokenAndRenewsItPastTheThreshold) {
+    struct Case {
+        const char* label;
+        const char* thresholdDays;
+        Credentials sent;
+    };
+    const std::vector<Case> cases = {
+        {"within the threshold", "25", {"longLivedToken"}},
+        {"past the threshold", "0", {"longLivedToken", "publicKey"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        forgetToken();
+        wallet_->updateAccount([&](sandbox::WalletAccount& account) { account.thresholdDays = c.thresholdDays; });
+        ASSERT_TRUE(payEarlierByPassword());
+        wallet_->updateAccount([](sandbox::WalletAccount& account) { account.thresholdDays = "25"; });
+
+        const auto before = heard();
+        const auto prompts = authentication_->requests().size();
+        const auto screen = tapWalletButton();
+        ASSERT_TRUE(screen);
+        ASSERT_EQ(screen->localAuthType(), TRQRPDLocalAuthType::biometric);
+        EXPECT_TRUE(screen->selectorFooterView()->isHidden());
+        EXPECT_EQ(confirmButton()->title(platform::ui::ControlState::Normal),
+                  text("trq_rpd_recognize_flow_btn_confirm_with_touchid_text"));
+        authentication_->script({Answer::approve});
+        ASSERT_TRUE(tapConfirm());
+        ASSERT_TRUE(merchantPaid(before));
+        EXPECT_EQ(authentication_->requests().size(), prompts + 1) << "one prompt";
+        EXPECT_EQ(credentialsOf(passwordCheckouts().back()), c.sent);
+        const std::string sentToken = lastSent("longLivedToken");
+
+        // The next checkout decrypts what the last reply left.
+        const auto next = heard();
+        ASSERT_TRUE(tapWalletButton());
+        authentication_->script({Answer::approve});
+        ASSERT_TRUE(tapConfirm());
+        ASSERT_TRUE(merchantPaid(next));
+        EXPECT_EQ(credentialsOf(passwordCheckouts().back()), Credentials{"longLivedToken"});
+        if (c.sent.size() == 2) {
+            EXPECT_NE(lastSent("longLivedToken"), sentToken) << "the renewed token";
+        } else {
+            EXPECT_EQ(lastSent("longLivedToken"), sentToken);
+        }
+        for (const auto& event : trace.events()) {
+            EXPECT_EQ(event.information.dump().find(sentToken), std::string::npos) << "no token in a log";
+        }
+    }
+}
+
+// A prompt the shopper cancels sends nothing: with a PIN created the PIN
+// screen opens to pay, without one screen 6 asks for the password.
+TEST_F(RememberedWalletRoad, ACancelledPromptFallsToThePinOrThePasswordWhichPays) {
+    ASSERT_TRUE(payEarlierByPassword());
+    for (const bool pin : {false, true}) {
+        SCOPED_TRACE(pin ? "with a PIN" : "without a PIN");
+        if (pin) {
+            createPin();
+        }
+        const auto before = heard();
+        const auto checkouts = passwordCheckouts().size();
+        const auto screen = tapWalletButton();
+        ASSERT_TRUE(screen);
+        ASSERT_EQ(screen->localAuthType(), TRQRPDLocalAuthType::biometric);
+        authentication_->script({Answer::cancel});
+        ASSERT_TRUE(tapConfirm());
+        const auto fallback = pin ? TRQRPDLocalAuthType::pin : TRQRPDLocalAuthType::password;
+        ASSERT_TRUE(settle([&] { return screen->localAuthType() == fallback; }));
+        EXPECT_EQ(top<TRQRPDPinOperationVC>() != nullptr, pin) << "the PIN screen opens to pay";
+        EXPECT_EQ(screen->selectorFooterView()->isHidden(), pin) << "the password field shows without a PIN";
+        EXPECT_EQ(passwordCheckouts().size(), checkouts) << "nothing sent for a cancelled prompt";
+        EXPECT_EQ(heard(), before);
+
+        if (pin) {
+            ASSERT_TRUE(enterPin(trqtest::kRoadPin));
+        } else {
+            ASSERT_TRUE(typePassword());
+            ASSERT_TRUE(tapConfirm());
+        }
+        ASSERT_TRUE(merchantPaid(before));
+        EXPECT_EQ(credentialsOf(passwordCheckouts().back()), Credentials{pin ? "pin" : "password"})
+            << "the token stays usable: no new key";
+        EXPECT_TRUE(tokenStored());
+    }
+}
+
+// --- Legal terms to accept again
+
+// Terms newer than the shopper accepted, found by the wallet or by the
+// device: the prompt, then either the acceptance and the checkout with the
+// reply's secure token, or a decline that leaves the shopper on screen 6.
+TEST_F(RememberedWalletRoad, TermsToAcceptAgainByEitherCheckArePaidWhenAcceptedAndStopWhenDeclined) {
+    TRQRPDFeatureFlags::sharedInstance().setBiometricsEnabled(false);
+    struct Case {
+        const char* label;
+        bool serverChecks;
+        bool accept;
+    };
+    const std::vector<Case> cases = {
+        {"the wallet's check, accepted", true, true},
+        {"the wallet's check, declined", true, false},
+        {"the device's check, accepted", false, true},
+        {"the device's check, declined", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        wallet_->updateAccount([&](sandbox::WalletAccount& account) {
+            account.acceptedTermsOfUse = "1.0";
+            account.serverChecksLegalVersions = c.serverChecks;
+        });
+        const auto before = heard();
+        const auto updates = wallet_->acceptedLegalUpdates().size();
+        const auto tokenCheckouts = wallet_->requests(WalletOperation::checkoutWithToken).size();
+        const auto screen = tapWalletButton();
+        ASSERT_TRUE(screen);
+        ASSERT_TRUE(typePassword());
+        ASSERT_TRUE(tapConfirm());
+        ASSERT_TRUE(settle([] { return shopper::presentedAlert() != nullptr; }));
+        EXPECT_EQ(alertTitle(), text("trq_rpd_new_terms_conditions_title"));
+        EXPECT_EQ(heard(), before) << "nothing paid before the terms";
+
+        if (c.accept) {
+            ASSERT_TRUE(shopper::tapAlertAction(text("trq_rpd_accept_btnTitle")));
+            ASSERT_TRUE(merchantPaid(before));
+            ASSERT_EQ(wallet_->acceptedLegalUpdates().size(), updates + 1);
+            EXPECT_EQ(wallet_->acceptedLegalUpdates().back()["acceptedTermsOfUseVersion"], "3.0");
+            const auto paid = wallet_->requests(WalletOperation::checkoutWithToken);
+            ASSERT_EQ(paid.size(), tokenCheckouts + 1);
+            EXPECT_FALSE(paid.back().body->value("secureToken", std::string()).empty());
+            EXPECT_EQ((*paid.back().body)["transactionDetails"]["cardId"], "card-1");
+        } else {
+            ASSERT_TRUE(shopper::tapAlertAction(text("trq_rpd_decline_btn_title")));
+            testsupport::drainMain();
+            EXPECT_EQ(alertTitle(), text("trq_rpd_terms_and_policy_decline_title"));
+            ASSERT_TRUE(shopper::tapAlertAction(text("trq_rpd_yes_btn_title")));
+            letAnswersArrive();
+            EXPECT_EQ(alertTitle(), "no alert");
+            EXPECT_EQ(top<TRQRPDRecognizeCheckoutVC>(), screen) << "the shopper stays on screen 6";
+            EXPECT_EQ(shopper::find<platform::ui::TextField>(std::string("TextField_") +
+                                                             kTRQRPDAccessibilityIDRecognizePassword)
+                          ->text(),
+                      "");
+            EXPECT_EQ(heard(), before);
+            EXPECT_EQ(wallet_->acceptedLegalUpdates().size(), updates);
+            EXPECT_EQ(wallet_->requests(WalletOperation::checkoutWithToken).size(), tokenCheckouts);
+            // The shopper goes back to the merchant, who hears nothing.
+            screen->clickOnBackButton();
+            letAnswersArrive();
+            EXPECT_EQ(heard(), before);
+        }
+    }
+}
+
+// --- 3-D Secure
+
+// A payment the wallet steps up: screen 10 shows the wallet's page, the
+// shopper follows its confirm or decline link, and the wallet's outcome page
+// ends the verification.
+TEST_F(RememberedWalletRoad, AStepUpPassedPaysAndAFailedOneIsShownOnceOnScreenSix) {
+    TRQRPDFeatureFlags::sharedInstance().setBiometricsEnabled(false);
+    wallet_->updateAccount([](sandbox::WalletAccount& account) { account.stepUpCards = {"card-1"}; });
+    sandbox::WalletBrowser browser(testsupport::testPKI().caPEM());
+    for (const bool pass : {true, false}) {
+        SCOPED_TRACE(pass ? "passed" : "failed");
+        const auto before = heard();
+        const auto screen = tapWalletButton();
+        ASSERT_TRUE(screen);
+        ASSERT_TRUE(typePassword());
+        ASSERT_TRUE(tapConfirm());
+        ASSERT_TRUE(settle([&] { return top<TRQRPD3DSVerificationVC>() != nullptr; }));
+        const auto verification = top<TRQRPD3DSVerificationVC>();
+        ASSERT_TRUE(verification->viewModel() && verification->viewModel()->obj3DSVerificationHandler());
+        const auto web = verification->viewModel()->obj3DSVerificationHandler()->webView();
+        ASSERT_TRUE(web);
+        ASSERT_TRUE(settle([&] { return !web->isLoading() && web->statusCode(); }));
+        ASSERT_EQ(web->statusCode(), 200) << "the wallet's step-up page";
+        const std::string page = web->url()->absoluteString();
+        EXPECT_EQ(heard(), before) << "nothing handed on during the verification";
+
+        // The shopper follows the link; the wallet redirects to its outcome.
+        const std::string link = WalletServer::stepUpChoiceURL(page, pass);
+        const auto outcome = browser.open(link);
+        ASSERT_TRUE(outcome);
+        web->simulateNavigation(*platform::URL::fromString(link));
+        web->simulateNavigation(*platform::URL::fromString(*outcome));
+        if (pass) {
+            ASSERT_TRUE(merchantPaid(before));
+            EXPECT_NE(page.find("transactionId=" + transactionOf(merchant_->finished.size() - 1)), std::string::npos)
+                << "the stepped-up transaction";
+            continue;
+        }
+        ASSERT_TRUE(settle([&] { return top<TRQRPDRecognizeCheckoutVC>() == screen && shopper::presentedAlert(); }));
+        EXPECT_EQ(alertTitle(), text("trq_rpd_alert_error_title"));
+        EXPECT_FALSE(alertMessage().empty());
+        ASSERT_TRUE(shopper::tapAlertAction(text("trq_rpd_btn_alert_ok")));
+        testsupport::drainMain();
+        EXPECT_EQ(alertTitle(), "no alert") << "shown once";
+        // The next appearance of screen 6 shows it no more.
+        screen->viewWillAppear(false);
+        testsupport::drainMain();
+        EXPECT_EQ(alertTitle(), "no alert");
+        letAnswersArrive();
+        EXPECT_EQ(heard(), before) << "a failed verification pays nothing";
+
+        // The shopper opens the card list, picks the card the wallet does
+        // not step up and pays with it.
+        const auto cards = screen->cardSelectorVC()->tableView();
+        ASSERT_TRUE(cards->tapRow({0, 0}));
+        ASSERT_TRUE(cards->tapRow({0, 1}));
+        testsupport::drainMain();
+        ASSERT_EQ(screen->cardSelectorVC()->selectedCard()->cardId, "card-2");
+        ASSERT_TRUE(typePassword());
+        ASSERT_TRUE(tapConfirm());
+        ASSERT_TRUE(merchantPaid(before));
+        EXPECT_EQ((*passwordCheckouts().back().body)["transactionDetails"]["cardId"], "card-2");
+    }
+}
+
+// --- The wallet's reasoned refusals
+
+// The wallet refuses a card it no longer holds as the device does: its card
+// list replaces the stored one, screen 6 shows it, and the shopper pays with
+// the card it now offers.
+TEST_F(RememberedWalletRoad, ACardTheWalletRefusesRefreshesTheCardListAndTheNextCardPays) {
+    TRQRPDFeatureFlags::sharedInstance().setBiometricsEnabled(false);
+    struct Case {
+        const char* label;
+        bool pin;
+        bool deleted;  // else expired
+    };
+    const std::vector<Case> cases = {
+        {"expired, by password", false, false},
+        {"deleted, by password", false, true},
+        {"expired, by PIN", true, false},
+    };
+    const auto defaultCards = wallet_->cards();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        // The device remembers the cards as the wallet held them; then the
+        // wallet's first card changes.
+        wallet_->setCards(defaultCards);
+        rememberWallet();
+        if (c.pin && !TRQRPDUtils::retrieveIsPinCreated()) {
+            createPin();
+        }
+        auto cards = defaultCards;
+        if (c.deleted) {
+            cards.erase(cards.begin());
+        } else {
+            cards.front().expired = true;
+        }
+        wallet_->setCards(cards);
+
+        const auto before = heard();
+        const auto screen = tapWalletButton();
+        ASSERT_TRUE(screen);
+        ASSERT_EQ(screen->cardSelectorVC()->selectedCard()->cardId, "card-1");
+        ASSERT_TRUE(confirmBy(c.pin));
+        ASSERT_TRUE(settle([] { return shopper::presentedAlert() != nullptr; }));
+        EXPECT_EQ(alertTitle(),
+                  text(c.deleted ? "trq_rpd_checkout_card_deleted_error" : "trq_rpd_checkout_card_expired_error"));
+        EXPECT_EQ(alertMessage(), c.deleted ? "The card is no longer in the wallet." : "The card has expired.");
+        ASSERT_TRUE(shopper::tapAlertAction(text("trq_rpd_btn_alert_ok")));
+        ASSERT_TRUE(settle([&] { return top<TRQRPDRecognizeCheckoutVC>() == screen; })) << "the PIN screen goes";
+
+        const auto& selector = *screen->cardSelectorVC();
+        EXPECT_EQ(ids(selector.cardList()), std::vector<std::string>{"card-2"}) << "the wallet's list";
+        const std::vector<std::string> stillListed =
+            c.deleted ? std::vector<std::string>{"card-3"} : std::vector<std::string>{"card-1", "card-3"};
+        EXPECT_EQ(ids(selector.notAcceptedCardList()), stillListed);
+        ASSERT_TRUE(selector.selectedCard());
+        EXPECT_EQ(selector.selectedCard()->cardId, "card-2");
+        EXPECT_EQ(heard(), before);
+
+        ASSERT_TRUE(confirmBy(c.pin));
+        ASSERT_TRUE(merchantPaid(before));
+        EXPECT_EQ((*passwordCheckouts().back().body)["transactionDetails"]["cardId"], "card-2");
+    }
+}
+
+TEST_F(RememberedWalletRoad, AWrongPinIsToldOnThePinScreenUntilTheWalletLocksThePad) {
+    TRQRPDFeatureFlags::sharedInstance().setBiometricsEnabled(false);
+    createPin();
+    const auto screen = tapWalletButton();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(tapConfirm());
+    ASSERT_TRUE(top<TRQRPDPinOperationVC>());
+    const auto pinScreen = top<TRQRPDPinOperationVC>();
+    struct Try {
+        const char* message;
+    };
+    const std::vector<Try> tries = {{"The PIN is not correct."}, {"The PIN is not correct."}, {"The PIN is locked."}};
+    for (std::size_t i = 0; i < tries.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(enterPin("1357"));
+        ASSERT_TRUE(settle([&] {
+            return passwordCheckouts().size() == i + 1 && pinScreenMessage() == tries[i].message;
+        })) << pinScreenMessage();
+        EXPECT_EQ(top<TRQRPDPinOperationVC>(), pinScreen) << "told on the PIN screen";
+        EXPECT_EQ(alertTitle(), "no alert");
+        EXPECT_EQ(credentialsOf(passwordCheckouts().back()), Credentials{"pin"});
+    }
+    EXPECT_FALSE(enterPin(trqtest::kRoadPin)) << "the locked pad takes no key";
+    letAnswersArrive();
+    EXPECT_EQ(passwordCheckouts().size(), tries.size());
+    EXPECT_EQ(heard(), 0u);
+}
+
+// A token the wallet no longer takes: the shopper is told, screen 6 switches
+// to PIN, and the PIN checkout that follows enrols biometrics again.
+TEST_F(RememberedWalletRoad, ADeadTokenSwitchesToPinWhosePaymentEnrolsAgain) {
+    ASSERT_TRUE(payEarlierByPassword());
+    createPin();
+    wallet_->expireLongLivedTokens();
+    const auto before = heard();
+    const auto screen = tapWalletButton();
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->localAuthType(), TRQRPDLocalAuthType::biometric);
+    authentication_->script({Answer::approve});
+    ASSERT_TRUE(tapConfirm());
+    ASSERT_TRUE(settle([] { return shopper::presentedAlert() != nullptr; }));
+    EXPECT_EQ(alertTitle(), text("trq_rpd_alert_error_title"));
+    EXPECT_EQ(alertMessage(), "The long-lived token has expired.");
+    EXPECT_EQ(screen->localAuthType(), TRQRPDLocalAuthType::pin);
+    EXPECT_FALSE(tokenStored()) << "the dead token is gone";
+    EXPECT_EQ(heard(), before);
+    ASSERT_TRUE(shopper::tapAlertAction(text("trq_rpd_btn_alert_ok")));
+
+    ASSERT_TRUE(tapConfirm());
+    ASSERT_TRUE(top<TRQRPDPinOperationVC>());
+    ASSERT_TRUE(enterPin(trqtest::kRoadPin));
+    ASSERT_TRUE(merchantPaid(before));
+    EXPECT_EQ(credentialsOf(passwordCheckouts().back()), (Credentials{"pin", "publicKey"}));
+    EXPECT_TRUE(tokenStored());
+}
+
+// --- Legal versions that cannot be fetched
+
+TEST_F(RememberedWalletRoad, APaymentTheWalletCompletedReachesTheMerchantThoughTheLegalFetchFails) {
+    TRQRPDFeatureFlags::sharedInstance().setBiometricsEnabled(false);
+    // The shopper's language is not the merchant's: the device fetches its
+    // versions after the reply, and that fails.
+    wallet_->updateAccount([](sandbox::WalletAccount& account) { account.language = "fr_FR"; });
+    const auto screen = tapWalletButton();
+    ASSERT_TRUE(screen);
+    const auto lookUps = wallet_->requests(WalletOperation::legalContentVersion).size();
+    wallet_->setOutcome(WalletOperation::legalContentVersion,
+                        sandbox::WalletOutcome::failure("RPD_SERVER_ERROR", "No versions."));
+    ASSERT_TRUE(typePassword());
+    ASSERT_TRUE(tapConfirm());
+    ASSERT_TRUE(merchantPaid(0));
+    EXPECT_GT(wallet_->requests(WalletOperation::legalContentVersion).size(), lookUps) << "the fetch was tried";
+    EXPECT_EQ(alertTitle(), "no alert");
+}
+
+TEST_F(RememberedWalletRoad, AFailedLegalFetchBeforeThePaymentIsToldAndTheNextConfirmationPays) {
+    TRQRPDFeatureFlags::sharedInstance().setBiometricsEnabled(false);
+    wallet_->updateAccount([](sandbox::WalletAccount& account) {
+        account.language = "fr_FR";
+        account.acceptedTermsOfUse = "1.0";
+    });
+    const auto screen = tapWalletButton();
+    ASSERT_TRUE(screen);
+    wallet_->setOutcome(WalletOperation::legalContentVersion,
+                        sandbox::WalletOutcome::failure("RPD_SERVER_ERROR", "No versions."));
+    ASSERT_TRUE(typePassword());
+    ASSERT_TRUE(tapConfirm());
+    ASSERT_TRUE(settle([] { return shopper::presentedAlert() != nullptr; }));
+    EXPECT_EQ(alertTitle(), text("trq_rpd_alert_error_title"));
+    EXPECT_EQ(alertMessage(), text("trq_rpd_error_something_wrong"));
+    EXPECT_EQ(heard(), 0u);
+    ASSERT_TRUE(shopper::tapAlertAction(text("trq_rpd_btn_alert_ok")));
+
+    // The versions come back and the shopper confirms again.
+    wallet_->setOutcome(WalletOperation::legalContentVersion, sandbox::WalletOutcome::success());
+    wallet_->updateAccount([](sandbox::WalletAccount& account) { account.acceptedTermsOfUse = "3.0"; });
+    ASSERT_TRUE(confirmButton()->isEnabled()) << "the typed password stays";
+    ASSERT_TRUE(tapConfirm());
+    ASSERT_TRUE(merchantPaid(0));
+    EXPECT_EQ(passwordCheckouts().size(), 2u);
+}
+
+// --- Adding a card
+
+TEST_F(RememberedWalletRoad, AddingACardSignsInWithThePinAndReachesThePasscodeScreen) {
+    createPin();
+    const auto passcodesSent = wallet_->requests(WalletOperation::sendOTP).size();
+    const auto screen = tapWalletButton();
+    ASSERT_TRUE(screen);
+    // The collapsed list shows the chosen card; a tap opens every card and
+    // the add-card row.
+    const auto cards = screen->cardSelectorVC()->tableView();
+    ASSERT_TRUE(cards->tapRow({0, 0}));
+    testsupport::drainMain();
+    ASSERT_TRUE(cards->tapRow({2, 0})) << "the add-card row";
+    testsupport::drainMain();
+    const auto pinScreen = top<TRQRPDPinOperationVC>();
+    ASSERT_TRUE(pinScreen) << "the PIN screen signs in first";
+    EXPECT_FALSE(screen->viewModel()->isCheckout());
+    EXPECT_EQ(screen->viewModel()->pinOperationVM()->biometricsType(), 0u) << "no biometric key to add a card";
+    ASSERT_TRUE(enterPin(trqtest::kRoadPin));
+    ASSERT_TRUE(settle([&] { return top<TRQRPDOneTimePasscodeVC>() != nullptr; }));
+    const auto signIns = wallet_->requests(WalletOperation::signInWithPin);
+    ASSERT_EQ(signIns.size(), 1u);
+    EXPECT_EQ((*signIns[0].body)["pin"], trqtest::kRoadPin);
+    EXPECT_EQ((*signIns[0].body)["walletId"], WalletServer::kWalletId);
+    EXPECT_TRUE(passwordCheckouts().empty()) << "no checkout on the way to a card";
+
+    const auto passcode = top<TRQRPDOneTimePasscodeVC>()->viewModel();
+    ASSERT_TRUE(passcode);
+    EXPECT_EQ(passcode->signInFlowType(), TRQRPDSignInFlowType::signInToAddCard);
+    EXPECT_FALSE(passcode->isEmail());
+    EXPECT_EQ(passcode->otpLength(), 6u);
+    ASSERT_TRUE(passcode->secureToken());
+    // The passcode goes out by text message for the PIN sign-in's token.
+    ASSERT_TRUE(settle([&] { return wallet_->requests(WalletOperation::sendOTP).size() == passcodesSent + 1; }));
+    const auto sent = wallet_->requests(WalletOperation::sendOTP).back();
+    EXPECT_EQ((*sent.body)["secureToken"], *passcode->secureToken());
+    EXPECT_EQ(heard(), 0u);
+}
+
+}  // namespace
