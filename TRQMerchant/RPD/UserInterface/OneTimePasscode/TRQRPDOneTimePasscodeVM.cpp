@@ -11,6 +11,7 @@
 #include "TRQMerchant/RPD/RPDService/Registration/TRQRPDRegisterPinRequest.h"
 #include "TRQMerchant/RPD/RPDService/Registration/TRQRPDRegisterPinResponse.h"
 #include "TRQMerchant/RPD/RPDService/TRQRPDServicesProtocol.h"
+#include "TRQMerchant/RPD/UserInterface/AddCard/TRQRPDAddCardVM.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDFlowCoordinator.h"
 #include "TRQMerchant/RPD/UserInterface/OneTimePasscode/TRQRPDOneTimePasscodeConstants.h"
 #include "TRQMerchant/RPD/UserInterface/PinOperation/TRQRPDPinOperationVM.h"
@@ -348,10 +349,11 @@ void TRQRPDOneTimePasscodeVM::showNextResponsiveScreen() {
         return;
     }
     setShouldKeepInNavigationStack(false);
-    // Add card takes its view model from what is handed over here.
     addCardHandOver_ = AddCardHandOver{0, secureToken_};
+    // Without the sign-in's token the card could not be added.
+    auto addCard = TRQRPDAddCardVM::initWithAddCardFlowType(TRQRPDAddCardFlowType::signInAgain, secureToken_);
     if (const auto& coordinator = flowCoordinator()) {
-        coordinator->showScreen(static_cast<std::int64_t>(TRQRPDScreenType::addCard), {});
+        coordinator->showScreen(static_cast<std::int64_t>(TRQRPDScreenType::addCard), std::move(addCard));
     }
 }
 

@@ -107,8 +107,9 @@ public:
 
     // --- Endings
     // The passcode screen leaves the stack at the next push; add card for
-    // flow type 1 (see addCardHandOver()), select payment with the secure
-    // token otherwise.
+    // flow type 1 with an add-card view model of flow type 0 and the secure
+    // token (see addCardHandOver()), select payment with the secure token
+    // otherwise.
     void showNextResponsiveScreen();
     // Select payment for every flow type.
     void gotoSelectPaymentMethod();

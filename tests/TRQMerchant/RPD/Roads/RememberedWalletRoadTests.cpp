@@ -16,8 +16,12 @@
 #include "TRQMerchant/Checkout/UserInterface/TRQWindow.h"
 #include "TRQMerchant/Checkout/UserInterface/TRQWindowManager.h"
 #include "TRQMerchant/RPD/Model/TRQRPDPaymentCardBrandInfo.h"
+#include "TRQMerchant/RPD/UserInterface/AddCard/TRQRPDAddCardVC.h"
+#include "TRQMerchant/RPD/UserInterface/AddCard/TRQRPDAddCardVM.h"
 #include "TRQMerchant/RPD/UserInterface/CardSelector/TRQRPDCardSelectorVC.h"
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDButton.h"
+#include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDCustomComponentConstants.h"
+#include "TRQMerchant/RPD/UserInterface/OneTimePasscode/TRQRPDOneTimePasscodeConstants.h"
 #include "TRQMerchant/RPD/UserInterface/OneTimePasscode/TRQRPDOneTimePasscodeVC.h"
 #include "TRQMerchant/RPD/UserInterface/OneTimePasscode/TRQRPDOneTimePasscodeVM.h"
 #include "TRQMerchant/RPD/UserInterface/PinOperation/TRQRPDPinOperationVC.h"
@@ -553,41 +557,73 @@ TEST_F(RememberedWalletRoad, AFailedLegalFetchBeforeThePaymentIsToldAndTheNextCo
 
 // --- Adding a card
 
-TEST_F(RememberedWalletRoad, AddingACardSignsInWithThePinAndReachesThePasscodeScreen) {
+// The add-card row of screen 6 with a PIN created: the PIN screen signs in
+// (terms to accept again are prompted on the way), the passcode goes out by
+// text message for the sign-in's token, and the code the shopper reads
+// opens the add-card screen with that token.
+TEST_F(RememberedWalletRoad, AddingACardSignsInWithThePinAndGoesThroughThePasscodeToTheCardForm) {
     createPin();
-    const auto passcodesSent = wallet_->requests(WalletOperation::sendOTP).size();
-    const auto screen = tapWalletButton();
-    ASSERT_TRUE(screen);
-    // The collapsed list shows the chosen card; a tap opens every card and
-    // the add-card row.
-    const auto cards = screen->cardSelectorVC()->tableView();
-    ASSERT_TRUE(cards->tapRow({0, 0}));
-    testsupport::drainMain();
-    ASSERT_TRUE(cards->tapRow({2, 0})) << "the add-card row";
-    testsupport::drainMain();
-    const auto pinScreen = top<TRQRPDPinOperationVC>();
-    ASSERT_TRUE(pinScreen) << "the PIN screen signs in first";
-    EXPECT_FALSE(screen->viewModel()->isCheckout());
-    EXPECT_EQ(screen->viewModel()->pinOperationVM()->biometricsType(), 0u) << "no biometric key to add a card";
-    ASSERT_TRUE(enterPin(trqtest::kRoadPin));
-    ASSERT_TRUE(settle([&] { return top<TRQRPDOneTimePasscodeVC>() != nullptr; }));
-    const auto signIns = wallet_->requests(WalletOperation::signInWithPin);
-    ASSERT_EQ(signIns.size(), 1u);
-    EXPECT_EQ((*signIns[0].body)["pin"], trqtest::kRoadPin);
-    EXPECT_EQ((*signIns[0].body)["walletId"], WalletServer::kWalletId);
-    EXPECT_TRUE(passwordCheckouts().empty()) << "no checkout on the way to a card";
+    for (const bool termsDue : {false, true}) {
+        SCOPED_TRACE(termsDue ? "terms to accept again" : "terms accepted");
+        wallet_->updateAccount(
+            [&](sandbox::WalletAccount& account) { account.acceptedTermsOfUse = termsDue ? "1.0" : "3.0"; });
+        const auto signIns = wallet_->requests(WalletOperation::signInWithPin).size();
+        const auto passcodesSent = wallet_->outbox().size();
+        const auto screen = tapWalletButton();
+        ASSERT_TRUE(screen);
+        // The collapsed list shows the chosen card; a tap opens every card
+        // and the add-card row.
+        const auto cards = screen->cardSelectorVC()->tableView();
+        ASSERT_TRUE(cards->tapRow({0, 0}));
+        testsupport::drainMain();
+        ASSERT_TRUE(cards->tapRow({2, 0})) << "the add-card row";
+        testsupport::drainMain();
+        ASSERT_TRUE(top<TRQRPDPinOperationVC>()) << "the PIN screen signs in first";
+        EXPECT_FALSE(screen->viewModel()->isCheckout());
+        EXPECT_EQ(screen->viewModel()->pinOperationVM()->biometricsType(), 0u) << "no biometric key to add a card";
+        ASSERT_TRUE(enterPin(trqtest::kRoadPin));
+        if (termsDue) {
+            ASSERT_TRUE(settle([] { return shopper::presentedAlert() != nullptr; }));
+            EXPECT_EQ(alertTitle(), text("trq_rpd_new_terms_conditions_title"));
+            EXPECT_FALSE(top<TRQRPDOneTimePasscodeVC>()) << "the terms first";
+            ASSERT_TRUE(shopper::tapAlertAction(text("trq_rpd_accept_btnTitle")));
+        }
+        ASSERT_TRUE(settle([&] { return top<TRQRPDOneTimePasscodeVC>() != nullptr; }));
+        const auto sent = wallet_->requests(WalletOperation::signInWithPin);
+        ASSERT_EQ(sent.size(), signIns + 1);
+        EXPECT_EQ((*sent.back().body)["pin"], trqtest::kRoadPin);
+        EXPECT_EQ((*sent.back().body)["walletId"], WalletServer::kWalletId);
+        EXPECT_EQ(wallet_->acceptedLegalUpdates().size(), termsDue ? 1u : 0u);
 
-    const auto passcode = top<TRQRPDOneTimePasscodeVC>()->viewModel();
-    ASSERT_TRUE(passcode);
-    EXPECT_EQ(passcode->signInFlowType(), TRQRPDSignInFlowType::signInToAddCard);
-    EXPECT_FALSE(passcode->isEmail());
-    EXPECT_EQ(passcode->otpLength(), 6u);
-    ASSERT_TRUE(passcode->secureToken());
-    // The passcode goes out by text message for the PIN sign-in's token.
-    ASSERT_TRUE(settle([&] { return wallet_->requests(WalletOperation::sendOTP).size() == passcodesSent + 1; }));
-    const auto sent = wallet_->requests(WalletOperation::sendOTP).back();
-    EXPECT_EQ((*sent.body)["secureToken"], *passcode->secureToken());
-    EXPECT_EQ(heard(), 0u);
+        const auto passcode = top<TRQRPDOneTimePasscodeVC>()->viewModel();
+        ASSERT_TRUE(passcode);
+        EXPECT_EQ(passcode->signInFlowType(), TRQRPDSignInFlowType::signInToAddCard);
+        EXPECT_FALSE(passcode->isEmail());
+        EXPECT_EQ(passcode->otpLength(), 6u);
+        ASSERT_TRUE(passcode->secureToken());
+        ASSERT_TRUE(settle([&] { return wallet_->outbox().size() == passcodesSent + 1; }));
+        const auto message = wallet_->outbox().back();
+        EXPECT_EQ(message.channel, "SMS");
+        EXPECT_EQ(message.recipient, wallet_->account().mobile);
+        EXPECT_EQ((*wallet_->requests(WalletOperation::sendOTP).back().body)["secureToken"], *passcode->secureToken());
+
+        const std::string codeField =
+            std::string(kTRQRPDAccessibilityIDTextFieldPrefix) + kTRQRPDAccessibilityIDOTPTextFieldPasscode;
+        ASSERT_TRUE(shopper::type(codeField, message.code));
+        ASSERT_TRUE(shopper::endEditing(codeField));
+        ASSERT_TRUE(shopper::tap(kTRQRPDAccessibilityIDOTPButtonContinue));
+        ASSERT_TRUE(settle([&] { return top<TRQRPDAddCardVC>() != nullptr; }));
+        const auto addCard = top<TRQRPDAddCardVC>()->viewModel();
+        ASSERT_TRUE(addCard);
+        EXPECT_EQ(addCard->addCardFlowType(), TRQRPDAddCardFlowType::signInAgain);
+        EXPECT_EQ(addCard->secureToken(), passcode->secureToken()) << "the PIN sign-in's token";
+        EXPECT_EQ(expressStack()->viewControllers().front(), screen) << "screen 6 stays the root";
+        EXPECT_TRUE(passwordCheckouts().empty()) << "no checkout on the way to a card";
+        EXPECT_EQ(heard(), 0u);
+        // The shopper goes back to the merchant from screen 6.
+        screen->clickOnBackButton();
+        testsupport::drainMain();
+    }
 }
 
 }  // namespace
