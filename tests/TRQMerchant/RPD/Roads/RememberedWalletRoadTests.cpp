@@ -5,6 +5,7 @@
 // prompt falling to PIN, legal terms to accept again, 3-D Secure, the
 // wallet's reasoned refusals, a legal-version fetch that fails after the
 // payment, and adding a card after a PIN sign-in.
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,8 @@
 #include "TRQMerchant/SupportingComponents/Utility/TRQUtils.h"
 #include "platform/foundation/URL.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/WebView.h"
@@ -94,6 +97,27 @@ protected:
         }
         auto typed = typePassword();
         return typed ? tapConfirm() : typed;
+    }
+    // The shopper opens the card list and taps the card `id`.
+    static ::testing::AssertionResult chooseCard(TRQRPDRecognizeCheckoutVC& screen, const std::string& id) {
+        auto& selector = *screen.cardSelectorVC();
+        if (selector.selectedCard() && selector.selectedCard()->cardId == id) {
+            return ::testing::AssertionSuccess();
+        }
+        const auto table = selector.tableView();
+        if (!table->tapRow({0, 0})) {
+            return ::testing::AssertionFailure() << "the card list does not open";
+        }
+        const auto listed = ids(selector.cardList());
+        const auto row = std::find(listed.begin(), listed.end(), id);
+        if (row == listed.end() || !table->tapRow({0, static_cast<std::size_t>(row - listed.begin())})) {
+            return ::testing::AssertionFailure() << "no card " << id << " to tap";
+        }
+        testsupport::drainMain();
+        if (!selector.selectedCard() || selector.selectedCard()->cardId != id) {
+            return ::testing::AssertionFailure() << id << " is not chosen";
+        }
+        return ::testing::AssertionSuccess();
     }
     static std::vector<std::string> ids(const std::shared_ptr<TRQRPDCardSelectorVC::CardList>& cards) {
         std::vector<std::string> result;
@@ -335,11 +359,15 @@ TEST_F(RememberedWalletRoad, AStepUpPassedPaysAndAFailedOneIsShownOnceOnScreenSi
     TRQRPDFeatureFlags::sharedInstance().setBiometricsEnabled(false);
     wallet_->updateAccount([](sandbox::WalletAccount& account) { account.stepUpCards = {"card-1"}; });
     sandbox::WalletBrowser browser(testsupport::testPKI().caPEM());
-    for (const bool pass : {true, false}) {
-        SCOPED_TRACE(pass ? "passed" : "failed");
+    enum class Ending { pass = 0, fail = 1, back = 2 };
+    for (const auto ending : {Ending::pass, Ending::fail, Ending::back}) {
+        SCOPED_TRACE(static_cast<int>(ending));
         const auto before = heard();
         const auto screen = tapWalletButton();
         ASSERT_TRUE(screen);
+        // The card paid with last is offered first: the shopper picks the
+        // one the wallet steps up.
+        ASSERT_TRUE(chooseCard(*screen, "card-1"));
         ASSERT_TRUE(typePassword());
         ASSERT_TRUE(tapConfirm());
         ASSERT_TRUE(settle([&] { return top<TRQRPD3DSVerificationVC>() != nullptr; }));
@@ -352,38 +380,41 @@ TEST_F(RememberedWalletRoad, AStepUpPassedPaysAndAFailedOneIsShownOnceOnScreenSi
         const std::string page = web->url()->absoluteString();
         EXPECT_EQ(heard(), before) << "nothing handed on during the verification";
 
-        // The shopper follows the link; the wallet redirects to its outcome.
-        const std::string link = WalletServer::stepUpChoiceURL(page, pass);
-        const auto outcome = browser.open(link);
-        ASSERT_TRUE(outcome);
-        web->simulateNavigation(*platform::URL::fromString(link));
-        web->simulateNavigation(*platform::URL::fromString(*outcome));
-        if (pass) {
+        if (ending == Ending::back) {
+            const auto& items = verification->navigationItem()->leftBarButtonItems();
+            ASSERT_FALSE(items.empty());
+            ASSERT_TRUE(items.back()->tap());
+        } else {
+            // The shopper follows a link; the wallet redirects to its outcome.
+            const std::string link = WalletServer::stepUpChoiceURL(page, ending == Ending::pass);
+            const auto outcome = browser.open(link);
+            ASSERT_TRUE(outcome);
+            web->simulateNavigation(*platform::URL::fromString(link));
+            web->simulateNavigation(*platform::URL::fromString(*outcome));
+        }
+        if (ending == Ending::pass) {
             ASSERT_TRUE(merchantPaid(before));
             EXPECT_NE(page.find("transactionId=" + transactionOf(merchant_->finished.size() - 1)), std::string::npos)
                 << "the stepped-up transaction";
             continue;
         }
-        ASSERT_TRUE(settle([&] { return top<TRQRPDRecognizeCheckoutVC>() == screen && shopper::presentedAlert(); }));
-        EXPECT_EQ(alertTitle(), text("trq_rpd_alert_error_title"));
-        EXPECT_FALSE(alertMessage().empty());
-        ASSERT_TRUE(shopper::tapAlertAction(text("trq_rpd_btn_alert_ok")));
-        testsupport::drainMain();
-        EXPECT_EQ(alertTitle(), "no alert") << "shown once";
-        // The next appearance of screen 6 shows it no more.
+        ASSERT_TRUE(settle([&] { return top<TRQRPDRecognizeCheckoutVC>() == screen; }));
+        if (ending == Ending::fail) {
+            EXPECT_EQ(alertTitle(), text("trq_rpd_alert_error_title"));
+            EXPECT_FALSE(alertMessage().empty());
+            ASSERT_TRUE(shopper::tapAlertAction(text("trq_rpd_btn_alert_ok")));
+            testsupport::drainMain();
+        }
+        EXPECT_EQ(alertTitle(), "no alert") << "shown once, and not at all for going back";
+        // The next appearance of screen 6 shows nothing either.
         screen->viewWillAppear(false);
         testsupport::drainMain();
         EXPECT_EQ(alertTitle(), "no alert");
         letAnswersArrive();
-        EXPECT_EQ(heard(), before) << "a failed verification pays nothing";
+        EXPECT_EQ(heard(), before) << "an unfinished verification pays nothing";
 
-        // The shopper opens the card list, picks the card the wallet does
-        // not step up and pays with it.
-        const auto cards = screen->cardSelectorVC()->tableView();
-        ASSERT_TRUE(cards->tapRow({0, 0}));
-        ASSERT_TRUE(cards->tapRow({0, 1}));
-        testsupport::drainMain();
-        ASSERT_EQ(screen->cardSelectorVC()->selectedCard()->cardId, "card-2");
+        // The shopper picks the card the wallet does not step up and pays.
+        ASSERT_TRUE(chooseCard(*screen, "card-2"));
         ASSERT_TRUE(typePassword());
         ASSERT_TRUE(tapConfirm());
         ASSERT_TRUE(merchantPaid(before));
