@@ -22,6 +22,7 @@
 #include "TRQMerchant/RPD/UserInterface/CardSelector/TRQRPDCardSelectorVC.h"
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDButton.h"
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDCustomComponentConstants.h"
+#include "TRQMerchant/RPD/UserInterface/LegalContent/TRQRPDLegalContentVC.h"
 #include "TRQMerchant/RPD/UserInterface/OneTimePasscode/TRQRPDOneTimePasscodeConstants.h"
 #include "TRQMerchant/RPD/UserInterface/OneTimePasscode/TRQRPDOneTimePasscodeVC.h"
 #include "TRQMerchant/RPD/UserInterface/OneTimePasscode/TRQRPDOneTimePasscodeVM.h"
@@ -348,6 +349,47 @@ TEST_F(RememberedWalletRoad, TermsToAcceptAgainByEitherCheckArePaidWhenAcceptedA
             EXPECT_EQ(heard(), before);
         }
     }
+}
+
+// On the PIN road the prompt shows above the PIN screen: a document opens
+// above it and comes back to the prompt, a decline asked about again is
+// taken back, and accepting pays with the reply's secure token.
+TEST_F(RememberedWalletRoad, TermsOnThePinRoadKeepThePinScreenUnderTheirDocumentAndAcceptingPays) {
+    TRQRPDFeatureFlags::sharedInstance().setBiometricsEnabled(false);
+    createPin();
+    wallet_->updateAccount([](sandbox::WalletAccount& account) { account.acceptedTermsOfUse = "1.0"; });
+    const auto screen = tapWalletButton();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(confirmBy(true));
+    ASSERT_TRUE(settle([] { return shopper::presentedAlert() != nullptr; }));
+    const auto pinScreen = top<TRQRPDPinOperationVC>();
+    ASSERT_TRUE(pinScreen) << "the prompt shows above the PIN screen";
+    EXPECT_EQ(alertTitle(), text("trq_rpd_new_terms_conditions_title"));
+
+    ASSERT_TRUE(shopper::tapAlertAction(text("trq_rpd_legalContent_termsConditions_title")));
+    ASSERT_TRUE(settle([&] { return top<TRQRPDLegalContentVC>() != nullptr; }));
+    const auto& stack = expressStack()->viewControllers();
+    ASSERT_EQ(stack.size(), 3u);
+    EXPECT_EQ(stack[0], screen);
+    EXPECT_EQ(stack[1], pinScreen) << "the PIN screen stays under the document";
+    top<TRQRPDLegalContentVC>()->clickOnBackButton();
+    ASSERT_TRUE(settle([&] { return top<TRQRPDPinOperationVC>() == pinScreen && shopper::presentedAlert(); }));
+    EXPECT_EQ(alertTitle(), text("trq_rpd_new_terms_conditions_title"));
+
+    ASSERT_TRUE(shopper::tapAlertAction(text("trq_rpd_decline_btn_title")));
+    testsupport::drainMain();
+    EXPECT_EQ(alertTitle(), text("trq_rpd_terms_and_policy_decline_title"));
+    ASSERT_TRUE(shopper::tapAlertAction(text("trq_rpd_no_btn_title")));
+    ASSERT_TRUE(settle([] { return shopper::presentedAlert() != nullptr; }));
+    EXPECT_EQ(alertTitle(), text("trq_rpd_new_terms_conditions_title")) << "asked again";
+    EXPECT_EQ(heard(), 0u);
+    EXPECT_TRUE(wallet_->acceptedLegalUpdates().empty());
+
+    ASSERT_TRUE(shopper::tapAlertAction(text("trq_rpd_accept_btnTitle")));
+    ASSERT_TRUE(merchantPaid(0));
+    ASSERT_EQ(wallet_->acceptedLegalUpdates().size(), 1u);
+    EXPECT_EQ(wallet_->requests(WalletOperation::checkoutWithToken).size(), 1u);
+    EXPECT_EQ(credentialsOf(passwordCheckouts().back()), Credentials{"pin"});
 }
 
 // --- 3-D Secure
