@@ -22,10 +22,12 @@
 #include "TRQMerchant/RPD/UserInterface/CardSelector/TRQRPDCardSelectorVC.h"
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDButton.h"
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDCustomComponentConstants.h"
+#include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDPinPadView.h"
 #include "TRQMerchant/RPD/UserInterface/LegalContent/TRQRPDLegalContentVC.h"
 #include "TRQMerchant/RPD/UserInterface/OneTimePasscode/TRQRPDOneTimePasscodeConstants.h"
 #include "TRQMerchant/RPD/UserInterface/OneTimePasscode/TRQRPDOneTimePasscodeVC.h"
 #include "TRQMerchant/RPD/UserInterface/OneTimePasscode/TRQRPDOneTimePasscodeVM.h"
+#include "TRQMerchant/RPD/UserInterface/PinOperation/TRQRPDPinOperationConstants.h"
 #include "TRQMerchant/RPD/UserInterface/PinOperation/TRQRPDPinOperationVC.h"
 #include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutConstants.h"
 #include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutFeatureVM.h"
@@ -555,31 +557,74 @@ TEST_F(RememberedWalletRoad, AWrongPinIsToldOnThePinScreenUntilTheWalletLocksThe
 }
 
 // A token the wallet no longer takes: the shopper is told, screen 6 switches
-// to PIN, and the PIN checkout that follows enrols biometrics again.
-TEST_F(RememberedWalletRoad, ADeadTokenSwitchesToPinWhosePaymentEnrolsAgain) {
+// to PIN (to the password without one), and the checkout that follows
+// enrols biometrics again.
+TEST_F(RememberedWalletRoad, ADeadTokenSwitchesToPinOrPasswordWhosePaymentEnrolsAgain) {
+    for (const bool pin : {false, true}) {
+        SCOPED_TRACE(pin ? "with a PIN" : "without a PIN");
+        forgetToken();
+        ASSERT_TRUE(payEarlierByPassword());
+        if (pin) {
+            createPin();
+        }
+        wallet_->expireLongLivedTokens();
+        const auto before = heard();
+        const auto screen = tapWalletButton();
+        ASSERT_TRUE(screen);
+        ASSERT_EQ(screen->localAuthType(), TRQRPDLocalAuthType::biometric);
+        authentication_->script({Answer::approve});
+        ASSERT_TRUE(tapConfirm());
+        ASSERT_TRUE(settle([] { return shopper::presentedAlert() != nullptr; }));
+        EXPECT_EQ(alertTitle(), text("trq_rpd_alert_error_title"));
+        EXPECT_EQ(alertMessage(), "The long-lived token has expired.");
+        EXPECT_EQ(screen->localAuthType(), pin ? TRQRPDLocalAuthType::pin : TRQRPDLocalAuthType::password);
+        EXPECT_FALSE(tokenStored()) << "the dead token is gone";
+        EXPECT_EQ(heard(), before);
+        ASSERT_TRUE(shopper::tapAlertAction(text("trq_rpd_btn_alert_ok")));
+
+        ASSERT_TRUE(confirmBy(pin));
+        ASSERT_TRUE(merchantPaid(before));
+        EXPECT_EQ(credentialsOf(passwordCheckouts().back()), (Credentials{pin ? "pin" : "password", "publicKey"}));
+        EXPECT_TRUE(tokenStored());
+    }
+}
+
+// The PIN screen's ways out while it pays: the password (the PIN screen
+// goes and screen 6 asks for it) and, with a usable token, the biometric
+// key (the PIN screen goes and the prompt pays).
+TEST_F(RememberedWalletRoad, ThePinScreenHandsOverToThePasswordOrToBiometrics) {
     ASSERT_TRUE(payEarlierByPassword());
     createPin();
-    wallet_->expireLongLivedTokens();
-    const auto before = heard();
-    const auto screen = tapWalletButton();
-    ASSERT_TRUE(screen);
-    ASSERT_EQ(screen->localAuthType(), TRQRPDLocalAuthType::biometric);
-    authentication_->script({Answer::approve});
-    ASSERT_TRUE(tapConfirm());
-    ASSERT_TRUE(settle([] { return shopper::presentedAlert() != nullptr; }));
-    EXPECT_EQ(alertTitle(), text("trq_rpd_alert_error_title"));
-    EXPECT_EQ(alertMessage(), "The long-lived token has expired.");
-    EXPECT_EQ(screen->localAuthType(), TRQRPDLocalAuthType::pin);
-    EXPECT_FALSE(tokenStored()) << "the dead token is gone";
-    EXPECT_EQ(heard(), before);
-    ASSERT_TRUE(shopper::tapAlertAction(text("trq_rpd_btn_alert_ok")));
-
-    ASSERT_TRUE(tapConfirm());
-    ASSERT_TRUE(top<TRQRPDPinOperationVC>());
-    ASSERT_TRUE(enterPin(trqtest::kRoadPin));
-    ASSERT_TRUE(merchantPaid(before));
-    EXPECT_EQ(credentialsOf(passwordCheckouts().back()), (Credentials{"pin", "publicKey"}));
-    EXPECT_TRUE(tokenStored());
+    for (const bool biometricKey : {false, true}) {
+        SCOPED_TRACE(biometricKey ? "the biometric key" : "use the password");
+        const auto before = heard();
+        const auto screen = tapWalletButton();
+        ASSERT_TRUE(screen);
+        ASSERT_EQ(screen->localAuthType(), TRQRPDLocalAuthType::biometric);
+        // A cancelled prompt brings the PIN screen, which offers the key.
+        authentication_->script({Answer::cancel});
+        ASSERT_TRUE(tapConfirm());
+        ASSERT_TRUE(settle([&] { return top<TRQRPDPinOperationVC>() != nullptr; }));
+        const auto pad = top<TRQRPDPinOperationVC>()->pinPadView();
+        ASSERT_TRUE(pad && pad->btnBiomatric());
+        EXPECT_FALSE(pad->btnBiomatric()->isHidden()) << "the token is usable";
+        if (biometricKey) {
+            authentication_->script({Answer::approve});
+            ASSERT_TRUE(pad->btnBiomatric()->tap());
+            ASSERT_TRUE(merchantPaid(before));
+            EXPECT_EQ(credentialsOf(passwordCheckouts().back()), Credentials{"longLivedToken"});
+            continue;
+        }
+        ASSERT_TRUE(shopper::tap(kTRQRPDAccessibilityIDPinOperationUsePassword));
+        ASSERT_TRUE(settle([&] {
+            return top<TRQRPDRecognizeCheckoutVC>() == screen &&
+                   screen->localAuthType() == TRQRPDLocalAuthType::password;
+        }));
+        EXPECT_FALSE(screen->authenticationButton()->isHidden()) << "the way back to biometrics";
+        ASSERT_TRUE(confirmBy(false));
+        ASSERT_TRUE(merchantPaid(before));
+        EXPECT_EQ(credentialsOf(passwordCheckouts().back()), Credentials{"password"});
+    }
 }
 
 // --- Legal versions that cannot be fetched
