@@ -6,6 +6,7 @@
 // wallet's reasoned refusals, a legal-version fetch that fails after the
 // payment, and adding a card after a PIN sign-in.
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,11 +18,13 @@
 #include "TRQMerchant/Checkout/UserInterface/TRQWindow.h"
 #include "TRQMerchant/Checkout/UserInterface/TRQWindowManager.h"
 #include "TRQMerchant/RPD/Model/TRQRPDPaymentCardBrandInfo.h"
+#include "TRQMerchant/RPD/UserInterface/AddCard/TRQRPDAddCardConstants.h"
 #include "TRQMerchant/RPD/UserInterface/AddCard/TRQRPDAddCardVC.h"
 #include "TRQMerchant/RPD/UserInterface/AddCard/TRQRPDAddCardVM.h"
 #include "TRQMerchant/RPD/UserInterface/CardSelector/TRQRPDCardSelectorVC.h"
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDButton.h"
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDCustomComponentConstants.h"
+#include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDInputFieldView.h"
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDPinPadView.h"
 #include "TRQMerchant/RPD/UserInterface/LegalContent/TRQRPDLegalContentVC.h"
 #include "TRQMerchant/RPD/UserInterface/OneTimePasscode/TRQRPDOneTimePasscodeConstants.h"
@@ -32,9 +35,13 @@
 #include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutConstants.h"
 #include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutFeatureVM.h"
 #include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutVC.h"
+#include "TRQMerchant/RPD/UserInterface/SelectPayment/TRQRPDSelectPaymentConstants.h"
+#include "TRQMerchant/RPD/UserInterface/SelectPayment/TRQRPDSelectPaymentVC.h"
 #include "TRQMerchant/RPD/UserInterface/ThreeDS/TRQRPD3DSVerificationHandler.h"
 #include "TRQMerchant/RPD/UserInterface/ThreeDS/TRQRPD3DSVerificationVC.h"
 #include "TRQMerchant/RPD/UserInterface/ThreeDS/TRQRPD3DSVerificationVM.h"
+#include "TRQMerchant/RPD/Utilities/TRQRPDCardBrandProvider.h"
+#include "TRQMerchant/RPD/Utilities/TRQRPDCountry.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDFeatureFlags.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDUtils.h"
 #include "TRQMerchant/SupportingComponents/Utility/TRQUtils.h"
@@ -44,12 +51,14 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/WebView.h"
 #include "sandbox/WalletBrowser.h"
 #include "sandbox/WalletServer.h"
 #include "tests/TRQMerchant/RPD/Roads/RememberedWalletRoadFixture.h"
 #include "tests/support/RunLoopHelpers.h"
 #include "tests/support/ShopperSteps.h"
+#include "tests/support/TempDirectory.h"
 #include "tests/support/TestPKI.h"
 
 namespace {
@@ -61,6 +70,70 @@ using Credentials = std::vector<std::string>;
 namespace shopper = testsupport::shopper;
 
 std::string text(const char* key) { return TRQUtils::localizedStringForKey(key); }
+
+// What the card form needs while it lives: the merchant's express country
+// (US, with a five-digit postal code) and the library's card schema. Put
+// back afterwards.
+class CardFormSettings {
+public:
+    CardFormSettings() : previousBrands_(TRQMerchantSDKContext::context().cardBrandProvider()) {
+        std::ifstream file(testsupport::resourceBundlePath() / "TRQRPDResources.bundle" / "default-card-schema.json");
+        const auto schema = nlohmann::json::parse(file);
+        auto& sdk = TRQMerchantSDKContext::context();
+        const auto us = TRQRPDCountry::initWithDictionary(
+            {{"name", "US"},
+             {"supportedLocales", {"en_US"}},
+             {"addressProperties", {{"isPostalCodeRequired", true}, {"postalCodeRegex", "^[0-9]{5}$"}}}});
+        sdk.setRpdSupportedCountries({us});
+        sdk.setMerchantSupportedRPDCountry(us);
+        sdk.setUserSelectedCountry(nullptr);
+        sdk.setCardBrandProvider(
+            TRQRPDCardBrandProvider::initWithDictionary(schema.contains("global") ? schema["global"] : schema));
+    }
+    ~CardFormSettings() {
+        auto& sdk = TRQMerchantSDKContext::context();
+        sdk.setCardBrandProvider(previousBrands_);
+        sdk.setRpdSupportedCountries({});
+        sdk.setMerchantSupportedRPDCountry(nullptr);
+        sdk.setUserSelectedCountry(nullptr);
+    }
+    CardFormSettings(const CardFormSettings&) = delete;
+    CardFormSettings& operator=(const CardFormSettings&) = delete;
+
+private:
+    std::shared_ptr<TRQRPDCardBrandProvider> previousBrands_;
+};
+
+// The shopper fills the card form: names, number, the billing country (the
+// field, then Done above its picker), expiry, code and postal code.
+::testing::AssertionResult fillCardForm(TRQRPDAddCardVC& screen, const std::string& number) {
+    const auto field = [](const char* name) { return std::string("TextField_InputField_AddCard_") + name; };
+    for (const auto& [name, value] : {std::pair{"FirstName", "Jane"}, std::pair{"LastName", "Doe"}}) {
+        if (auto typed = shopper::type(field(name), value); !typed) {
+            return typed;
+        }
+    }
+    if (auto typed = shopper::type(field("CardNumber"), number); !typed) {
+        return typed;
+    }
+    const auto country = screen.inputFieldCountry()->textField();
+    if (!country->becomeFirstResponder()) {
+        return ::testing::AssertionFailure() << "the country field does not take the focus";
+    }
+    testsupport::drainMain();
+    const auto toolbar = std::dynamic_pointer_cast<platform::ui::Toolbar>(country->inputAccessoryView());
+    if (!toolbar || toolbar->items().empty() || !toolbar->items().back()->tap()) {
+        return ::testing::AssertionFailure() << "no Done above the picker";
+    }
+    testsupport::drainMain();
+    for (const auto& [name, value] :
+         {std::pair{"ExpiryDate", "1230"}, std::pair{"CVV", "123"}, std::pair{"ZipCode", "94105"}}) {
+        if (auto typed = shopper::type(field(name), value); !typed) {
+            return typed;
+        }
+    }
+    return shopper::endEditing(field("ZipCode"));
+}
 
 class RememberedWalletRoad : public trqtest::RememberedWalletRoadTest {
 protected:
@@ -677,9 +750,11 @@ TEST_F(RememberedWalletRoad, AFailedLegalFetchBeforeThePaymentIsToldAndTheNextCo
 
 // The add-card row of screen 6 with a PIN created: the PIN screen signs in
 // (terms to accept again are prompted on the way), the passcode goes out by
-// text message for the sign-in's token, and the code the shopper reads
-// opens the add-card screen with that token.
-TEST_F(RememberedWalletRoad, AddingACardSignsInWithThePinAndGoesThroughThePasscodeToTheCardForm) {
+// text message for the sign-in's token, the code the shopper reads opens
+// the add-card screen with that token, and the card added with it is paid
+// with on the card choice that follows.
+TEST_F(RememberedWalletRoad, AddingACardSignsInWithThePinGoesThroughThePasscodeAndPaysWithTheNewCard) {
+    const CardFormSettings billing;
     createPin();
     for (const bool termsDue : {false, true}) {
         SCOPED_TRACE(termsDue ? "terms to accept again" : "terms accepted");
@@ -738,9 +813,30 @@ TEST_F(RememberedWalletRoad, AddingACardSignsInWithThePinAndGoesThroughThePassco
         EXPECT_EQ(expressStack()->viewControllers().front(), screen) << "screen 6 stays the root";
         EXPECT_TRUE(passwordCheckouts().empty()) << "no checkout on the way to a card";
         EXPECT_EQ(heard(), 0u);
-        // The shopper goes back to the merchant from screen 6.
-        screen->clickOnBackButton();
-        testsupport::drainMain();
+
+        // The card added with the sign-in's token becomes the one to pay
+        // with on the card choice that follows.
+        const std::string number = termsDue ? "4000000000000010" : "4000000000000002";
+        ASSERT_TRUE(fillCardForm(*top<TRQRPDAddCardVC>(), number));
+        ASSERT_TRUE(shopper::tap(kTRQRPDAccessibilityIDAddCardContinue));
+        ASSERT_TRUE(settle([&] { return top<TRQRPDSelectPaymentVC>() != nullptr; }));
+        const auto added = wallet_->requests(WalletOperation::addCard);
+        ASSERT_FALSE(added.empty());
+        EXPECT_EQ((*added.back().body)["secureToken"], *passcode->secureToken());
+        EXPECT_EQ((*added.back().body)["paymentCardDetails"]["accountNumber"], number);
+        const auto newCard = wallet_->cards().back().id;
+        const auto choice = top<TRQRPDSelectPaymentVC>();
+        ASSERT_TRUE(choice->cardSelectorVC() && choice->cardSelectorVC()->selectedCard());
+        EXPECT_EQ(choice->cardSelectorVC()->selectedCard()->cardId, newCard) << "the added card, preferred";
+        ASSERT_TRUE(shopper::tap(kTRQRPDAccessibilityIDSelectPaymentContinueButton));
+        ASSERT_TRUE(merchantPaid(0));
+        const auto paid = wallet_->requests(WalletOperation::checkoutWithToken);
+        ASSERT_FALSE(paid.empty());
+        EXPECT_EQ((*paid.back().body)["transactionDetails"]["cardId"], newCard);
+        EXPECT_EQ((*paid.back().body)["secureToken"], *passcode->secureToken()) << "the PIN sign-in's token";
+        EXPECT_TRUE(passwordCheckouts().empty());
+        merchant_->finished.clear();
+        merchant_->onMain.clear();
     }
 }
 
