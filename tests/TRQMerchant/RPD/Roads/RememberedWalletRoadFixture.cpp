@@ -1,6 +1,10 @@
 #include "tests/TRQMerchant/RPD/Roads/RememberedWalletRoadFixture.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #include "TRQMerchant/Checkout/Models/TRQCheckoutResponse.h"
@@ -23,6 +27,7 @@
 #include "TRQMerchant/SupportingComponents/Persistence/TRQWalletPreferenceStore.h"
 #include "TRQMerchant/TRQMerchant.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Sandbox.h"
 #include "platform/security/Keychain.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
@@ -296,6 +301,24 @@ std::string RememberedWalletRoadTest::transactionOf(std::size_t index) const {
         return "no result";
     }
     return merchant_->finished[index]->transactionId.value_or("no transaction id");
+}
+
+std::vector<std::string> RememberedWalletRoadTest::filesHolding(const std::string& secret) {
+    std::vector<std::string> files;
+    const auto root = platform::Sandbox::root();
+    std::error_code error;
+    for (auto entry = std::filesystem::recursive_directory_iterator(root, error);
+         !error && entry != std::filesystem::recursive_directory_iterator(); entry.increment(error)) {
+        if (!entry->is_regular_file()) {
+            continue;
+        }
+        std::ifstream file(entry->path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (bytes.find(secret) != std::string::npos) {
+            files.push_back(std::filesystem::relative(entry->path(), root).string());
+        }
+    }
+    return files;
 }
 
 bool RememberedWalletRoadTest::tokenStored() { return TRQRPDTokenManager().encryptedToken().has_value(); }

@@ -108,6 +108,9 @@ protected:
     static std::vector<std::string> credentialsOf(const sandbox::WalletRequest& request);
     // The transaction id of the merchant's result `index`.
     std::string transactionOf(std::size_t index) const;
+    // The files under the app sandbox whose bytes hold `secret` (logs,
+    // settings, stores, keychain items), relative to its root.
+    static std::vector<std::string> filesHolding(const std::string& secret);
     // Whether a long-lived token is stored now.
     static bool tokenStored();
 

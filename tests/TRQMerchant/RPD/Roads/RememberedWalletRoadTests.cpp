@@ -268,6 +268,8 @@ TEST_F(RememberedWalletRoad, ThePasswordOrThePinPaysAndEnrolsBiometricsWhereItCa
         EXPECT_EQ(logged.find(trqtest::kRoadPassword), std::string::npos) << "no password in a log";
         EXPECT_EQ(logged.find("\"" + std::string(trqtest::kRoadPin) + "\""), std::string::npos) << "no PIN in a log";
     }
+    ASSERT_FALSE(filesHolding("card-2").empty()) << "the scan reads the stored cards";
+    EXPECT_EQ(filesHolding(trqtest::kRoadPassword), std::vector<std::string>{}) << "the password is kept nowhere";
 }
 
 // The token an earlier checkout left decrypts behind the prompt and is sent
@@ -320,6 +322,7 @@ TEST_F(RememberedWalletRoad, BiometricsPaysWithTheStoredTokenAndRenewsItPastTheT
         for (const auto& event : trace.events()) {
             EXPECT_EQ(event.information.dump().find(sentToken), std::string::npos) << "no token in a log";
         }
+        EXPECT_EQ(filesHolding(sentToken), std::vector<std::string>{}) << "the decrypted token is kept nowhere";
     }
 }
 
