@@ -32,6 +32,7 @@
 #include "TRQMerchant/RPD/UserInterface/OneTimePasscode/TRQRPDOneTimePasscodeVM.h"
 #include "TRQMerchant/RPD/UserInterface/PinOperation/TRQRPDPinOperationConstants.h"
 #include "TRQMerchant/RPD/UserInterface/PinOperation/TRQRPDPinOperationVC.h"
+#include "TRQMerchant/RPD/UserInterface/PinOperation/TRQRPDPinOperationVM.h"
 #include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutConstants.h"
 #include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutFeatureVM.h"
 #include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutVC.h"
@@ -236,7 +237,7 @@ TEST_F(RememberedWalletRoad, ThePasswordOrThePinPaysAndEnrolsBiometricsWhereItCa
         }
         forgetToken();
         const auto before = heard();
-        const auto screen = tapWalletButton();
+        auto screen = tapWalletButton();
         ASSERT_TRUE(screen);
         ASSERT_EQ(screen->localAuthType(), c.pin ? TRQRPDLocalAuthType::pin : TRQRPDLocalAuthType::password);
         ASSERT_TRUE(confirmButton());
@@ -261,6 +262,14 @@ TEST_F(RememberedWalletRoad, ThePasswordOrThePinPaysAndEnrolsBiometricsWhereItCa
         EXPECT_FALSE(TRQWindowManager::sharedManager().merchantSDKWindow() &&
                      TRQWindowManager::sharedManager().merchantSDKWindow()->isKeyWindow())
             << "the express screens leave with the checkout";
+        // Nothing keeps the finished road's screens and view models alive.
+        const std::weak_ptr<TRQRPDRecognizeCheckoutVC> screenLeft = screen;
+        const std::weak_ptr<TRQRPDRecognizeCheckoutVM> viewModelLeft = screen->viewModel();
+        const std::weak_ptr<TRQRPDPinOperationVM> pinLeft = screen->viewModel()->pinOperationVM();
+        screen.reset();
+        EXPECT_TRUE(settle([&] { return screenLeft.expired() && viewModelLeft.expired() && pinLeft.expired(); }))
+            << "screen " << screenLeft.use_count() << ", view model " << viewModelLeft.use_count() << ", PIN "
+            << pinLeft.use_count();
     }
     EXPECT_EQ(passwordCheckouts().size(), cases.size()) << "one checkout per confirmation";
     for (const auto& event : trace.events()) {
