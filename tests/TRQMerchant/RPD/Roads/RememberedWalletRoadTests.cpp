@@ -17,6 +17,7 @@
 #include "TRQMerchant/Checkout/Models/TRQCheckoutResponse.h"
 #include "TRQMerchant/Checkout/UserInterface/TRQWindow.h"
 #include "TRQMerchant/Checkout/UserInterface/TRQWindowManager.h"
+#include "TRQMerchant/Initialization/TRQConfiguration.h"
 #include "TRQMerchant/RPD/Model/TRQRPDPaymentCardBrandInfo.h"
 #include "TRQMerchant/RPD/UserInterface/AddCard/TRQRPDAddCardConstants.h"
 #include "TRQMerchant/RPD/UserInterface/AddCard/TRQRPDAddCardVC.h"
@@ -50,6 +51,7 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Toolbar.h"
@@ -371,6 +373,41 @@ TEST_F(RememberedWalletRoad, ACancelledPromptFallsToThePinOrThePasswordWhichPays
     }
 }
 
+// With express checkout enabled by the merchant the stored token is not
+// offered; the password pays, and the express switch as the shopper leaves
+// it goes with the pairing block.
+TEST_F(RememberedWalletRoad, WithTheMerchantsExpressCheckoutThePasswordPaysWithTheSwitchAsSet) {
+    ASSERT_TRUE(payEarlierByPassword());
+    // The pairing block names the merchant's user.
+    TRQMerchantSDKContext::context().configuration()->setMerchantUserId("merchant-user-7");
+    TRQMerchantSDKContext::context().configuration()->setExpressCheckoutEnabled(true);
+    for (const bool switchOn : {false, true}) {
+        SCOPED_TRACE(switchOn ? "switch on" : "switch off");
+        const auto before = heard();
+        const auto screen = tapWalletButton();
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(screen->localAuthType(), TRQRPDLocalAuthType::password) << "no biometrics with express checkout";
+        EXPECT_FALSE(screen->expressCheckoutSection()->isHidden());
+        const auto express = screen->switchExpressOption();
+        ASSERT_TRUE(express);
+        EXPECT_FALSE(express->isOn()) << "off unless the merchant's country says otherwise";
+        if (switchOn) {
+            ASSERT_TRUE(express->tap());
+            testsupport::drainMain();
+        }
+        ASSERT_TRUE(confirmBy(false));
+        ASSERT_TRUE(merchantPaid(before));
+        const auto sent = passwordCheckouts().back().body.value_or(nlohmann::json::object());
+        EXPECT_EQ(credentialsOf(passwordCheckouts().back()), Credentials{"password"}) << "no new key";
+        EXPECT_EQ(sent.value("expressCheckoutEnabled", !switchOn), switchOn);
+        EXPECT_TRUE(sent.contains("pairingIntegrationModel") && sent["pairingIntegrationModel"].is_object());
+        const auto pairing = merchant_->finished.back()->pairingTransactionID;
+        ASSERT_TRUE(pairing);
+        EXPECT_EQ(pairing->rfind("PAIR", 0), 0u) << "the wallet's pairing reaches the merchant";
+    }
+    EXPECT_TRUE(tokenStored()) << "the earlier token stays";
+}
+
 // --- Legal terms to accept again
 
 // Terms newer than the shopper accepted, found by the wallet or by the
@@ -455,7 +492,7 @@ TEST_F(RememberedWalletRoad, TermsOnThePinRoadKeepThePinScreenUnderTheirDocument
 
     ASSERT_TRUE(shopper::tapAlertAction(text("trq_rpd_legalContent_termsConditions_title")));
     ASSERT_TRUE(settle([&] { return top<TRQRPDLegalContentVC>() != nullptr; }));
-    const auto& stack = expressStack()->viewControllers();
+    const auto stack = expressStack()->viewControllers();
     ASSERT_EQ(stack.size(), 3u);
     EXPECT_EQ(stack[0], screen);
     EXPECT_EQ(stack[1], pinScreen) << "the PIN screen stays under the document";
