@@ -795,6 +795,38 @@ TEST_F(RememberedWalletRoad, AFailedLegalFetchBeforeThePaymentIsToldAndTheNextCo
     EXPECT_EQ(passwordCheckouts().size(), 2u);
 }
 
+// On the add-card road the device's check after the PIN sign-in cannot
+// fetch the versions: the shopper is told, the PIN screen is cleared for a
+// new try, and the next PIN goes on to the passcode screen.
+TEST_F(RememberedWalletRoad, AFailedLegalFetchAfterThePinSignInIsToldAndTheNextPinGoesOn) {
+    createPin();
+    wallet_->updateAccount([](sandbox::WalletAccount& account) { account.language = "fr_FR"; });
+    const auto screen = tapWalletButton();
+    ASSERT_TRUE(screen);
+    wallet_->setOutcome(WalletOperation::legalContentVersion,
+                        sandbox::WalletOutcome::failure("RPD_SERVER_ERROR", "No versions."));
+    const auto cards = screen->cardSelectorVC()->tableView();
+    ASSERT_TRUE(cards->tapRow({0, 0}));
+    ASSERT_TRUE(cards->tapRow({2, 0}));
+    testsupport::drainMain();
+    const auto pinScreen = top<TRQRPDPinOperationVC>();
+    ASSERT_TRUE(pinScreen);
+    ASSERT_TRUE(enterPin(trqtest::kRoadPin));
+    ASSERT_TRUE(settle([] { return shopper::presentedAlert() != nullptr; }));
+    EXPECT_EQ(alertMessage(), text("trq_rpd_error_something_wrong"));
+    EXPECT_EQ(top<TRQRPDPinOperationVC>(), pinScreen) << "the shopper stays on the PIN screen";
+    EXPECT_FALSE(screen->viewModel()->secureToken()) << "the sign-in's token goes";
+    ASSERT_TRUE(shopper::tapAlertAction(text("trq_rpd_btn_alert_ok")));
+
+    wallet_->setOutcome(WalletOperation::legalContentVersion, sandbox::WalletOutcome::success());
+    ASSERT_TRUE(enterPin(trqtest::kRoadPin)) << "the pad takes a new PIN";
+    ASSERT_TRUE(settle([&] { return top<TRQRPDOneTimePasscodeVC>() != nullptr; }));
+    EXPECT_EQ(wallet_->requests(WalletOperation::signInWithPin).size(), 2u);
+    ASSERT_TRUE(top<TRQRPDOneTimePasscodeVC>()->viewModel());
+    EXPECT_EQ(top<TRQRPDOneTimePasscodeVC>()->viewModel()->secureToken(), screen->viewModel()->secureToken());
+    EXPECT_EQ(heard(), 0u);
+}
+
 // --- Adding a card
 
 // The add-card row of screen 6 with a PIN created: the PIN screen signs in
