@@ -2,9 +2,10 @@
 // merchant's didFinishCheckout, on the headless screens against the sandbox
 // wallet server: paying by biometrics (with the token renewed past its
 // threshold), by PIN on the pad or by the typed password, a cancelled
-// prompt falling to PIN, legal terms to accept again, 3-D Secure, the
-// wallet's reasoned refusals, a legal-version fetch that fails after the
-// payment, and adding a card after a PIN sign-in.
+// prompt and the PIN screen's ways out, the merchant's express checkout,
+// legal terms to accept again, 3-D Secure, the wallet's reasoned refusals,
+// legal versions that cannot be fetched, and adding a card after a PIN
+// sign-in through to paying with it.
 #include <algorithm>
 #include <fstream>
 #include <memory>
