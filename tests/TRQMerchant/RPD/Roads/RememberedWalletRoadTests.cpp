@@ -50,6 +50,7 @@
 #include "TRQMerchant/SupportingComponents/Utility/TRQUtils.h"
 #include "platform/foundation/URL.h"
 #include "platform/ui/AlertController.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Switch.h"
@@ -371,6 +372,39 @@ TEST_F(RememberedWalletRoad, ACancelledPromptFallsToThePinOrThePasswordWhichPays
         EXPECT_EQ(credentialsOf(passwordCheckouts().back()), Credentials{pin ? "pin" : "password"})
             << "the token stays usable: no new key";
         EXPECT_TRUE(tokenStored());
+    }
+}
+
+// The shopper turns biometrics off in the settings while screen 6 waits in
+// biometric mode: back in the app it asks for the PIN (the password without
+// one), which pays without a new key.
+TEST_F(RememberedWalletRoad, BiometricsSwitchedOffWhileAwayMovesScreenSixToPinOrPassword) {
+    ASSERT_TRUE(payEarlierByPassword());
+    for (const bool pin : {false, true}) {
+        SCOPED_TRACE(pin ? "with a PIN" : "without a PIN");
+        if (pin) {
+            createPin();
+        }
+        auto device = authentication_->state();
+        device.biometryEnrolled = true;
+        authentication_->setState(device);
+        const auto before = heard();
+        const auto screen = tapWalletButton();
+        ASSERT_TRUE(screen);
+        ASSERT_EQ(screen->localAuthType(), TRQRPDLocalAuthType::biometric);
+
+        platform::ui::Application::shared().simulateEnterBackground();
+        device.biometryEnrolled = false;
+        authentication_->setState(device);
+        platform::ui::Application::shared().simulateEnterForeground();
+        const auto fallback = pin ? TRQRPDLocalAuthType::pin : TRQRPDLocalAuthType::password;
+        ASSERT_TRUE(settle([&] { return screen->localAuthType() == fallback; }));
+        EXPECT_EQ(screen->selectorFooterView()->isHidden(), pin);
+
+        ASSERT_TRUE(confirmBy(pin));
+        ASSERT_TRUE(merchantPaid(before));
+        EXPECT_EQ(credentialsOf(passwordCheckouts().back()), Credentials{pin ? "pin" : "password"});
+        EXPECT_TRUE(authentication_->requests().empty()) << "no prompt was shown";
     }
 }
 
