@@ -5,7 +5,6 @@
 #include "TRQMerchant/RPD/UserInterface/AddCard/TRQRPDAddCardConstants.h"
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDButton.h"
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDInputFieldView.h"
-#include "TRQMerchant/SupportingComponents/Utility/TRQUtils.h"
 #include "TRVCore/Analytics/TRVAnalyticsManager.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/ui/Label.h"
@@ -139,24 +138,16 @@ void TRQRPDAddCardVC::show3DSVerificationAlert() {
         return;
     }
     if (const auto error = viewModel_->retrieve3DSfailureError()) {
-        showAlertWithMessage(error->localizedDescription(),
-                             TRQUtils::localizedStringForKey("trq_rpd_alert_error_title"));
+        showVerificationError(error);
         viewModel_->resetFailure3DSError();
     }
 }
 
 void TRQRPDAddCardVC::showAlertForInavlidSecureToken(const TRVServiceError& error) {
-    if (!viewModel_) {
-        return;
+    if (viewModel_) {
+        showInvalidSecureTokenAlert(error.message.value_or(""), viewModel_->alertErrorTitle(),
+                                    viewModel_->okAlertButtonText());
     }
-    showAlertWithMessage(
-        error.message.value_or(""), viewModel_->alertErrorTitle(), viewModel_->okAlertButtonText(),
-        [viewModel = std::weak_ptr<TRQRPDAddCardVM>(viewModel_)] {
-            if (const auto held = viewModel.lock()) {
-                held->handleInavlidSecureToken();
-            }
-        },
-        std::string(), nullptr);
 }
 
 void TRQRPDAddCardVC::inputAccessoryDonePressed() {

@@ -372,6 +372,27 @@ void TRQRPDCardEntryVC::validate() {
     }
 }
 
+// --- Alerts
+
+void TRQRPDCardEntryVC::showVerificationError(const std::optional<platform::Error>& error) {
+    if (error) {
+        showAlertWithMessage(error->localizedDescription(),
+                             TRQUtils::localizedStringForKey("trq_rpd_alert_error_title"));
+    }
+}
+
+void TRQRPDCardEntryVC::showInvalidSecureTokenAlert(const std::string& message, const std::string& title,
+                                                    const std::string& okTitle) {
+    showAlertWithMessage(
+        message, title, okTitle,
+        [viewModel = std::weak_ptr<TRQRPDCardEntryVM>(cardEntryViewModel())] {
+            if (const auto held = viewModel.lock()) {
+                held->handleInavlidSecureToken();
+            }
+        },
+        std::string(), nullptr);
+}
+
 // --- Text-field delegate
 
 void TRQRPDCardEntryVC::textFieldDidBeginEditing(ui::TextField& field) {

@@ -31,6 +31,7 @@
 
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDAbstractVC.h"
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDCustomPickerDelegate.h"
+#include "platform/foundation/Error.h"
 #include "platform/ui/TextField.h"
 
 class TRQRPDButton;
@@ -143,11 +144,17 @@ protected:
     static std::shared_ptr<TRQRPDTextField> fieldOf(const std::shared_ptr<TRQRPDInputFieldView>& input);
     bool isField(const platform::ui::TextField& field, const std::weak_ptr<TRQRPDInputFieldView>& input) const;
 
-private:
     // One check's outcome into the field's error label.
     static bool show(const std::shared_ptr<TRQRPDInputFieldView>& input, bool valid,
                      const std::optional<std::string>& message);
+    // A failed 3-D Secure verification's error in an error alert; none:
+    // nothing.
+    void showVerificationError(const std::optional<platform::Error>& error);
+    // The wallet's message of a used-up or invalid secure token; the one
+    // button returns to the first express screen.
+    void showInvalidSecureTokenAlert(const std::string& message, const std::string& title, const std::string& okTitle);
 
+private:
     Identifiers identifiers_{};
     std::weak_ptr<TRQRPDInputFieldView> inputFieldFirstName_;
     std::weak_ptr<TRQRPDInputFieldView> inputFieldLastName_;

@@ -19,6 +19,7 @@
 #include "TRQMerchant/RPD/UserInterface/PinOperation/TRQRPDPinOperationVC.h"
 #include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutFeatureVM.h"
 #include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutVC.h"
+#include "TRQMerchant/RPD/UserInterface/Registration/TRQRPDRegistrationVC.h"
 #include "TRQMerchant/RPD/UserInterface/ScanCard/TRQRPDScanCardVC.h"
 #include "TRQMerchant/RPD/UserInterface/SelectPayment/TRQRPDSelectPaymentVC.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInFeatureVM.h"
@@ -51,15 +52,12 @@ struct Scene {
     std::shared_ptr<ViewController> (*factory)(const Scene& scene);
 };
 
-std::shared_ptr<ViewController> standIn(const Scene& scene) {
-    return std::make_shared<TRQRPDStandInVC>(static_cast<std::int64_t>(scene.screen), scene.identifier);
-}
-
 std::shared_ptr<ViewController> legalContent(const Scene& /*scene*/) { return TRQRPDLegalContentVC::create(); }
 
 // Every screen that is built from a storyboard; 5 and 7 have none.
 constexpr Scene kScenes[] = {
-    {TRQRPDScreenType::registration, "TRQRPDRegistration", "TRQRPDRegistrationVC", standIn},
+    {TRQRPDScreenType::registration, "TRQRPDRegistration", "TRQRPDRegistrationVC",
+     [](const Scene&) -> std::shared_ptr<ViewController> { return TRQRPDRegistrationVC::instantiate(); }},
     {TRQRPDScreenType::legalContent, "TRQRPDLegalContent", "TRQRPDLegalContentVC", legalContent},
     {TRQRPDScreenType::selectPayment, "TRQRPDSelectPayment", "TRQRPDSelectPaymentVC",
      [](const Scene&) -> std::shared_ptr<ViewController> { return TRQRPDSelectPaymentVC::instantiate(); }},

@@ -35,6 +35,7 @@
 #include "TRQMerchant/RPD/Security/TRQRPDTokenManager.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDFlowCoordinator.h"
 #include "TRQMerchant/RPD/UserInterface/LegalContent/TRQRPDLegalContentVM.h"
+#include "TRQMerchant/RPD/UserInterface/PinOperation/TRQRPDPinOperationVM.h"
 #include "TRQMerchant/RPD/UserInterface/SelectPayment/TRQRPDSelectPaymentFeatureVM.h"
 #include "TRQMerchant/RPD/UserInterface/ThreeDS/TRQRPD3DSVerificationVM.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDAddressProperties.h"
@@ -528,9 +529,16 @@ void TRQRPDRegistrationVM::performCreatePinWithRegisterResponse(const WalletRepl
             viewModel->pin_ = pin;
             viewModel->performRegisterPin(*pin, reply);
         }};
-    // The PIN screen's view model is made from pinOperation_.
+    // The PIN screen opens with its own view model, which takes the
+    // completion; the registration keeps it to report PIN failures to.
+    pinOperationVM_ = TRQRPDPinOperationVM::initWithPinOperationType(
+        TRQRPDPinOperationType::create, [completion = pinOperation_->completion](const std::optional<std::string>& pin,
+                                                                                 TRQRPDPinOperationAction action) {
+            completion(pin, static_cast<std::int64_t>(action));
+        });
+    pinOperationVM_->setFlowCoordinator(flowCoordinator());
     if (flowCoordinator()) {
-        flowCoordinator()->showScreen(static_cast<std::int64_t>(TRQRPDScreenType::pin), {});
+        flowCoordinator()->showScreen(static_cast<std::int64_t>(TRQRPDScreenType::pin), pinOperationVM_);
     }
 }
 

@@ -53,6 +53,7 @@ class TRQRPDCardBrandDetails;
 class TRQRPDCountry;
 class TRQRPDPaymentCard;
 class TRQRPDPaymentCardBrandInfo;
+class TRQRPDPinOperationVM;
 class TRQRPDRegisterAndCheckoutRequest;
 class TRQRPDRegisterAndCheckoutResponse;
 class TRQRPDRegisterPinRequest;
@@ -172,6 +173,9 @@ public:
     // The PIN creation opened last, until the PIN screen's view model takes
     // it over.
     const std::optional<PendingPinOperation>& pinOperation() const { return pinOperation_; }
+    // The PIN screen's view model while a PIN is created; PIN failures are
+    // reported through its error handler.
+    const std::shared_ptr<TRQRPDPinOperationVM>& pinOperationVM() const { return pinOperationVM_; }
     // Who account detected opens for: the phone or the e-mail address that
     // already has a wallet.
     const std::shared_ptr<TRQRPDUserDetail>& accountDetectedUserDetail() const { return accountDetectedUserDetail_; }
@@ -267,6 +271,7 @@ private:
     std::shared_ptr<TRQRPD3DSVerificationVM> obj3DSVerificationVM_;
     std::optional<platform::Error> failure3DSError_;
     std::optional<PendingPinOperation> pinOperation_;
+    std::shared_ptr<TRQRPDPinOperationVM> pinOperationVM_;
     std::shared_ptr<TRQRPDUserDetail> accountDetectedUserDetail_;
     std::optional<platform::Error> recognizeCheckout3DSError_;
     std::shared_ptr<TRQBiometric> biometricHandler_;

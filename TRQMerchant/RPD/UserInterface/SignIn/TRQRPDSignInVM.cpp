@@ -19,6 +19,7 @@
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDFlowCoordinator.h"
 #include "TRQMerchant/RPD/UserInterface/LegalContent/TRQRPDLegalContentVM.h"
 #include "TRQMerchant/RPD/UserInterface/OneTimePasscode/TRQRPDOneTimePasscodeFeatureVM.h"
+#include "TRQMerchant/RPD/UserInterface/Registration/TRQRPDRegistrationFeatureVM.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDCountry.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDPhoneProperties.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDUtils.h"
@@ -498,10 +499,12 @@ void TRQRPDSignInVM::performLegalContentOperation(TRQRPDLegalContentType type,
 }
 
 void TRQRPDSignInVM::performNavigateToRegistration() {
-    // The registration view model is not built yet: the screen opens with
-    // none; it is handed userDetail().
+    // Registration starts from what was typed here, with this flow's
+    // coordinator.
     if (const auto& coordinator = flowCoordinator()) {
-        coordinator->showScreen(static_cast<std::int64_t>(TRQRPDScreenType::registration), std::any());
+        auto registration = TRQRPDRegistrationFeatureVM::initWithUserDetail(userDetail());
+        registration->setFlowCoordinator(coordinator);
+        coordinator->showScreen(static_cast<std::int64_t>(TRQRPDScreenType::registration), std::move(registration));
     }
 }
 

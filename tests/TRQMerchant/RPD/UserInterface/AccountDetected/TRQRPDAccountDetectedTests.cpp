@@ -14,6 +14,8 @@
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDNavigation.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDStandInVC.h"
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDButton.h"
+#include "TRQMerchant/RPD/UserInterface/Registration/TRQRPDRegistrationConstants.h"
+#include "TRQMerchant/RPD/UserInterface/Registration/TRQRPDRegistrationVC.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInConstants.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInFeatureVM.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInVC.h"
@@ -104,11 +106,12 @@ protected:
         std::vector<std::string> identifiers;
         for (const auto& screen : root()->viewControllers()) {
             const auto standIn = std::dynamic_pointer_cast<TRQRPDStandInVC>(screen);
-            identifiers.push_back(standIn                                             ? standIn->identifier()
-                                  : std::dynamic_pointer_cast<TRQRPDSignInVC>(screen) ? kTRQRPDSignInIdentifier
-                                  : std::dynamic_pointer_cast<TRQRPDAccountDetectedVC>(screen)
-                                      ? kTRQRPDAccountDetectedIdentifier
-                                      : "?");
+            identifiers.push_back(
+                standIn                                                      ? standIn->identifier()
+                : std::dynamic_pointer_cast<TRQRPDSignInVC>(screen)          ? kTRQRPDSignInIdentifier
+                : std::dynamic_pointer_cast<TRQRPDAccountDetectedVC>(screen) ? kTRQRPDAccountDetectedIdentifier
+                : std::dynamic_pointer_cast<TRQRPDRegistrationVC>(screen)    ? kTRQRPDRegistrationIdentifier
+                                                                             : "?");
         }
         return identifiers;
     }
@@ -229,7 +232,8 @@ TEST_F(AccountDetectedTest, TheScreenShowsTheAddressInRedAndSignInIsPushedAboveI
     EXPECT_EQ(signIn->title(ui::ControlState::Normal), "Sign in");
     EXPECT_EQ(signIn->cornerRadius(), static_cast<double>(kTRQRPDButtonCornerRadius));
     EXPECT_EQ(signIn->disabledBackgroundColor(), ui::Color::lightGrayColor());
-    EXPECT_EQ(pageViews.pages(), (std::vector<std::string>{kSignInName, kDetectionDirectName}))
+    EXPECT_EQ(pageViews.pages(),
+              (std::vector<std::string>{kSignInName, kAccountRegistrationName, kDetectionDirectName}))
         << "the sign-in at the root showed first";
 
     ASSERT_TRUE(signIn->tap());
@@ -252,8 +256,8 @@ TEST_F(AccountDetectedTest, TheScreenShowsTheAddressInRedAndSignInIsPushedAboveI
     // Back from sign-in shows this screen again, and records it again.
     root()->popViewController(true);
     EXPECT_EQ(root()->topViewController(), screen);
-    EXPECT_EQ(pageViews.pages(),
-              (std::vector<std::string>{kSignInName, kDetectionDirectName, kSignInName, kDetectionDirectName}));
+    EXPECT_EQ(pageViews.pages(), (std::vector<std::string>{kSignInName, kAccountRegistrationName, kDetectionDirectName,
+                                                           kSignInName, kDetectionDirectName}));
 }
 
 TEST_F(AccountDetectedTest, ItsBackButtonReturnsToRegistration) {

@@ -22,6 +22,7 @@
 #include "TRQMerchant/RPD/UserInterface/LegalContent/TRQRPDLegalContentVC.h"
 #include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutFeatureVM.h"
 #include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutVC.h"
+#include "TRQMerchant/RPD/UserInterface/Registration/TRQRPDRegistrationConstants.h"
 #include "TRQMerchant/RPD/UserInterface/ScanCard/TRQRPDScanCardVC.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInConstants.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInFeatureVM.h"
@@ -101,7 +102,7 @@ TEST(TRQRPDNavigation, AsynchronousScreensAreRecordedOnlyWhenTheMainQueueRuns) {
     const auto navigation = newNavigation();
     const auto viewModel = TRQRPDSignInFeatureVM::init();
     std::thread caller([&] {
-        for (std::int64_t screen : {0, 1, 2, 3, 4, 9, 10, 11, 12}) {
+        for (std::int64_t screen : {1, 2, 3, 4, 5, 9, 10, 11, 12}) {
             navigation->showScreen(screen, viewModel);
         }
     });
@@ -110,8 +111,8 @@ TEST(TRQRPDNavigation, AsynchronousScreensAreRecordedOnlyWhenTheMainQueueRuns) {
 
     testsupport::drainMain();
     const auto recorded = navigation->requestedScreens();
-    ASSERT_EQ(recorded.size(), 1u) << "the stand-ins only";
-    EXPECT_EQ(recorded[0].screen, 0);
+    ASSERT_EQ(recorded.size(), 1u) << "the fallback without a checkout only";
+    EXPECT_EQ(recorded[0].screen, 5);
     EXPECT_EQ(std::any_cast<std::shared_ptr<TRQRPDSignInFeatureVM>>(recorded[0].params), viewModel)
         << "recorded as asked for";
 
@@ -400,7 +401,7 @@ TEST_F(TRQRPDNavigationStackTest, LaterScreensArePushedAndScreensThatDoNotStayLe
     EXPECT_EQ(stack(), (Stack{"TRQRPDSignInVC", "TRQRPDPinOperationVC"})) << "the passcode screen left";
     open(0);
     EXPECT_EQ(stack(), (Stack{"TRQRPDSignInVC", "TRQRPDRegistrationVC"})) << "the PIN screen left";
-    EXPECT_TRUE(showing("TRQRPDRegistrationVC"));
+    EXPECT_TRUE(showing(kTRQRPDAccessibilityIDRegistrationContinue));
     EXPECT_FALSE(showing(kTRQRPDAccessibilityIDSignInButtonContinue));
     ASSERT_TRUE(root());
     EXPECT_TRUE(root()->operations().back().animated);
@@ -531,10 +532,7 @@ TEST_F(TRQRPDNavigationStackTest, WithoutAWindowOrANavigationRootNothingMovesBut
     navigation_->popToRootViewController();
     testsupport::drainMain();
     EXPECT_TRUE(logs.logged("no window to show the screen in"));
-    const auto recorded = navigation_->requestedScreens();
-    ASSERT_EQ(recorded.size(), 2u) << "the stand-ins, though there is no window";
-    EXPECT_EQ(recorded[0].screen, 0);
-    EXPECT_EQ(recorded[1].screen, 0);
+    EXPECT_TRUE(navigation_->requestedScreens().empty()) << "built screens are not recorded";
 }
 
 TEST_F(TRQRPDNavigationStackTest, AfterASecondWindowOnlyThatOneChanges) {

@@ -80,6 +80,8 @@ protected:
     ~TRQRPDRegistrationWalletServerTest() override {
         viewModel_ = nullptr;
         testsupport::drainMain();
+        // The PIN screen's view model it keeps holds the coordinator.
+        coordinator_->shownParams.clear();
         wallet_.stop();
         auto& sdk = TRQMerchantSDKContext::context();
         sdk.setCheckout(previousCheckout_);

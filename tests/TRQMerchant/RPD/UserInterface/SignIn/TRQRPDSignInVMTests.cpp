@@ -19,6 +19,7 @@
 #include "TRQMerchant/RPD/RPDService/SignIn/TRQRPDSignInWalletResponse.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDFlowCoordinator.h"
 #include "TRQMerchant/RPD/UserInterface/OneTimePasscode/TRQRPDOneTimePasscodeFeatureVM.h"
+#include "TRQMerchant/RPD/UserInterface/Registration/TRQRPDRegistrationFeatureVM.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDCountry.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDExceptionManager.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDFeatureFlags.h"
@@ -622,7 +623,11 @@ TEST_F(TRQRPDSignInVMTest, RegistrationAndAnotherWalletOpenTheirScreens) {
     viewModel->performNavigateToRegistration();
     viewModel->performWalletSelectionInWeb();
     ASSERT_EQ(shownScreens(), (std::vector<std::int64_t>{0, 5}));
-    EXPECT_FALSE(coordinator_->shown[0].params.has_value()) << "the registration view model is handed over later";
+    const auto* registration =
+        std::any_cast<std::shared_ptr<TRQRPDRegistrationFeatureVM>>(&coordinator_->shown[0].params);
+    ASSERT_TRUE(registration && *registration) << "registration opens with its view model";
+    EXPECT_EQ((*registration)->flowCoordinator(), viewModel->flowCoordinator()) << "in the same flow";
+    EXPECT_NE((*registration)->userDetail(), viewModel->userDetail()) << "a copy of what was typed";
     EXPECT_TRUE(viewModel->lookingForAdditionalWallet());
     const auto* given = std::any_cast<std::shared_ptr<TRQRPDSignInVM>>(&coordinator_->shown[1].params);
     ASSERT_TRUE(given);
