@@ -33,6 +33,7 @@
 #include "TRQMerchant/RPD/Security/TRQBiometricRouter.h"
 #include "TRQMerchant/RPD/Security/TRQRPDBiometricEnrolment.h"
 #include "TRQMerchant/RPD/Security/TRQRPDTokenManager.h"
+#include "TRQMerchant/RPD/UserInterface/AccountDetected/TRQRPDAccountDetectedVM.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDFlowCoordinator.h"
 #include "TRQMerchant/RPD/UserInterface/LegalContent/TRQRPDLegalContentVM.h"
 #include "TRQMerchant/RPD/UserInterface/PinOperation/TRQRPDPinOperationVM.h"
@@ -349,10 +350,14 @@ void TRQRPDRegistrationVM::handleErrorForRegisteration(const TRVServiceError& er
         } else {
             detected->email = userDetail_->email;
         }
-        // Account detected opens with accountDetectedUserDetail_.
+        // Account detected opens with its own view model of that detail,
+        // which its sign-in starts from.
         accountDetectedUserDetail_ = std::move(detected);
         if (flowCoordinator()) {
-            flowCoordinator()->showScreen(static_cast<std::int64_t>(TRQRPDScreenType::accountDetected), {});
+            auto accountDetected = TRQRPDAccountDetectedVM::initWithUserDetail(accountDetectedUserDetail_);
+            accountDetected->setFlowCoordinator(flowCoordinator());
+            flowCoordinator()->showScreen(static_cast<std::int64_t>(TRQRPDScreenType::accountDetected),
+                                          std::move(accountDetected));
         }
         resetCardDetails();
         fail(std::nullopt);

@@ -64,8 +64,8 @@
 #include "platform/ui/TextMeasurer.h"
 #include "sandbox/WalletServer.h"
 #include "tests/TRQMerchant/RPD/RPDService/WalletServiceFixture.h"
-#include "tests/TRQMerchant/RPD/UserInterface/CardEntry/CardEntrySteps.h"
 #include "tests/TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDScreenTestSupport.h"
+#include "tests/TRQMerchant/RPD/UserInterface/Registration/RegistrationScreenFixture.h"
 #include "tests/TRQMerchant/RPD/UserInterface/SelectPayment/SelectPaymentFixture.h"
 #include "tests/support/RunLoopHelpers.h"
 #include "tests/support/ScriptedCamera.h"
@@ -81,188 +81,16 @@ using nlohmann::json;
 using sandbox::WalletOperation;
 using sandbox::WalletOutcome;
 
-const std::string kPrefix = "TextField_";
-const std::string kFirstName = kPrefix + kTRQRPDAccessibilityIDRegistrationFirstName;
-const std::string kLastName = kPrefix + kTRQRPDAccessibilityIDRegistrationLastName;
-const std::string kNumber = kPrefix + kTRQRPDAccessibilityIDRegistrationCardNumber;
-const std::string kExpiry = kPrefix + kTRQRPDAccessibilityIDRegistrationExpiryDate;
-const std::string kCVV = kPrefix + kTRQRPDAccessibilityIDRegistrationCVV;
-const std::string kZip = kPrefix + kTRQRPDAccessibilityIDRegistrationZipCode;
-const std::string kPhone = kPrefix + kTRQRPDAccessibilityIDRegistrationPhoneNumber;
-const std::string kEmail = kPrefix + kTRQRPDAccessibilityIDRegistrationEmail;
-const std::string kPassword = kPrefix + kTRQRPDAccessibilityIDRegistrationPassword;
-const std::string kNationalID = kPrefix + kTRQRPDAccessibilityIDRegistrationNationalID;
-constexpr char kCard[] = "4111111111111111";
-constexpr char kTermsText[] = "I accept the %@ and the %@";
+using namespace trqtest::registrationfield;
+constexpr const char* kCard = trqtest::kRegistrationScreenCard;
 
-json country(const std::string& code, const std::string& dialCode, bool nationalIDRequired) {
-    return {{"name", code},
-            {"phoneProperties", {{"countryCode", dialCode}, {"regex", "^[0-9-]{10,12}$"}}},
-            {"addressProperties", {{"isPostalCodeRequired", true}, {"postalCodeRegex", "^[0-9]{5}$"}}},
-            {"expressPairingToggleState", true},
-            {"nationalIDProperties",
-             {{"isNationalIDRequired", nationalIDRequired},
-              {"nationalIDRegex", "^[0-9]{3}-[0-9]{2}-[0-9]{4}$"},
-              {"nationalIDFormat", "ddd-dd-dddd"}}}};
-}
-
-class RegistrationScreenTest : public trqtest::WalletServiceFixture {
+// Registration opens above a sign-in screen.
+class RegistrationScreenTest : public trqtest::RegistrationScreenFixture {
 protected:
-    RegistrationScreenTest() : previousCheckout_(TRQMerchantSDKContext::context().checkout()) {
-        platform::RunLoop::main().drain();
-        ui::Application::shared().resetForTesting();
-        ui::Keyboard::shared().resetForTesting();
-        ui::Storyboard::removeAllStoryboards();
-        ui::Nib::removeAllNibs();
-        TRQRPDNavigation::registerStoryboards();
-        // The terms text with its two links, and the client's error texts.
-        platform::writeFileAtomically(
-            platform::Sandbox::applicationSupport() / "Localization" / "en-US" / "en-US.json",
-            platform::json::dump(json{{"sdk_err_internal_failure", trqtest::kWalletInternalFailureText},
-                                      {"trv_err_network_not_reachable", trqtest::kWalletOfflineText},
-                                      {"trq_rpd_registration_tc_pp_desc", kTermsText},
-                                      {"trq_rpd_registration_terms_conditions", "Terms of Use"},
-                                      {"trq_rpd_registration_privacy_policy", "Privacy Policy"}}));
-        auto& sdk = TRQMerchantSDKContext::context();
-        sdk.setLocaleProvider(std::make_shared<TRVLocaleProvider>());
-
-        setWalletHost(wallet_.hostAndPort());
-        setWalletEndpoints(wallet_.walletServerEndpoints());
-        sdk.configuration()->setMerchantUserId("merchant-user");
-        sdk.configuration()->setExpressCheckoutEnabled(false);
-        TRQRPDFeatureFlags::sharedInstance().setupDefaultConfiguration();
-        TRQRPDFeatureFlags::sharedInstance().setBiometricsEnabled(false);
-        auto& express = TRQRPDServiceContext::context();
-        express.setMerchantCheckoutId(std::string("checkout-1"));
-        express.setMerchantName(std::string("Merchant"));
-        express.setMerchantCountryCode(std::string("US"));
-        express.setPreferredLocale(platform::Locale("en_US"));
-        TRQRPDLegalContentManager::sharedManager().setTermsOfUseVersion(std::string("3.0"));
-        TRQRPDLegalContentManager::sharedManager().setPrivacyPolicyVersion(std::string("2.1"));
-
-        auto request = std::make_shared<TRQCheckoutRequest>();
-        request->amount = std::make_shared<TRQAmount>();
-        request->amount->setTotal(20.0);
-        request->amount->setCurrencyCode(std::string("USD"));
-        request->amount->setCurrencyNumber(std::string("840"));
-        request->cartId = "cart-7";
-        request->suppress3DS = true;
-        request->allowedCardTypes = std::set<TRQCardType>{TRQCardType(0), TRQCardType(1)};
-        strategy_->setCheckoutRequest(request);
-        sdk.setCheckout(TRQCheckout::initWithCheckoutType(strategy_));
-
-        setCountries(false);
-        sdk.setUserSelectedCountry(nullptr);
-        sdk.setFendrelAvailableWallet(TRQRPDAvailableWallet::initWithDictionary(
-            {{"walletId", "101"}, {"passwordPolicy", {{"minPasswordLength", 8}, {"maxPasswordLength", 12}}}}));
-        previousBrands_ = sdk.cardBrandProvider();
-        sdk.setCardBrandProvider(TRQRPDCardBrandProvider::initWithDictionary(trqtest::libraryCardSchema()));
-
-        sdkWindow_ = TRQWindow::create(ui::Screen::main().bounds());
-        sdkWindow_->makeKeyAndVisible();
-        navigation_->setUpWindow(sdkWindow_);
+    RegistrationScreenTest() {
         navigation_->showScreen(4, {});
         testsupport::drainMain();
     }
-    ~RegistrationScreenTest() override {
-        testsupport::drainMain();
-        screen_.reset();
-        sdkWindow_.reset();
-        testsupport::drainMain();
-        wallet_.stop();
-        auto& sdk = TRQMerchantSDKContext::context();
-        sdk.setCheckout(previousCheckout_);
-        sdk.setCardBrandProvider(previousBrands_);
-        sdk.setRpdSupportedCountries({});
-        sdk.setMerchantSupportedRPDCountry(nullptr);
-        sdk.setUserSelectedCountry(nullptr);
-        sdk.setFendrelAvailableWallet(nullptr);
-        sdk.setPaymentCards(std::nullopt);
-        TRQRPDLegalContentManager::sharedManager().setTermsOfUseVersion(std::nullopt);
-        TRQRPDLegalContentManager::sharedManager().setPrivacyPolicyVersion(std::nullopt);
-        TRQRPDServiceContext::context().setIsAddFendrelPaymentMethod(false);
-        TRQRPDFeatureFlags::sharedInstance().setupDefaultConfiguration();
-        TRQRPDExceptionManager::sharedManager()->stopExceptionHandling();
-        ui::Keyboard::shared().resetForTesting();
-    }
-
-    // The merchant's country US (+1) and GB (+44), both with a postal code.
-    void setCountries(bool nationalIDRequired) {
-        us_ = TRQRPDCountry::initWithDictionary(country("US", "+1", nationalIDRequired));
-        gb_ = TRQRPDCountry::initWithDictionary(country("GB", "+44", nationalIDRequired));
-        TRQMerchantSDKContext::context().setRpdSupportedCountries({us_, gb_});
-        TRQMerchantSDKContext::context().setMerchantSupportedRPDCountry(us_);
-    }
-
-    // Registration above sign-in, as the coordinator opens it.
-    ::testing::AssertionResult open() {
-        viewModel_ = TRQRPDRegistrationFeatureVM::init();
-        viewModel_->setFlowCoordinator(navigation_);
-        navigation_->showScreen(0, viewModel_);
-        testsupport::drainMain();
-        screen_ = std::dynamic_pointer_cast<TRQRPDRegistrationVC>(root()->topViewController());
-        if (!screen_ || screen_->viewModel() != viewModel_) {
-            return ::testing::AssertionFailure() << "registration is not on top with its view model";
-        }
-        return ::testing::AssertionSuccess();
-    }
-    std::shared_ptr<ui::NavigationController> root() const {
-        return std::dynamic_pointer_cast<ui::NavigationController>(sdkWindow_->rootViewController());
-    }
-    template <class Screen>
-    bool waitForTop() {
-        return testsupport::waitOnMain(
-            [&] { return std::dynamic_pointer_cast<Screen>(root()->topViewController()) != nullptr; },
-            std::chrono::seconds(15));
-    }
-    static std::string text(const std::string& identifier) {
-        const auto field = shopper::find<ui::TextField>(identifier);
-        return field ? field->text() : "<none>";
-    }
-    static std::string error(const std::string& identifier) {
-        const auto label = shopper::find<ui::Label>("Label_" + identifier.substr(kPrefix.size()));
-        return label ? label->text() : "<none>";
-    }
-    bool continueEnabled() const { return screen_->btnContinue() && screen_->btnContinue()->isEnabled(); }
-    ::testing::AssertionResult chooseCountry() { return trqtest::chooseBillingCountry(*screen_); }
-    // The whole form of a new shopper, ending with the postal code's editing.
-    void fillForm(const std::string& email = "ada.new@example.com", const std::string& phone = "555-010-7777") {
-        ASSERT_TRUE(shopper::type(kFirstName, "Ada"));
-        ASSERT_TRUE(shopper::type(kLastName, "Lovelace"));
-        ASSERT_TRUE(shopper::type(kPhone, phone));
-        ASSERT_TRUE(shopper::type(kEmail, email));
-        ASSERT_TRUE(shopper::type(kPassword, "Secret12!"));
-        ASSERT_TRUE(shopper::type(kNumber, kCard));
-        ASSERT_TRUE(chooseCountry());
-        ASSERT_TRUE(shopper::type(kExpiry, "1230"));
-        ASSERT_TRUE(shopper::type(kCVV, "123"));
-        ASSERT_TRUE(shopper::type(kZip, "94105"));
-        ASSERT_TRUE(shopper::endEditing(kZip));
-    }
-    // Where the middle of the first character of `part` of the terms text
-    // is drawn, in the terms view (one line of 13-point text).
-    ui::Point termsPoint(const std::string& part) const {
-        const auto view = screen_->lblTermsAndConditionsDescription();
-        const auto index = view->text().find(part);
-        const auto inset = view->textContainerInset();
-        const double advance = ui::TextMeasurer::kAdvancePerPoint * kTRQRPDRegistrationTermsFontSize;
-        return {inset.left + (static_cast<double>(index) + 0.5) * advance,
-                inset.top + ui::TextMeasurer::kLineHeightPerPoint * kTRQRPDRegistrationTermsFontSize / 2};
-    }
-
-    sandbox::WalletServer wallet_{testsupport::testPKI().serverCredentials(),
-                                  testsupport::testPKI().walletEncryption()};
-    std::shared_ptr<trqtest::RecordingStrategy> strategy_ = std::make_shared<trqtest::RecordingStrategy>();
-    std::shared_ptr<TRQRPDNavigation> navigation_ = std::make_shared<TRQRPDNavigation>();
-    std::shared_ptr<TRQWindow> sdkWindow_;
-    std::shared_ptr<TRQRPDCountry> us_;
-    std::shared_ptr<TRQRPDCountry> gb_;
-    std::shared_ptr<TRQRPDRegistrationVM> viewModel_;
-    std::shared_ptr<TRQRPDRegistrationVC> screen_;
-
-private:
-    std::shared_ptr<TRQCheckout> previousCheckout_;
-    std::shared_ptr<TRQRPDCardBrandProvider> previousBrands_;
 };
 
 TEST_F(RegistrationScreenTest, ANewShopperRegistersAndPaysOnceAndOnlyTheCardAndPasswordAreEmptied) {
@@ -531,14 +359,6 @@ class RegistrationPinTest : public RegistrationScreenTest {
 protected:
     RegistrationPinTest() { TRQRPDFeatureFlags::sharedInstance().setPinAuthenticationEnabled(true); }
 
-    static void press(const std::string& digits) {
-        static const char* const names[] = {"Zero", "One", "Two",   "Three", "Four",
-                                            "Five", "Six", "Seven", "Eight", "Nine"};
-        for (const char digit : digits) {
-            ASSERT_TRUE(shopper::tap(std::string("Button_") + names[digit - '0'] + "_" +
-                                     kTRQRPDAccessibilityIDPinOperationPinPad));
-        }
-    }
     // The form, Continue, and the PIN typed and confirmed.
     void registerWithPin(const std::string& pin) {
         ASSERT_TRUE(open());
@@ -546,8 +366,8 @@ protected:
         ASSERT_TRUE(shopper::tap(kTRQRPDAccessibilityIDRegistrationContinue));
         ASSERT_TRUE(waitForTop<TRQRPDPinOperationVC>());
         testsupport::drainMain();
-        press(pin);
-        press(pin);
+        pressPin(pin);
+        pressPin(pin);
     }
     std::size_t typedDigits() const {
         const auto pin = std::dynamic_pointer_cast<TRQRPDPinOperationVC>(root()->topViewController());
@@ -583,8 +403,8 @@ TEST_F(RegistrationPinTest, ARefusedPinOffersRetryOrGoingOnWithoutIt) {
     ASSERT_TRUE(shopper::tapAlertAction(viewModel_->retryButtonTitle()));
     testsupport::drainMain();
     ASSERT_TRUE(std::dynamic_pointer_cast<TRQRPDPinOperationVC>(root()->topViewController()));
-    press("1357");
-    press("1357");
+    pressPin("1357");
+    pressPin("1357");
     ASSERT_TRUE(testsupport::waitOnMain([] { return shopper::presentedAlert() != nullptr; }, std::chrono::seconds(15)));
     EXPECT_EQ(wallet_.requests(WalletOperation::registerPin).size(), 2u);
 

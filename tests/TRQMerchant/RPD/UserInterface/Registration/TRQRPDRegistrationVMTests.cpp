@@ -22,6 +22,7 @@
 #include "TRQMerchant/RPD/RPDService/Registration/TRQRPDVerifyCardRequest.h"
 #include "TRQMerchant/RPD/Security/TRQBiometricRouter.h"
 #include "TRQMerchant/RPD/Security/TRQRPDTokenManager.h"
+#include "TRQMerchant/RPD/UserInterface/AccountDetected/TRQRPDAccountDetectedVM.h"
 #include "TRQMerchant/RPD/UserInterface/LegalContent/TRQRPDLegalContentVM.h"
 #include "TRQMerchant/RPD/UserInterface/Registration/TRQRPDRegistrationFeatureVM.h"
 #include "TRQMerchant/RPD/UserInterface/SelectPayment/TRQRPDSelectPaymentFeatureVM.h"
@@ -516,6 +517,10 @@ TEST_F(TRQRPDRegistrationVMTest, AnAddressOrNumberWithAWalletOpensAccountDetecte
         EXPECT_EQ(coordinator_->calls, std::vector<std::string>{"show 11"});
         const auto detected = viewModel()->accountDetectedUserDetail();
         ASSERT_TRUE(detected);
+        const auto* shown = std::any_cast<std::shared_ptr<TRQRPDAccountDetectedVM>>(&coordinator_->shownParams.back());
+        ASSERT_TRUE(shown && *shown) << "account detected opens with its view model";
+        EXPECT_EQ((*shown)->userDetail()->email, detected->email);
+        EXPECT_EQ((*shown)->flowCoordinator(), coordinator_);
         if (c.phone) {
             ASSERT_TRUE(detected->phoneDetails());
             EXPECT_EQ(detected->phoneDetails()->phoneNumber, "5550101234");
