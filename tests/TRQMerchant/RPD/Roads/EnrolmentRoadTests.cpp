@@ -26,7 +26,10 @@
 #include "TRQMerchant/RPD/Utilities/TRQRPDUtils.h"
 #include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
 #include "TRQMerchant/SupportingComponents/Utility/TRQConstants.h"
+#include "TRVCore/Analytics/TRVAnalyticsManager.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Text.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/TextField.h"
 #include "tests/TRQMerchant/RPD/Roads/EnrolmentRoadFixture.h"
 #include "tests/support/RunLoopHelpers.h"
@@ -186,6 +189,56 @@ TEST_F(EnrolmentRoadTest, AKnownAddressOrNumberLeadsThroughAccountDetectedToSign
         EXPECT_EQ(shown.find('@') == std::string::npos ? platform::text::decimalDigits(shown) : shown, c.signInWith);
     }
     EXPECT_TRUE(merchant_->finished.empty());
+}
+
+TEST_F(EnrolmentRoadTest, NoCardNumberPasswordOrPinReachesALogOrAnAnalyticsEvent) {
+    auto& analytics = TRVAnalyticsManager::sharedManager();
+    analytics.setEnableAnalytics(true);
+    std::vector<std::string> posted;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    std::vector<platform::NotificationCenter::ObserverToken> tokens;
+    for (const char* name : {kCoreTrackActionNotification, kCoreTrackStateNotification}) {
+        tokens.push_back(center.addObserver(name, nullptr, nullptr, [&posted](const platform::Notification& note) {
+            posted.push_back(note.userInfo.dump());
+        }));
+    }
+    TRQRPDFeatureFlags::sharedInstance().setPinAuthenticationEnabled(true);
+    // A refused card first, then the enrolment with a PIN.
+    wallet_.enqueueOutcome(WalletOperation::verifyCard,
+                           sandbox::WalletOutcome::failure("CARD_DECLINED", "The card was declined."));
+    const auto signIn = showSignIn();
+    ASSERT_TRUE(signIn);
+    ASSERT_TRUE(followRegistrationLink(*signIn));
+    fillForm();
+    ASSERT_TRUE(shopper::tap(kTRQRPDAccessibilityIDRegistrationContinue));
+    ASSERT_TRUE(testsupport::waitOnMain([] { return shopper::presentedAlert() != nullptr; }, std::chrono::seconds(15)));
+    ASSERT_TRUE(shopper::tapAlertAction(shopper::presentedAlert()->actionTitles().front()));
+    ASSERT_TRUE(shopper::type(kPassword, "Secret12!"));
+    ASSERT_TRUE(shopper::endEditing(kPassword));
+    ASSERT_TRUE(shopper::tap(kTRQRPDAccessibilityIDRegistrationContinue));
+    ASSERT_TRUE(waitForTop<TRQRPDPinOperationVC>());
+    testsupport::drainMain();
+    pressPin("2468");
+    pressPin("2468");
+    ASSERT_TRUE(waitForTop<TRQRPDSelectPaymentVC>());
+    testsupport::drainMain();
+    for (const auto& token : tokens) {
+        center.removeObserver(token);
+    }
+    analytics.setEnableAnalytics(false);
+
+    std::vector<std::string> seen = posted;
+    for (const auto& event : trace.events()) {
+        seen.push_back(event.information.dump());
+    }
+    ASSERT_FALSE(posted.empty()) << "analytics were posted";
+    for (const auto& text : seen) {
+        for (const std::string& secret :
+             {std::string(trqtest::kRegistrationScreenCard), std::string("4111 1111 1111 1111"),
+              std::string("Secret12!"), std::string("\"2468\"")}) {
+            EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << text;
+        }
+    }
 }
 
 }  // namespace

@@ -40,6 +40,9 @@
 #include "TRQMerchant/RPD/UserInterface/Registration/TRQRPDRegistrationFeatureVM.h"
 #include "TRQMerchant/RPD/UserInterface/SelectPayment/TRQRPDSelectPaymentVC.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInVC.h"
+#include "TRQMerchant/RPD/UserInterface/ThreeDS/TRQRPD3DSVerificationHandler.h"
+#include "TRQMerchant/RPD/UserInterface/ThreeDS/TRQRPD3DSVerificationVC.h"
+#include "TRQMerchant/RPD/UserInterface/ThreeDS/TRQRPD3DSVerificationVM.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDAvailableWallet.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDCardBrandProvider.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDCountry.h"
@@ -51,17 +54,21 @@
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/JSON.h"
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/URL.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/Nib.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TextMeasurer.h"
+#include "platform/ui/WebView.h"
 #include "sandbox/WalletServer.h"
 #include "tests/TRQMerchant/RPD/RPDService/WalletServiceFixture.h"
 #include "tests/TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDScreenTestSupport.h"
@@ -351,6 +358,48 @@ TEST_F(RegistrationScreenTest, ADeniedCameraOffersTheSettingsAppAndTheBackButton
 
     ASSERT_TRUE(shopper::tap(kTRQRPDAccessibilityIDButtonBack));
     ASSERT_TRUE(waitForTop<TRQRPDSignInVC>());
+}
+
+TEST_F(RegistrationScreenTest, AFailedVerificationShowsOnceWhenTheFormShowsAgainAndGoingBackShowsNothing) {
+    TRQRPDFeatureFlags::sharedInstance().setPinAuthenticationEnabled(true);
+    wallet_.updateAccount([](sandbox::WalletAccount& account) { account.stepUpCards.insert(kCard); });
+    const struct {
+        const char* name;
+        const char* page;  // none: the 3-D Secure screen's back button
+        bool alert;
+    } cases[] = {
+        {"the bank refuses", "/wallet/3dsAuthenticationCompletion.jsp?success=false", true},
+        {"the shopper goes back", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(open());
+        fillForm();
+        ASSERT_TRUE(continueEnabled());
+        ASSERT_TRUE(shopper::tap(kTRQRPDAccessibilityIDRegistrationContinue));
+        const auto verification = waitForTop<TRQRPD3DSVerificationVC>();
+        ASSERT_TRUE(verification);
+        const auto handler = verification->viewModel()->obj3DSVerificationHandler();
+        ASSERT_TRUE(handler && handler->webView());
+        const auto web = handler->webView();
+        ASSERT_TRUE(testsupport::waitOnMain([&] { return !web->isLoading() && web->statusCode(); }));
+        if (c.page) {
+            web->simulateNavigation(*platform::URL::fromString(wallet_.baseURL() + c.page));
+        } else {
+            ASSERT_TRUE(verification->navigationItem()->leftBarButtonItems().back()->tap());
+        }
+        ASSERT_TRUE(waitForTop<TRQRPDRegistrationVC>());
+        testsupport::drainMain();
+        const auto alert = shopper::presentedAlert();
+        EXPECT_EQ(alert != nullptr, c.alert);
+        if (alert) {
+            EXPECT_EQ(alert->alertTitle(), TRQUtils::localizedStringForKey("trq_rpd_alert_error_title"));
+            ASSERT_TRUE(shopper::tapAlertAction(alert->actionTitles().front()));
+        }
+        EXPECT_FALSE(viewModel_->retrieve3DSfailureError()) << "shown once, or never for going back";
+        EXPECT_EQ(text(kCVV), "") << "every appearance empties the code";
+        EXPECT_TRUE(wallet_.requests(WalletOperation::registerPin).empty()) << "no PIN without a verified card";
+    }
 }
 
 // --- PIN authentication on: the wallet is registered, then a PIN created.
