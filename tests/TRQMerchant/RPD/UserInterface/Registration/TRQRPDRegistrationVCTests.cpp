@@ -208,6 +208,58 @@ TEST_F(RegistrationScreenTest, TheSwitchIsSentWithContinue) {
     EXPECT_EQ((*sent->body)["expressCheckoutEnabled"], false);
 }
 
+TEST_F(RegistrationScreenTest, APasswordPolicyWithoutAUsableMaximumLimitsNothing) {
+    const std::string longPassword = "Secret12!Secret12!Secret12!";
+    const struct {
+        const char* name;
+        nlohmann::json policy;
+    } cases[] = {
+        {"maximum 0", {{"minPasswordLength", 8}, {"maxPasswordLength", 0}}},
+        {"negative maximum", {{"minPasswordLength", 8}, {"maxPasswordLength", -3}}},
+        {"no maximum", {{"minPasswordLength", 8}}},
+        {"no policy", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        json wallet = {{"walletId", "101"}};
+        if (!c.policy.is_null()) {
+            wallet["passwordPolicy"] = c.policy;
+        }
+        TRQMerchantSDKContext::context().setFendrelAvailableWallet(TRQRPDAvailableWallet::initWithDictionary(wallet));
+        ASSERT_TRUE(open());
+        ASSERT_TRUE(shopper::type(kPassword, longPassword));
+        EXPECT_EQ(text(kPassword), longPassword) << "every character kept";
+        ASSERT_TRUE(shopper::endEditing(kPassword));
+        navigation_->popViewController();
+        testsupport::drainMain();
+    }
+}
+
+TEST_F(RegistrationScreenTest, AMobileNumberWithoutAPatternToCheckItIsRefusedWithAMessageAndKept) {
+    const auto withoutRules = TRQRPDCountry::initWithDictionary({{"name", "US"}});
+    const struct {
+        const char* name;
+        TRQMerchantSDKContext::Countries countries;
+        std::shared_ptr<TRQRPDCountry> merchantCountry;
+    } cases[] = {
+        {"a country without phone rules", {withoutRules}, withoutRules},
+        {"no country at all", {}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRQMerchantSDKContext::context().setRpdSupportedCountries(c.countries);
+        TRQMerchantSDKContext::context().setMerchantSupportedRPDCountry(c.merchantCountry);
+        ASSERT_TRUE(open());
+        ASSERT_TRUE(shopper::type(kPhone, "555-010-7777"));
+        ASSERT_TRUE(shopper::endEditing(kPhone));
+        EXPECT_EQ(text(kPhone), "555-010-7777");
+        EXPECT_EQ(error(kPhone), TRQUtils::localizedStringForKey("trq_rpd_phone_number_not_valid"));
+        EXPECT_FALSE(continueEnabled());
+        navigation_->popViewController();
+        testsupport::drainMain();
+    }
+}
+
 TEST_F(RegistrationScreenTest, ARequiredNationalIDIsMaskedCheckedAndSentAsDigits) {
     setCountries(true);
     ASSERT_TRUE(open());
