@@ -499,10 +499,14 @@ void TRQRPDSignInVM::performLegalContentOperation(TRQRPDLegalContentType type,
 }
 
 void TRQRPDSignInVM::performNavigateToRegistration() {
-    // Registration starts from what was typed here, with this flow's
-    // coordinator.
+    // Registration starts from what was typed here, but for the password,
+    // with this flow's coordinator.
     if (const auto& coordinator = flowCoordinator()) {
-        auto registration = TRQRPDRegistrationFeatureVM::initWithUserDetail(userDetail());
+        auto typed = userDetail_ ? std::make_shared<TRQRPDUserDetail>(*userDetail_) : nullptr;
+        if (typed) {
+            typed->password.reset();
+        }
+        auto registration = TRQRPDRegistrationFeatureVM::initWithUserDetail(typed);
         registration->setFlowCoordinator(coordinator);
         coordinator->showScreen(static_cast<std::int64_t>(TRQRPDScreenType::registration), std::move(registration));
     }

@@ -620,6 +620,9 @@ TEST_F(TRQRPDSignInVMTest, TheForgottenPasswordPageOpensOnlyOverHttps) {
 
 TEST_F(TRQRPDSignInVMTest, RegistrationAndAnotherWalletOpenTheirScreens) {
     const auto viewModel = makeViewModel();
+    TRQRPDSignInVM::Message message;
+    ASSERT_TRUE(viewModel->isValidEmail(std::string("jane.doe@example.com"), message));
+    ASSERT_TRUE(viewModel->isValidPassword(std::string("Secret#123"), message));
     viewModel->performNavigateToRegistration();
     viewModel->performWalletSelectionInWeb();
     ASSERT_EQ(shownScreens(), (std::vector<std::int64_t>{0, 5}));
@@ -628,6 +631,9 @@ TEST_F(TRQRPDSignInVMTest, RegistrationAndAnotherWalletOpenTheirScreens) {
     ASSERT_TRUE(registration && *registration) << "registration opens with its view model";
     EXPECT_EQ((*registration)->flowCoordinator(), viewModel->flowCoordinator()) << "in the same flow";
     EXPECT_NE((*registration)->userDetail(), viewModel->userDetail()) << "a copy of what was typed";
+    EXPECT_EQ((*registration)->userDetail()->email, "jane.doe@example.com");
+    EXPECT_FALSE((*registration)->userDetail()->password) << "the sign-in's password stays behind";
+    EXPECT_EQ(viewModel->userDetail()->password, "Secret#123");
     EXPECT_TRUE(viewModel->lookingForAdditionalWallet());
     const auto* given = std::any_cast<std::shared_ptr<TRQRPDSignInVM>>(&coordinator_->shown[1].params);
     ASSERT_TRUE(given);
