@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
 
 #include "TRQMerchant/Checkout/RPDCheckout/TRQRPDCheckout.h"
@@ -70,22 +72,47 @@ void RecognizeCheckoutTest::storeCards(const std::vector<nlohmann::json>& cards)
     TRQRPDUtils::storePaymentCards(list);
 }
 
+namespace {
+
+// Starts a keychain operation of the token record and waits for its answer,
+// which comes on the keychain's own queue: a later operation must not be
+// overtaken by this one. Gives the operation's error.
+std::optional<platform::Error> awaitTokenOperation(
+    const std::function<void(TRQRPDTokenManager::ErrorCompletion)>& start) {
+    struct State {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        std::optional<platform::Error> error;
+    };
+    const auto state = std::make_shared<State>();
+    start([state](std::optional<platform::Error> error) {
+        std::lock_guard lock(state->mutex);
+        state->error = std::move(error);
+        state->finished = true;
+        state->done.notify_all();
+    });
+    std::unique_lock lock(state->mutex);
+    EXPECT_TRUE(state->done.wait_for(lock, std::chrono::seconds(5), [&] { return state->finished; }));
+    return state->error;
+}
+
+}  // namespace
+
 void RecognizeCheckoutTest::saveTokenRecord(const std::string& encryptedToken, double thresholdDays,
                                             double expiryDays) {
     const auto now = platform::Date::now();
-    TRQRPDTokenManager record(encryptedToken, "1", "2", now.addingTimeInterval(thresholdDays * 86400.0),
-                              now.addingTimeInterval(expiryDays * 86400.0));
-    std::mutex mutex;
-    std::condition_variable done;
-    bool saved = false;
-    record.save([&](std::optional<platform::Error> error) {
-        EXPECT_FALSE(error);
-        std::lock_guard lock(mutex);
-        saved = true;
-        done.notify_all();
+    const TRQRPDTokenManager record(encryptedToken, "1", "2", now.addingTimeInterval(thresholdDays * 86400.0),
+                                    now.addingTimeInterval(expiryDays * 86400.0));
+    EXPECT_FALSE(awaitTokenOperation(
+        [&](TRQRPDTokenManager::ErrorCompletion completion) { record.save(std::move(completion)); }));
+}
+
+void RecognizeCheckoutTest::deleteTokenRecord() {
+    // Deleting a record that is not there answers with an error: nothing to check.
+    awaitTokenOperation([](TRQRPDTokenManager::ErrorCompletion completion) {
+        TRQRPDTokenManager().deleteToken(std::move(completion));
     });
-    std::unique_lock lock(mutex);
-    done.wait_for(lock, std::chrono::seconds(5), [&] { return saved; });
 }
 
 std::optional<nlohmann::json> RecognizeCheckoutTest::storedTokenRecord() {

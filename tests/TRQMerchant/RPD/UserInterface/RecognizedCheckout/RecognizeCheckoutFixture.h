@@ -43,6 +43,8 @@ protected:
     // A token record that expires in `expiryDays` (threshold in
     // `thresholdDays`), saved now.
     static void saveTokenRecord(const std::string& encryptedToken, double thresholdDays, double expiryDays);
+    // Deletes the stored token record and waits until it is gone.
+    static void deleteTokenRecord();
     // The token record stored now, or nothing.
     static std::optional<nlohmann::json> storedTokenRecord();
 

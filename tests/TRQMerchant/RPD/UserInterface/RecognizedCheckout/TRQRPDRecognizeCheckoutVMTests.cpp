@@ -188,8 +188,7 @@ TEST_F(TRQRPDRecognizeCheckoutVMTest, BiometricsNeedsTheFlagTheDeviceAFutureToke
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.label);
-        TRQRPDUtils::deleteBiometricTokenData();
-        testsupport::waitOnMain([] { return !storedTokenRecord(); });
+        deleteTokenRecord();
         if (test.tokenStored) {
             saveTokenRecord("encrypted", 10, test.expiryDays);
         }
