@@ -441,6 +441,11 @@ std::string WalletServer::issueSecureToken() {
     return token;
 }
 
+std::vector<std::string> WalletServer::issuedTokens() const {
+    std::lock_guard lock(mutex_);
+    return issuedTokens_;
+}
+
 std::optional<std::string> WalletServer::lastPasscode() const {
     std::lock_guard lock(mutex_);
     return outbox_.empty() ? std::nullopt : std::optional<std::string>(outbox_.back().code);
@@ -492,7 +497,11 @@ void WalletServer::clearRequests() {
 
 // REQUIRES: mutex_ held.
 std::string WalletServer::issue(const char* prefix) {
-    return prefix + std::to_string(++issued_) + "-" + std::to_string(port());
+    std::string value = prefix + std::to_string(++issued_) + "-" + std::to_string(port());
+    if (std::string_view(prefix) == "ST" || std::string_view(prefix) == "LLT") {
+        issuedTokens_.push_back(value);
+    }
+    return value;
 }
 
 bool WalletServer::stalled(std::chrono::milliseconds duration) {

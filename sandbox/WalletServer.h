@@ -275,6 +275,9 @@ public:
     std::string issueSecureToken();
     // The passcode the last send-passcode operation issued.
     std::optional<std::string> lastPasscode() const;
+    // Every secure and long-lived token issued so far, oldest first, also
+    // those no longer taken.
+    std::vector<std::string> issuedTokens() const;
 
     // The versions the legal-content look-up answers for `locale` (as in the
     // path, "en-us") and `category` ("tu" or "pn"); every locale answers
@@ -362,6 +365,7 @@ private:
     std::map<std::pair<std::string, std::string>, std::pair<std::string, std::string>> legalVersions_;
     std::vector<nlohmann::json> acceptedLegalUpdates_;
     unsigned long long issued_ = 0;
+    std::vector<std::string> issuedTokens_;
     // Last, so it stops before the state its handlers use goes away.
     HttpsServer server_;
 };

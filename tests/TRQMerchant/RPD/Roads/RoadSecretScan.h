@@ -1,0 +1,67 @@
+// What a shopper's road left behind, gathered for the secret scan
+// (tests/support/SecretScan.h), and the secrets it knows of.
+//
+// A road's fixture holds a RoadWriteRecorder from before the road starts:
+// it sees every message the shared logger hands to its channels (a channel
+// of its own beside the library's) and every analytics event (analytics is
+// switched on, its two notifications observed). Once the road is done,
+// gatherRoadWrites() reads those, the remote-log events the wallet fixture's
+// trace holds, and every file under the app sandbox: the remote log file,
+// user defaults, the object store with its journal, and the keychain items
+// but the encrypted token and the keys. roadSecrets() names what the road's
+// wallet issued (secure and long-lived tokens, the passcodes it sent) and
+// the private keys the road stored in the keychain; the test adds what its
+// shopper typed.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "sandbox/WalletServer.h"
+#include "tests/TRQMerchant/RPD/RPDService/WalletServiceFixture.h"
+#include "tests/support/SecretScan.h"
+
+class RecordingChannel;
+
+namespace trqtest {
+
+class RoadWriteRecorder {
+public:
+    RoadWriteRecorder();
+    // Takes its channel off the shared logger, stops observing and puts the
+    // analytics switch back.
+    ~RoadWriteRecorder();
+    RoadWriteRecorder(const RoadWriteRecorder&) = delete;
+    RoadWriteRecorder& operator=(const RoadWriteRecorder&) = delete;
+
+    // Waits until the messages logged so far reached every channel (the
+    // library's log file included).
+    void flush() const;
+    // Both after flush().
+    std::vector<std::string> logMessages() const;
+    std::vector<nlohmann::json> analyticsEvents() const;
+
+private:
+    std::shared_ptr<RecordingChannel> channel_;
+    bool analyticsWasEnabled_ = false;
+    std::vector<platform::NotificationCenter::ObserverToken> observers_;
+    mutable std::mutex mutex_;
+    std::vector<nlohmann::json> analyticsEvents_;  // guarded by mutex_
+};
+
+// Everything the library wrote during the road, each with where it came
+// from; flushes `recorder` first.
+std::vector<testsupport::ScannedText> gatherRoadWrites(const std::filesystem::path& sandboxRoot,
+                                                       const RoadWriteRecorder& recorder, const WalletCallTrace& trace);
+
+// The secrets of the road the test did not type itself.
+std::vector<testsupport::KnownSecret> roadSecrets(const sandbox::WalletServer& wallet,
+                                                  const std::filesystem::path& sandboxRoot);
+
+}  // namespace trqtest

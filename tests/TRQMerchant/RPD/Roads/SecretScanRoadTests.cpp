@@ -1,0 +1,180 @@
+// A new shopper's road, then everything the library wrote on the way is
+// read back (logs, remote-log events, analytics events, user defaults, the
+// object store, the keychain but the token and the keys) and scanned for
+// card numbers, what the shopper typed, the wallet's tokens and the
+// device's private keys.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TRQMerchant/RPD/UserInterface/AddCard/TRQRPDAddCardConstants.h"
+#include "TRQMerchant/RPD/UserInterface/AddCard/TRQRPDAddCardVC.h"
+#include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDInputFieldView.h"
+#include "TRQMerchant/RPD/UserInterface/SelectPayment/TRQRPDSelectPaymentConstants.h"
+#include "TRQMerchant/RPD/UserInterface/SelectPayment/TRQRPDSelectPaymentVC.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Toolbar.h"
+#include "tests/TRQMerchant/RPD/Roads/ExpressRoadFixture.h"
+#include "tests/TRQMerchant/RPD/Roads/RoadSecretScan.h"
+#include "tests/support/RunLoopHelpers.h"
+#include "tests/support/SecretScan.h"
+#include "tests/support/ShopperSteps.h"
+
+namespace {
+
+namespace shopper = testsupport::shopper;
+using testsupport::KnownSecret;
+using testsupport::ScannedText;
+using testsupport::SecretKind;
+
+constexpr const char* kPin = "1357";
+constexpr const char* kTypedCard = "4000000000000002";
+constexpr const char* kTypedSecurityCode = "737";
+
+// The wallet holds full card numbers; the preferred brevant card, chosen
+// as it stands, asks for 3-D Secure.
+class SecretScanRoadTest : public trqtest::ExpressRoadTest {
+protected:
+    SecretScanRoadTest() {
+        wallet_.setCards({{"card-A", "6011000990139424", "silvane", false, false},
+                          {"card-B", "5555555555554444", "tesmo", false, false},
+                          {"card-C", "4111111111111111", "brevant", false, true}});
+        wallet_.updateAccount([](sandbox::WalletAccount& account) { account.stepUpCards = {"card-C"}; });
+    }
+
+    // What the shopper typed and what the wallet issued and the road stored.
+    std::vector<KnownSecret> secrets() const {
+        auto known = trqtest::roadSecrets(wallet_, sandboxRoot());
+        known.push_back({SecretKind::typedSecret, "the password", kShopperPassword});
+        known.push_back({SecretKind::typedSecret, "the PIN", kPin});
+        known.push_back({SecretKind::securityCode, "the security code", kTypedSecurityCode});
+        return known;
+    }
+
+    // From the wallet button to card choice.
+    ::testing::AssertionResult signInUpToCardChoice() {
+        if (auto step = tapWalletButton(); !step) {
+            return step;
+        }
+        if (auto step = signIn(); !step) {
+            return step;
+        }
+        if (auto step = typeCodeFromOutbox(); !step) {
+            return step;
+        }
+        if (auto step = createPin(kPin); !step) {
+            return step;
+        }
+        return waitForTop<TRQRPDSelectPaymentVC>() ? ::testing::AssertionSuccess()
+                                                   : ::testing::AssertionFailure() << "no card choice";
+    }
+
+    // Once the merchant has its answer, the scan of everything written:
+    // nothing found, and each known secret would be.
+    void finishAndScan() {
+        ASSERT_TRUE(testsupport::waitOnMain([&] { return !delegate_->finished.empty(); }, std::chrono::seconds(15)));
+        settle();
+        scan();
+    }
+
+    void scan();
+
+    trqtest::RoadWriteRecorder recorder_;
+};
+
+// On the add-card screen: the card as a shopper types it, then Continue.
+::testing::AssertionResult typeCard(const std::shared_ptr<TRQRPDAddCardVC>& screen) {
+    const auto field = [](const char* name) { return std::string("TextField_InputField_AddCard_") + name; };
+    for (const auto& [name, text] : std::vector<std::pair<const char*, const char*>>{
+             {"FirstName", "Jane"}, {"LastName", "Doe"}, {"CardNumber", kTypedCard}}) {
+        if (auto step = shopper::type(field(name), text); !step) {
+            return step;
+        }
+    }
+    const auto country = screen->inputFieldCountry()->textField();
+    if (!country->becomeFirstResponder()) {
+        return ::testing::AssertionFailure() << "the country field does not take the focus";
+    }
+    testsupport::drainMain();
+    const auto toolbar = std::dynamic_pointer_cast<platform::ui::Toolbar>(country->inputAccessoryView());
+    if (!toolbar || toolbar->items().empty() || !toolbar->items().back()->tap()) {
+        return ::testing::AssertionFailure() << "no Done above the country picker";
+    }
+    testsupport::drainMain();
+    for (const auto& [name, text] :
+         std::vector<std::pair<const char*, const char*>>{{"ExpiryDate", "1230"}, {"CVV", kTypedSecurityCode}}) {
+        if (auto step = shopper::type(field(name), text); !step) {
+            return step;
+        }
+    }
+    // The road's country asks for no postal code.
+    if (auto step = shopper::endEditing(field("CVV")); !step) {
+        return step;
+    }
+    return shopper::tap(kTRQRPDAccessibilityIDAddCardContinue);
+}
+
+bool anyFrom(const std::vector<ScannedText>& writes, const std::string& part) {
+    return std::any_of(writes.begin(), writes.end(),
+                       [&](const ScannedText& write) { return write.source.find(part) != std::string::npos; });
+}
+
+void SecretScanRoadTest::scan() {
+    const auto writes = trqtest::gatherRoadWrites(sandboxRoot(), recorder_, trace);
+    const auto known = secrets();
+    // The road went where the scan looks.
+    EXPECT_TRUE(anyFrom(writes, "a logged message"));
+    EXPECT_TRUE(anyFrom(writes, "the remote-log event"));
+    EXPECT_TRUE(anyFrom(writes, "an analytics event"));
+    EXPECT_TRUE(anyFrom(writes, "Library/TRQMerchantDB/")) << "the object store";
+    const auto kinds = [&](SecretKind kind) {
+        return std::count_if(known.begin(), known.end(), [&](const KnownSecret& each) { return each.kind == kind; });
+    };
+    EXPECT_GE(kinds(SecretKind::token), 2) << "a secure and a long-lived token";
+    EXPECT_GE(kinds(SecretKind::privateKey), 1) << "the device's biometric key";
+
+    const auto findings = testsupport::scanForSecrets(writes, known);
+    EXPECT_TRUE(findings.empty()) << testsupport::describeFindings(findings);
+
+    // Each secret the road knows is found once it stands in what was read.
+    for (const auto& secret : known) {
+        SCOPED_TRACE(secret.label);
+        auto planted = writes;
+        planted.push_back({"a planted copy", "{\"value\":\"" + secret.value + "\"}"});
+        const auto found = testsupport::scanForSecrets(planted, known);
+        EXPECT_TRUE(std::any_of(found.begin(), found.end(),
+                                [](const auto& finding) { return finding.source == "a planted copy"; }));
+    }
+}
+
+TEST_F(SecretScanRoadTest, TheTokenCheckoutRoadWritesNoSecret) {
+    ASSERT_TRUE(signInUpToCardChoice());
+    ASSERT_TRUE(shopper::tap(kTRQRPDAccessibilityIDSelectPaymentContinueButton));
+    ASSERT_TRUE(answerStepUp(true));
+    finishAndScan();
+}
+
+// The shopper adds a card on the way (typed, with its security code); the
+// wallet steps the new card up when it is added, then the shopper pays with
+// it.
+TEST_F(SecretScanRoadTest, ACardTypedOnTheAddCardScreenIsWrittenNowhere) {
+    wallet_.updateAccount([](sandbox::WalletAccount& account) { account.stepUpCards = {kTypedCard}; });
+    ASSERT_TRUE(signInUpToCardChoice());
+    top<TRQRPDSelectPaymentVC>()->addCardFromCardList();
+    const auto addCard = waitForTop<TRQRPDAddCardVC>();
+    ASSERT_TRUE(addCard);
+    ASSERT_TRUE(typeCard(addCard));
+    ASSERT_TRUE(answerStepUp(true));
+    ASSERT_TRUE(waitForTop<TRQRPDSelectPaymentVC>());
+    ASSERT_TRUE(shopper::tap(kTRQRPDAccessibilityIDSelectPaymentContinueButton));
+    const auto sent = wallet_.lastRequest(sandbox::WalletOperation::addCard);
+    ASSERT_TRUE(sent && sent->body);
+    EXPECT_EQ((*sent->body)["paymentCardDetails"]["accountNumber"], kTypedCard) << "the card went to the wallet";
+    finishAndScan();
+}
+
+}  // namespace
