@@ -1,5 +1,6 @@
 #include "tests/support/SecretScan.h"
 
+#include <algorithm>
 #include <cctype>
 #include <regex>
 #include <sstream>
@@ -10,7 +11,7 @@ namespace testsupport {
 
 namespace {
 
-constexpr std::size_t kShortestBase64Run = 16;
+constexpr std::size_t kShortestBase64Run = 8;
 constexpr std::size_t kKeyPrefixLength = 64;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -45,6 +46,15 @@ std::string percentEncoded(const std::string& value) {
         }
     }
     return encoded;
+}
+
+// A run of base64 in the standard alphabet, padded: URL-safe runs and runs
+// without their "=" decode as well.
+std::string standardBase64(std::string run) {
+    std::replace(run.begin(), run.end(), '-', '+');
+    std::replace(run.begin(), run.end(), '_', '/');
+    run.resize(run.find_first_of('=') == std::string::npos ? (run.size() + 3) / 4 * 4 : run.size(), '=');
+    return run;
 }
 
 struct Group {
@@ -200,7 +210,7 @@ std::vector<SecretFinding> scanForSecrets(const std::vector<ScannedText>& inputs
             if (index - start < kShortestBase64Run) {
                 continue;
             }
-            const auto decoded = platform::base64Decode(std::string_view(content).substr(start, index - start));
+            const auto decoded = platform::base64Decode(standardBase64(content.substr(start, index - start)));
             if (decoded && !decoded->empty()) {
                 scanContent(std::string(decoded->begin(), decoded->end()),
                             input.source + " (base64 at " + std::to_string(start) + ")", known, findings);

@@ -55,8 +55,10 @@ RoadWriteRecorder::RoadWriteRecorder()
     : channel_(std::make_shared<RecordingChannel>()),
       analyticsWasEnabled_(TRVAnalyticsManager::sharedManager().enableAnalytics()) {
     // The library's own channel first, so this one joins it instead of being
-    // replaced by it.
+    // replaced by it; made again, as at start-up, so its file lies in this
+    // road's sandbox.
     TRQRPDLogger::configureLogger();
+    TRVLogger::sharedLogger().setupFileRemoteChannelWithLogPrefix(kLogPrefix, TRQRPDLogger::sharedLogger());
     auto channels = Logger::sharedManager()->channels();
     channels.push_back(channel_);
     Logger::sharedManager()->setChannels(std::move(channels));
@@ -118,6 +120,14 @@ std::vector<testsupport::ScannedText> gatherRoadWrites(const std::filesystem::pa
         writes.push_back(
             {std::string("the remote-log event ") + TRQRPDLoggerEventValue.at(static_cast<std::size_t>(event.event)),
              TRQRPDLogger::eventTextForInformation(event.information, event.event)});
+    }
+    // The remote log channel keeps the folder of the sandbox it was made in.
+    if (const auto channel = TRVLogger::sharedLogger().fileRemoteChannel()) {
+        for (const auto& file : {channel->logFilePath(), channel->syncFilePath()}) {
+            if (!isWithin(file, sandboxRoot) && std::filesystem::exists(file)) {
+                writes.push_back({"the remote log file " + file.filename().string(), fileContent(file)});
+            }
+        }
     }
     // The library bundle a fixture may have put in the sandbox is ours, not
     // the library's.

@@ -3,15 +3,16 @@
 //
 // A road's fixture holds a RoadWriteRecorder from before the road starts:
 // it sees every message the shared logger hands to its channels (a channel
-// of its own beside the library's) and every analytics event (analytics is
-// switched on, its two notifications observed). Once the road is done,
-// gatherRoadWrites() reads those, the remote-log events the wallet fixture's
-// trace holds, and every file under the app sandbox: the remote log file,
-// user defaults, the object store with its journal, and the keychain items
-// but the encrypted token and the keys. roadSecrets() names what the road's
-// wallet issued (secure and long-lived tokens, the passcodes it sent) and
-// the private keys the road stored in the keychain; the test adds what its
-// shopper typed.
+// of its own beside the library's remote log channel, which it makes again
+// as start-up does, so its file lies in the road's sandbox) and every
+// analytics event (analytics is switched on, its two notifications
+// observed). Once the road is done, gatherRoadWrites() reads those, the
+// remote-log events the wallet fixture's trace holds, the remote log files,
+// and every file under the app sandbox: user defaults, the object store with
+// its journal, and the keychain items but the encrypted token and the keys.
+// roadSecrets() names what the road's wallet issued (secure and long-lived
+// tokens, the passcodes it sent) and the private keys the road stored in the
+// keychain; the test adds what its shopper typed.
 #pragma once
 
 #include <filesystem>

@@ -10,11 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "TRQMerchant/RPD/Security/TRQBiometricRouter.h"
 #include "TRQMerchant/RPD/UserInterface/AddCard/TRQRPDAddCardConstants.h"
 #include "TRQMerchant/RPD/UserInterface/AddCard/TRQRPDAddCardVC.h"
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDInputFieldView.h"
 #include "TRQMerchant/RPD/UserInterface/SelectPayment/TRQRPDSelectPaymentConstants.h"
 #include "TRQMerchant/RPD/UserInterface/SelectPayment/TRQRPDSelectPaymentVC.h"
+#include "TRQMerchant/RPD/Utilities/TRQRPDLogger.h"
+#include "TRVCore/Analytics/TRVAnalyticsManager.h"
+#include "TRVCore/Logger/RemoteLog.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/security/Keychain.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Toolbar.h"
@@ -175,6 +181,42 @@ TEST_F(SecretScanRoadTest, ACardTypedOnTheAddCardScreenIsWrittenNowhere) {
     ASSERT_TRUE(sent && sent->body);
     EXPECT_EQ((*sent->body)["paymentCardDetails"]["accountNumber"], kTypedCard) << "the card went to the wallet";
     finishAndScan();
+}
+
+// The gathering reads every place: a token written through each of the
+// library's writers is found there, but in the item that is meant to hold
+// it.
+TEST_F(SecretScanRoadTest, ATokenWrittenAnywhereTheLibraryWritesIsFound) {
+    const std::string token = wallet_.issueSecureToken();
+    RemoteInfoLog(std::string("Road"), std::nullopt, "token " + token);
+    TRQRPDLogger::logInformation({{"secureToken", token}}, TRQRPDLoggerEvent::serviceRequest);
+    TRVAnalyticsManager::sharedManager().trackActionWithDictionary({{"value", token}});
+    platform::UserDefaults::standard().setData("kept", std::vector<std::uint8_t>(token.begin(), token.end()));
+    for (const char* service : {"another item", kBiometricsEncryptedLongLivedTokenKey}) {
+        platform::KeychainItem item;
+        item.service = service;
+        item.account = "road";
+        item.data.assign(token.begin(), token.end());
+        ASSERT_EQ(platform::Keychain::add(item, false, false, nullptr), platform::errSecSuccess);
+    }
+
+    const auto findings =
+        testsupport::scanForSecrets(trqtest::gatherRoadWrites(sandboxRoot(), recorder_, trace), secrets());
+    std::set<std::string> sources;
+    for (const auto& finding : findings) {
+        EXPECT_EQ(finding.kind, SecretKind::token) << testsupport::describeFindings({finding});
+        sources.insert(finding.source.substr(0, finding.source.find(" (base64")));
+    }
+    const auto from = [&](const std::string& part) {
+        return std::count_if(sources.begin(), sources.end(),
+                             [&](const std::string& source) { return source.find(part) != std::string::npos; });
+    };
+    EXPECT_GE(from("a logged message"), 1) << testsupport::describeFindings(findings);
+    EXPECT_GE(from("RemoteLogs"), 1) << "the log file";
+    EXPECT_GE(from("the remote-log event"), 1);
+    EXPECT_GE(from("an analytics event"), 1);
+    EXPECT_GE(from("Library/Preferences/standard.json"), 1) << "user defaults, as base64";
+    EXPECT_EQ(from("Library/Keychains/"), 1) << "the other item, not the token's";
 }
 
 }  // namespace

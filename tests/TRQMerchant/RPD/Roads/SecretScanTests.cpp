@@ -2,6 +2,7 @@
 // where a library could write it, and what only looks like one is not.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -23,6 +24,15 @@ std::string keyBytes() {
         der += static_cast<char>((index * 37 + 11) % 256);
     }
     return der;
+}
+
+// URL-safe base64 without padding, as tokens and web values travel.
+std::string urlSafeBase64(const std::string& text) {
+    std::string encoded = platform::base64Encode(text);
+    std::replace(encoded.begin(), encoded.end(), '+', '-');
+    std::replace(encoded.begin(), encoded.end(), '/', '_');
+    encoded.erase(std::min(encoded.find_first_of('='), encoded.size()));
+    return encoded;
 }
 
 std::vector<KnownSecret> knownSecrets() {
@@ -77,6 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"SecurityCode", "cvv=737;", SecretKind::securityCode},
         ScanCase{"Token", R"({"longLivedToken":"LLT4-40123"})", SecretKind::token},
         ScanCase{"TokenInBase64", platform::base64Encode(std::string("token LLT4-40123 kept")), SecretKind::token},
+        ScanCase{"TokenInURLSafeBase64", "t=" + urlSafeBase64("\xfb\xef\xbe LLT4-40123!!") + "&", SecretKind::token},
         ScanCase{"PEMPrivateKey", "-----BEGIN PRIVATE KEY-----\nMIIEvQ==\n-----END PRIVATE KEY-----",
                  SecretKind::privateKey},
         ScanCase{"PEMRSAPrivateKey", "x-----BEGIN RSA PRIVATE KEY-----", SecretKind::privateKey},
