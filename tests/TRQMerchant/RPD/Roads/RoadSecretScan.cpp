@@ -6,19 +6,22 @@
 #include "TRQMerchant/RPD/Security/TRQBiometricRouter.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDLogger.h"
 #include "TRVCore/Analytics/TRVAnalyticsManager.h"
+#include "TRVCore/EnvironmentConfigurations/TRVEnvironmentConfiguration.h"
 #include "TRVCore/Logger/KLGLoggerImpl/Logger.h"
 #include "TRVCore/Logger/TRVLogger.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/security/KeychainItem.h"
+#include "sandbox/ContentHost.h"
 #include "tests/TRVCore/Logger/RecordingChannel.h"
 
 namespace trqtest {
 
 namespace {
 
-constexpr const char* kFlushMessage = "road scan flush";
+// JSON, as the remote log's entries must be for an upload to carry them.
+constexpr const char* kFlushMessage = R"({"roadScan":"flush"})";
 
 std::string fileContent(const std::filesystem::path& file) {
     const auto bytes = platform::readFile(file);
@@ -82,6 +85,30 @@ RoadWriteRecorder::~RoadWriteRecorder() {
     Logger::sharedManager()->setChannels(std::move(channels));
 }
 
+void RoadWriteRecorder::receiveRemoteLogsOn(sandbox::HttpsServer& server) {
+    server.post(std::string(sandbox::ContentHost::kRemoteLogPath),
+                [uploads = uploads_](const sandbox::Request& request, sandbox::Response& response) {
+                    {
+                        std::lock_guard lock(uploads->mutex);
+                        uploads->bodies.push_back(request.body);
+                    }
+                    response.set_content("{}", "application/json");
+                });
+    const auto folder = platform::Bundle::libraryBundle()->path();
+    const auto infoPath = folder / "Info.json";
+    auto info = nlohmann::json::parse(fileContent(infoPath));
+    info[kSDKConfig][kFENDRELHOST] = "127.0.0.1:" + std::to_string(server.port());
+    platform::writeFileAtomically(infoPath, info.dump(2));
+    const auto bundle = platform::Bundle::atPath(folder);
+    platform::Bundle::setLibraryBundle(bundle);
+    TRVEnvironmentConfiguration::sharedInstance().setFrameworkBundle(bundle);
+}
+
+std::vector<std::string> RoadWriteRecorder::remoteLogUploads() const {
+    std::lock_guard lock(uploads_->mutex);
+    return uploads_->bodies;
+}
+
 void RoadWriteRecorder::flush() const {
     Logger::sharedManager()->logForLevel(KLGLogLevel::info, std::string("RoadSecretScan"), std::nullopt,
                                          std::string(kFlushMessage));
@@ -112,6 +139,9 @@ std::vector<testsupport::ScannedText> gatherRoadWrites(const std::filesystem::pa
     std::vector<testsupport::ScannedText> writes;
     for (const auto& message : recorder.logMessages()) {
         writes.push_back({"a logged message", message});
+    }
+    for (const auto& body : recorder.remoteLogUploads()) {
+        writes.push_back({"a remote-log upload", body});
     }
     for (const auto& event : recorder.analyticsEvents()) {
         writes.push_back({"an analytics event", event.dump()});

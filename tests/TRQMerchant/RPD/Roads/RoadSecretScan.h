@@ -6,8 +6,9 @@
 // of its own beside the library's remote log channel, which it makes again
 // as start-up does, so its file lies in the road's sandbox) and every
 // analytics event (analytics is switched on, its two notifications
-// observed). Once the road is done, gatherRoadWrites() reads those, the
-// remote-log events the wallet fixture's trace holds, the remote log files,
+// observed); it can take the remote-log uploads on a loopback server. Once
+// the road is done, gatherRoadWrites() reads those, the remote-log events
+// the wallet fixture's trace holds, the remote log files,
 // and every file under the app sandbox: user defaults, the object store with
 // its journal, and the keychain items but the encrypted token and the keys.
 // roadSecrets() names what the road's wallet issued (secure and long-lived
@@ -41,14 +42,26 @@ public:
     RoadWriteRecorder(const RoadWriteRecorder&) = delete;
     RoadWriteRecorder& operator=(const RoadWriteRecorder&) = delete;
 
+    // Makes `server` (on loopback) the library's content host, so the
+    // remote-log uploads go there, and keeps their bodies.
+    void receiveRemoteLogsOn(sandbox::HttpsServer& server);
+
     // Waits until the messages logged so far reached every channel (the
     // library's log file included).
     void flush() const;
-    // Both after flush().
+    // All after flush().
     std::vector<std::string> logMessages() const;
     std::vector<nlohmann::json> analyticsEvents() const;
+    std::vector<std::string> remoteLogUploads() const;
 
 private:
+    struct Uploads {
+        std::mutex mutex;
+        std::vector<std::string> bodies;  // guarded by mutex
+    };
+
+    // Shared with the server's handler, which may outlive the recorder.
+    std::shared_ptr<Uploads> uploads_ = std::make_shared<Uploads>();
     std::shared_ptr<RecordingChannel> channel_;
     bool analyticsWasEnabled_ = false;
     std::vector<platform::NotificationCenter::ObserverToken> observers_;

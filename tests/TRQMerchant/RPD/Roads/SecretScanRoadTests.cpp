@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,6 @@
 #include "TRQMerchant/RPD/UserInterface/SelectPayment/TRQRPDSelectPaymentVC.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDLogger.h"
 #include "TRVCore/Analytics/TRVAnalyticsManager.h"
-#include "TRVCore/Logger/RemoteLog.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/security/Keychain.h"
 #include "platform/ui/BarButtonItem.h"
@@ -50,6 +50,7 @@ protected:
                           {"card-B", "5555555555554444", "tesmo", false, false},
                           {"card-C", "4111111111111111", "brevant", false, true}});
         wallet_.updateAccount([](sandbox::WalletAccount& account) { account.stepUpCards = {"card-C"}; });
+        recorder_.receiveRemoteLogsOn(wallet_.server());
     }
 
     // What the shopper typed and what the wallet issued and the road stored.
@@ -136,6 +137,7 @@ void SecretScanRoadTest::scan() {
     EXPECT_TRUE(anyFrom(writes, "a logged message"));
     EXPECT_TRUE(anyFrom(writes, "the remote-log event"));
     EXPECT_TRUE(anyFrom(writes, "an analytics event"));
+    EXPECT_TRUE(anyFrom(writes, "a remote-log upload"));
     EXPECT_TRUE(anyFrom(writes, "Library/TRQMerchantDB/")) << "the object store";
     const auto kinds = [&](SecretKind kind) {
         return std::count_if(known.begin(), known.end(), [&](const KnownSecret& each) { return each.kind == kind; });
@@ -184,11 +186,10 @@ TEST_F(SecretScanRoadTest, ACardTypedOnTheAddCardScreenIsWrittenNowhere) {
 }
 
 // The gathering reads every place: a token written through each of the
-// library's writers is found there, but in the item that is meant to hold
-// it.
+// library's writers is found there (in the upload once the log file goes
+// up), but in the item that is meant to hold it.
 TEST_F(SecretScanRoadTest, ATokenWrittenAnywhereTheLibraryWritesIsFound) {
     const std::string token = wallet_.issueSecureToken();
-    RemoteInfoLog(std::string("Road"), std::nullopt, "token " + token);
     TRQRPDLogger::logInformation({{"secureToken", token}}, TRQRPDLoggerEvent::serviceRequest);
     TRVAnalyticsManager::sharedManager().trackActionWithDictionary({{"value", token}});
     platform::UserDefaults::standard().setData("kept", std::vector<std::uint8_t>(token.begin(), token.end()));
@@ -200,23 +201,38 @@ TEST_F(SecretScanRoadTest, ATokenWrittenAnywhereTheLibraryWritesIsFound) {
         ASSERT_EQ(platform::Keychain::add(item, false, false, nullptr), platform::errSecSuccess);
     }
 
-    const auto findings =
-        testsupport::scanForSecrets(trqtest::gatherRoadWrites(sandboxRoot(), recorder_, trace), secrets());
-    std::set<std::string> sources;
-    for (const auto& finding : findings) {
-        EXPECT_EQ(finding.kind, SecretKind::token) << testsupport::describeFindings({finding});
-        sources.insert(finding.source.substr(0, finding.source.find(" (base64")));
-    }
-    const auto from = [&](const std::string& part) {
+    // Where the scan found it, but for the base64 run it sat in.
+    const auto sourcesOfFindings = [&] {
+        const auto findings =
+            testsupport::scanForSecrets(trqtest::gatherRoadWrites(sandboxRoot(), recorder_, trace), secrets());
+        std::set<std::string> sources;
+        for (const auto& finding : findings) {
+            EXPECT_EQ(finding.kind, SecretKind::token) << testsupport::describeFindings({finding});
+            sources.insert(finding.source.substr(0, finding.source.find(" (base64")));
+        }
+        return sources;
+    };
+    const auto from = [](const std::set<std::string>& sources, const std::string& part) {
         return std::count_if(sources.begin(), sources.end(),
                              [&](const std::string& source) { return source.find(part) != std::string::npos; });
     };
-    EXPECT_GE(from("a logged message"), 1) << testsupport::describeFindings(findings);
-    EXPECT_GE(from("RemoteLogs"), 1) << "the log file";
-    EXPECT_GE(from("the remote-log event"), 1);
-    EXPECT_GE(from("an analytics event"), 1);
-    EXPECT_GE(from("Library/Preferences/standard.json"), 1) << "user defaults, as base64";
-    EXPECT_EQ(from("Library/Keychains/"), 1) << "the other item, not the token's";
+    const auto sources = sourcesOfFindings();
+    EXPECT_GE(from(sources, "a logged message"), 1);
+    EXPECT_GE(from(sources, "Library/Logs/RemoteLogs.log"), 1) << "the log file";
+    EXPECT_GE(from(sources, "the remote-log event"), 1);
+    EXPECT_GE(from(sources, "an analytics event"), 1);
+    EXPECT_GE(from(sources, "Library/Preferences/standard.json"), 1) << "user defaults, as base64";
+    EXPECT_EQ(from(sources, "Library/Keychains/"), 1) << "the other item, not the token's";
+
+    // Events after it until the log file is full and goes up to the server.
+    for (int filler = 0; filler < 200 && recorder_.remoteLogUploads().empty(); ++filler) {
+        TRQRPDLogger::logInformation({{"filler", std::string(100, 'x')}}, TRQRPDLoggerEvent::serviceResponse);
+        if (filler % 10 == 9) {
+            recorder_.flush();
+            settle(std::chrono::milliseconds(50));
+        }
+    }
+    EXPECT_GE(from(sourcesOfFindings(), "a remote-log upload"), 1);
 }
 
 }  // namespace
