@@ -5,10 +5,11 @@
 // shopper typed, what the wallet issued, the keys made on the way).
 //
 // A known value is found as it stands, percent-encoded, and inside any run
-// of base64 (standard or URL-safe, 8 characters or more, padded or not) that decodes; a
-// value of digits only counts where no digit stands right beside it, so a
-// PIN is not found inside a longer number. A key is also found by the first
-// 64 characters of its base64, as a PEM body or a stored text begins.
+// of base64 (standard or URL-safe, 8 characters or more, padded or not)
+// that decodes; a value of digits only counts where no digit stands right
+// beside it, so a PIN is not found inside a longer number. A key is also
+// found by the first 64 characters of its base64, as a PEM body or a stored
+// text begins.
 #pragma once
 
 #include <cstddef>
