@@ -225,13 +225,14 @@ TEST_F(SecretScanRoadTest, ATokenWrittenAnywhereTheLibraryWritesIsFound) {
     EXPECT_EQ(from(sources, "Library/Keychains/"), 1) << "the other item, not the token's";
 
     // Events after it until the log file is full and goes up to the server.
-    for (int filler = 0; filler < 200 && recorder_.remoteLogUploads().empty(); ++filler) {
+    for (int filler = 0; filler < 60 && recorder_.remoteLogUploads().empty(); ++filler) {
         TRQRPDLogger::logInformation({{"filler", std::string(100, 'x')}}, TRQRPDLoggerEvent::serviceResponse);
         if (filler % 10 == 9) {
             recorder_.flush();
-            settle(std::chrono::milliseconds(50));
         }
     }
+    ASSERT_TRUE(
+        testsupport::waitOnMain([&] { return !recorder_.remoteLogUploads().empty(); }, std::chrono::seconds(15)));
     EXPECT_GE(from(sourcesOfFindings(), "a remote-log upload"), 1);
 }
 
