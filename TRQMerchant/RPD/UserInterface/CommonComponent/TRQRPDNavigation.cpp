@@ -13,7 +13,6 @@
 #include "TRQMerchant/RPD/UserInterface/AccountDetected/TRQRPDAccountDetectedVC.h"
 #include "TRQMerchant/RPD/UserInterface/AddCard/TRQRPDAddCardVC.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDAbstractVC.h"
-#include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDStandInVC.h"
 #include "TRQMerchant/RPD/UserInterface/LegalContent/TRQRPDLegalContentVC.h"
 #include "TRQMerchant/RPD/UserInterface/OneTimePasscode/TRQRPDOneTimePasscodeVC.h"
 #include "TRQMerchant/RPD/UserInterface/PinOperation/TRQRPDPinOperationVC.h"
@@ -237,11 +236,6 @@ void TRQRPDNavigation::launchScreen(std::int64_t screen, std::any params) {
         asRoot = true;
     }
     setScreenParameter(*controller, screen, given);
-    // Only stand-ins: a built screen's view model holds this coordinator, and
-    // a record of it would keep both alive.
-    if (dynamic_cast<TRQRPDStandInVC*>(controller.get())) {
-        record(screen, std::move(params));
-    }
     if (asRoot) {
         initalizeNavigationControllerWithViewController(controller);
     } else {

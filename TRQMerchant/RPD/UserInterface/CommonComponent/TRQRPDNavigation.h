@@ -8,10 +8,9 @@
 // system browser (any other URL is ignored).
 //
 // Screens come from the storyboard registry (registerStoryboards()), one
-// scene per screen as the table in the source names them. A screen that is
-// not built yet is a TRQRPDStandInVC that keeps its parameter; each one
-// built is recorded (number and the parameter as asked for, in the order
-// the screens were built) for the example host and the tests to read.
+// scene per screen as the table in the source names them. A web checkout
+// fallback that finds no checkout to continue is recorded (number and the
+// parameter as asked for) for the example host and the tests to read.
 // Every screen is a TRQRPDAbstractVC: it takes its parameter through
 // setScreenParameter() before it is shown (one it refuses is logged and
 // not given) and answers keepInNavigationStack() at each push.
@@ -44,7 +43,7 @@ namespace platform::ui {
 class NavigationController;
 }
 
-// One stand-in screen that was built, with the parameter it was asked for.
+// A screen asked for that nothing could show, with the parameter it was asked for.
 struct TRQRPDRequestedScreen {
     std::int64_t screen = 0;
     std::any params;

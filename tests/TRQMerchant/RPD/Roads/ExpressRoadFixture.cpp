@@ -136,7 +136,7 @@ ExpressRoadTest::ExpressRoadTest()
 
 ExpressRoadTest::~ExpressRoadTest() {
     settle();
-    // Recorded stand-ins' view models hold the coordinator; the button's
+    // Recorded requests' view models hold the coordinator; the button's
     // controller holds the delegate.
     TRQRPDNavigation::sharedManager()->clearRequestedScreens();
     delegate_->callback = nullptr;

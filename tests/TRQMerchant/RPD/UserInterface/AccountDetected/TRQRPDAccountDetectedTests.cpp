@@ -12,7 +12,6 @@
 #include "TRQMerchant/RPD/UserInterface/AccountDetected/TRQRPDAccountDetectedVM.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDCommonComponentConstants.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDNavigation.h"
-#include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDStandInVC.h"
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDButton.h"
 #include "TRQMerchant/RPD/UserInterface/Registration/TRQRPDRegistrationConstants.h"
 #include "TRQMerchant/RPD/UserInterface/Registration/TRQRPDRegistrationVC.h"
@@ -102,19 +101,7 @@ protected:
         return std::dynamic_pointer_cast<ui::NavigationController>(sdkWindow->rootViewController());
     }
     // The scene identifiers of the stack, bottom first.
-    std::vector<std::string> stack() const {
-        std::vector<std::string> identifiers;
-        for (const auto& screen : root()->viewControllers()) {
-            const auto standIn = std::dynamic_pointer_cast<TRQRPDStandInVC>(screen);
-            identifiers.push_back(
-                standIn                                                      ? standIn->identifier()
-                : std::dynamic_pointer_cast<TRQRPDSignInVC>(screen)          ? kTRQRPDSignInIdentifier
-                : std::dynamic_pointer_cast<TRQRPDAccountDetectedVC>(screen) ? kTRQRPDAccountDetectedIdentifier
-                : std::dynamic_pointer_cast<TRQRPDRegistrationVC>(screen)    ? kTRQRPDRegistrationIdentifier
-                                                                             : "?");
-        }
-        return identifiers;
-    }
+    std::vector<std::string> stack() const { return rpdtest::sceneStack(root().get()); }
     template <class T>
     std::shared_ptr<T> find(const char* identifier) const {
         return ui::findView<T>(sdkWindow, identifier);

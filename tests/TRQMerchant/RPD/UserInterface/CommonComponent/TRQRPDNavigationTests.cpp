@@ -17,7 +17,6 @@
 #include "TRQMerchant/RPD/Model/TRQRPDServiceContext.h"
 #include "TRQMerchant/RPD/UserInterface/AddCard/TRQRPDAddCardVC.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDAbstractVC.h"
-#include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDStandInVC.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDTopBarVM.h"
 #include "TRQMerchant/RPD/UserInterface/LegalContent/TRQRPDLegalContentVC.h"
 #include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutFeatureVM.h"
@@ -42,6 +41,7 @@
 #include "platform/ui/ViewQuery.h"
 #include "tests/TRQMerchant/Checkout/CheckoutFixture.h"
 #include "tests/TRQMerchant/Checkout/ExpressCheckoutFixture.h"
+#include "tests/TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDScreenTestSupport.h"
 #include "tests/TRVCore/Logger/RecordingChannel.h"
 #include "tests/support/RunLoopHelpers.h"
 
@@ -123,7 +123,7 @@ TEST(TRQRPDNavigation, AsynchronousScreensAreRecordedOnlyWhenTheMainQueueRuns) {
 TEST(TRQRPDNavigation, TheRecognizedCheckoutIsABuiltScreenAndNotRecorded) {
     const auto navigation = newNavigation();
     navigation->showScreen(6, {});
-    EXPECT_TRUE(navigation->requestedScreens().empty()) << "only stand-ins are recorded";
+    EXPECT_TRUE(navigation->requestedScreens().empty()) << "only a fallback with no checkout is recorded";
 }
 
 class TRQRPDNavigationUITest : public trqtest::CheckoutTest {
@@ -320,22 +320,7 @@ protected:
         return std::dynamic_pointer_cast<NavigationController>(window_->rootViewController());
     }
     // The scene identifiers of the stack, bottom first.
-    std::vector<std::string> stack() const {
-        std::vector<std::string> identifiers;
-        if (const auto navigation = root()) {
-            for (const auto& screen : navigation->viewControllers()) {
-                const auto standIn = std::dynamic_pointer_cast<TRQRPDStandInVC>(screen);
-                const auto storyboard = screen->storyboard();
-                const auto scenes = storyboard ? storyboard->sceneIdentifiers() : std::vector<std::string>{};
-                // A built screen: the one scene of its storyboard.
-                identifiers.push_back(standIn ? standIn->identifier() : scenes.size() == 1 ? scenes.front() : "?");
-            }
-        }
-        return identifiers;
-    }
-    std::shared_ptr<TRQRPDStandInVC> top() const {
-        return root() ? std::dynamic_pointer_cast<TRQRPDStandInVC>(root()->topViewController()) : nullptr;
-    }
+    std::vector<std::string> stack() const { return rpdtest::sceneStack(root().get()); }
     std::shared_ptr<TRQRPDSignInVC> signInTop() const {
         return root() ? std::dynamic_pointer_cast<TRQRPDSignInVC>(root()->topViewController()) : nullptr;
     }

@@ -12,6 +12,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Storyboard.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -37,6 +38,19 @@ inline std::shared_ptr<platform::ui::NavigationController> showInWindow(
     navigation->setViewControllers(std::move(screens));
     window->setRootViewController(navigation);
     return navigation;
+}
+
+// The scene identifiers of `navigation`'s stack, bottom first: each screen's
+// the one scene of its storyboard, "?" for a screen made otherwise.
+inline std::vector<std::string> sceneStack(const platform::ui::NavigationController* navigation) {
+    std::vector<std::string> identifiers;
+    for (const auto& screen :
+         navigation ? navigation->viewControllers() : platform::ui::NavigationController::Stack{}) {
+        const auto storyboard = screen->storyboard();
+        const auto scenes = storyboard ? storyboard->sceneIdentifiers() : std::vector<std::string>{};
+        identifiers.push_back(scenes.size() == 1 ? scenes.front() : "?");
+    }
+    return identifiers;
 }
 
 // Turns analytics on while it lives and keeps the page names of the page

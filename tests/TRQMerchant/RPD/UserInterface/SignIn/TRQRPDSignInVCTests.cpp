@@ -22,7 +22,6 @@
 #include "TRQMerchant/RPD/Model/TRQRPDWallet.h"
 #include "TRQMerchant/RPD/RPDService/LegalContent/TRQRPDLegalContentManager.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDNavigation.h"
-#include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDStandInVC.h"
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDAttributedTextView.h"
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDButton.h"
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDCountryInputFieldView.h"
@@ -192,18 +191,10 @@ protected:
         testsupport::waitOnMain([] { return false; }, std::chrono::milliseconds(300));
         testsupport::drainMain();
     }
-    // The scenes of the express stack, bottom first: a stand-in's, or the
-    // one scene of a built screen's storyboard.
+    // The scenes of the express stack, bottom first.
     std::vector<std::string> stack() const {
-        std::vector<std::string> scenes;
-        const auto root = std::dynamic_pointer_cast<ui::NavigationController>(sdkWindow_->rootViewController());
-        for (const auto& screen : root ? root->viewControllers() : ui::NavigationController::Stack{}) {
-            const auto standIn = std::dynamic_pointer_cast<TRQRPDStandInVC>(screen);
-            const auto storyboard = screen->storyboard();
-            const auto names = storyboard ? storyboard->sceneIdentifiers() : std::vector<std::string>{};
-            scenes.push_back(standIn ? standIn->identifier() : names.size() == 1 ? names.front() : "?");
-        }
-        return scenes;
+        return rpdtest::sceneStack(
+            std::dynamic_pointer_cast<ui::NavigationController>(sdkWindow_->rootViewController()).get());
     }
     // How often the passcode screen (screen 3) is on the stack.
     long passcodeScreens() const {
