@@ -13,8 +13,11 @@
 #include "TRQMerchant/Initialization/TRQConfiguration.h"
 #include "TRQMerchant/RPD/Model/TRQRPDServiceContext.h"
 #include "TRQMerchant/RPD/RPDService/LegalContent/TRQRPDLegalContentManager.h"
+#include "TRQMerchant/RPD/UserInterface/AddCard/TRQRPDAddCardConstants.h"
+#include "TRQMerchant/RPD/UserInterface/AddCard/TRQRPDAddCardVC.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDNavigation.h"
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDCustomComponentConstants.h"
+#include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDInputFieldView.h"
 #include "TRQMerchant/RPD/UserInterface/OneTimePasscode/TRQRPDOneTimePasscodeConstants.h"
 #include "TRQMerchant/RPD/UserInterface/OneTimePasscode/TRQRPDOneTimePasscodeVC.h"
 #include "TRQMerchant/RPD/UserInterface/PinOperation/TRQRPDPinOperationConstants.h"
@@ -36,6 +39,8 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/WebView.h"
 #include "sandbox/WalletBrowser.h"
 #include "tests/support/RunLoopHelpers.h"
@@ -259,6 +264,38 @@ AssertionResult ExpressRoadTest::createPin(const std::string& pin) {
         }
     }
     return AssertionSuccess();
+}
+
+AssertionResult ExpressRoadTest::typeNewCard(const TRQRPDAddCardVC& screen, const std::string& number,
+                                             const std::string& securityCode) {
+    const auto field = [](const char* name) { return std::string("TextField_InputField_AddCard_") + name; };
+    for (const auto& [name, text] : std::vector<std::pair<const char*, std::string>>{
+             {"FirstName", "Jane"}, {"LastName", "Doe"}, {"CardNumber", number}}) {
+        if (auto step = shopper::type(field(name), text); !step) {
+            return step;
+        }
+    }
+    const auto country = screen.inputFieldCountry()->textField();
+    if (!country->becomeFirstResponder()) {
+        return AssertionFailure() << "the country field does not take the focus";
+    }
+    testsupport::drainMain();
+    const auto toolbar = std::dynamic_pointer_cast<platform::ui::Toolbar>(country->inputAccessoryView());
+    if (!toolbar || toolbar->items().empty() || !toolbar->items().back()->tap()) {
+        return AssertionFailure() << "no Done above the country picker";
+    }
+    testsupport::drainMain();
+    for (const auto& [name, text] :
+         std::vector<std::pair<const char*, std::string>>{{"ExpiryDate", "1230"}, {"CVV", securityCode}}) {
+        if (auto step = shopper::type(field(name), text); !step) {
+            return step;
+        }
+    }
+    // The road's country asks for no postal code.
+    if (auto step = shopper::endEditing(field("CVV")); !step) {
+        return step;
+    }
+    return shopper::tap(kTRQRPDAccessibilityIDAddCardContinue);
 }
 
 std::shared_ptr<platform::ui::WebView> ExpressRoadTest::loadedStepUpPage() {

@@ -47,6 +47,7 @@
 #include "tests/support/TestPKI.h"
 
 class TRQFendrelButton;
+class TRQRPDAddCardVC;
 class TRQRPDServicesProtocol;
 class TRQRPD3DSVerificationVC;
 namespace platform::ui {
@@ -134,6 +135,10 @@ protected:
     ::testing::AssertionResult typeCodeFromOutbox();
     // On the PIN screen: `pin` typed on the pad twice.
     ::testing::AssertionResult createPin(const std::string& pin = "1357");
+    // On the add-card screen: Jane Doe's card `number` with expiry 12/30, the
+    // country the picker shows and `securityCode` typed, then Continue.
+    static ::testing::AssertionResult typeNewCard(const TRQRPDAddCardVC& screen, const std::string& number,
+                                                  const std::string& securityCode);
     // On the 3-D Secure screen: once the wallet's step-up page has loaded,
     // the shopper follows its pass (or fail) link (followStepUpLink).
     ::testing::AssertionResult answerStepUp(bool pass);

@@ -14,16 +14,12 @@
 #include "TRQMerchant/RPD/Security/TRQBiometricRouter.h"
 #include "TRQMerchant/RPD/UserInterface/AddCard/TRQRPDAddCardConstants.h"
 #include "TRQMerchant/RPD/UserInterface/AddCard/TRQRPDAddCardVC.h"
-#include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDInputFieldView.h"
 #include "TRQMerchant/RPD/UserInterface/SelectPayment/TRQRPDSelectPaymentConstants.h"
 #include "TRQMerchant/RPD/UserInterface/SelectPayment/TRQRPDSelectPaymentVC.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDLogger.h"
 #include "TRVCore/Analytics/TRVAnalyticsManager.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/security/Keychain.h"
-#include "platform/ui/BarButtonItem.h"
-#include "platform/ui/TextField.h"
-#include "platform/ui/Toolbar.h"
 #include "tests/TRQMerchant/RPD/Roads/ExpressRoadFixture.h"
 #include "tests/TRQMerchant/RPD/Roads/RoadSecretScan.h"
 #include "tests/support/RunLoopHelpers.h"
@@ -94,36 +90,6 @@ protected:
 };
 
 // On the add-card screen: the card as a shopper types it, then Continue.
-::testing::AssertionResult typeCard(const std::shared_ptr<TRQRPDAddCardVC>& screen) {
-    const auto field = [](const char* name) { return std::string("TextField_InputField_AddCard_") + name; };
-    for (const auto& [name, text] : std::vector<std::pair<const char*, const char*>>{
-             {"FirstName", "Jane"}, {"LastName", "Doe"}, {"CardNumber", kTypedCard}}) {
-        if (auto step = shopper::type(field(name), text); !step) {
-            return step;
-        }
-    }
-    const auto country = screen->inputFieldCountry()->textField();
-    if (!country->becomeFirstResponder()) {
-        return ::testing::AssertionFailure() << "the country field does not take the focus";
-    }
-    testsupport::drainMain();
-    const auto toolbar = std::dynamic_pointer_cast<platform::ui::Toolbar>(country->inputAccessoryView());
-    if (!toolbar || toolbar->items().empty() || !toolbar->items().back()->tap()) {
-        return ::testing::AssertionFailure() << "no Done above the country picker";
-    }
-    testsupport::drainMain();
-    for (const auto& [name, text] :
-         std::vector<std::pair<const char*, const char*>>{{"ExpiryDate", "1230"}, {"CVV", kTypedSecurityCode}}) {
-        if (auto step = shopper::type(field(name), text); !step) {
-            return step;
-        }
-    }
-    // The road's country asks for no postal code.
-    if (auto step = shopper::endEditing(field("CVV")); !step) {
-        return step;
-    }
-    return shopper::tap(kTRQRPDAccessibilityIDAddCardContinue);
-}
 
 bool anyFrom(const std::vector<ScannedText>& writes, const std::string& part) {
     return std::any_of(writes.begin(), writes.end(),
@@ -175,7 +141,7 @@ TEST_F(SecretScanRoadTest, ACardTypedOnTheAddCardScreenIsWrittenNowhere) {
     top<TRQRPDSelectPaymentVC>()->addCardFromCardList();
     const auto addCard = waitForTop<TRQRPDAddCardVC>();
     ASSERT_TRUE(addCard);
-    ASSERT_TRUE(typeCard(addCard));
+    ASSERT_TRUE(typeNewCard(*addCard, kTypedCard, kTypedSecurityCode));
     ASSERT_TRUE(answerStepUp(true));
     ASSERT_TRUE(waitForTop<TRQRPDSelectPaymentVC>());
     ASSERT_TRUE(shopper::tap(kTRQRPDAccessibilityIDSelectPaymentContinueButton));

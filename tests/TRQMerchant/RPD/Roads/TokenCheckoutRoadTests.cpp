@@ -23,6 +23,7 @@
 #include "TRQMerchant/RPD/RPDService/TRQRPDServices.h"
 #include "TRQMerchant/RPD/Security/TRQBiometricRouter.h"
 #include "TRQMerchant/RPD/Security/TRQRPDTokenManager.h"
+#include "TRQMerchant/RPD/UserInterface/AddCard/TRQRPDAddCardVC.h"
 #include "TRQMerchant/RPD/UserInterface/CardSelector/TRQRPDCardSelectorVC.h"
 #include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutVC.h"
 #include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutVM.h"
@@ -337,6 +338,51 @@ TEST_F(TokenCheckoutRoadTest, TheAddPaymentMethodRoadEndsInTheMerchantsCompletio
     EXPECT_TRUE(delegate_->finished.empty());
     EXPECT_TRUE(delegate_->errors.empty());
     EXPECT_TRUE(hostWindow_->isKeyWindow()) << "back in the merchant's app";
+}
+
+// A signed-in shopper adds a card from card choice: the wallet steps the
+// new card up, the shopper passes, and pays with it, which is then the
+// first card and the preferred one.
+TEST_F(TokenCheckoutRoadTest, ACardAddedFromCardChoicePassesThreeDSecureAndPaysFirstAndPreferred) {
+    constexpr const char* kNewCard = "4000000000000002";
+    wallet_.updateAccount([&](sandbox::WalletAccount& account) { account.stepUpCards.insert(kNewCard); });
+    const auto cardChoice = tapButtonAndSignInUpToCardChoice();
+    ASSERT_TRUE(cardChoice);
+    const auto table = cardChoice->cardSelectorVC() ? cardChoice->cardSelectorVC()->tableView() : nullptr;
+    ASSERT_TRUE(table && table->tapRow({0, 0}) && cardChoice->cardSelectorVC()->isExpanded());
+    ASSERT_TRUE(table->tapRow({2, 0})) << "the add-card row";
+    const auto addCard = waitForTop<TRQRPDAddCardVC>();
+    ASSERT_TRUE(addCard);
+    ASSERT_TRUE(typeNewCard(*addCard, kNewCard, "737"));
+    ASSERT_TRUE(answerStepUp(true));
+    ASSERT_EQ(waitForTop<TRQRPDSelectPaymentVC>(), cardChoice) << "back on card choice";
+    testsupport::drainMain();
+
+    std::string newId;
+    for (const auto& card : wallet_.account().cards) {
+        if (card.accountNumber == kNewCard) {
+            newId = card.id;
+        }
+    }
+    ASSERT_FALSE(newId.empty()) << "the wallet holds the added card";
+    const auto selector = cardChoice->cardSelectorVC();
+    ASSERT_TRUE(selector->selectedCard());
+    EXPECT_EQ(selector->selectedCard()->cardId, newId) << "the added card is the choice";
+    ASSERT_FALSE(idsOf(selector->cardList()).empty());
+    EXPECT_EQ(idsOf(selector->cardList()).front(), newId + "*") << "first and preferred";
+
+    ASSERT_TRUE(shopper::tap(kTRQRPDAccessibilityIDSelectPaymentContinueButton));
+    ASSERT_TRUE(testsupport::waitOnMain([&] { return !delegate_->finished.empty(); }, std::chrono::seconds(15)));
+    settle();
+    EXPECT_EQ(delegate_->finished.size(), 1u);
+    EXPECT_TRUE(delegate_->errors.empty());
+    const auto sent = wallet_.lastRequest(WalletOperation::checkoutWithToken);
+    ASSERT_TRUE(sent && sent->body);
+    EXPECT_EQ((*sent->body)["transactionDetails"]["cardId"], newId) << "paid with the added card";
+    const auto stored =
+        TRQPaymentCardStore::store().getAllCardsForWallet(std::string(sandbox::WalletServer::kWalletId));
+    ASSERT_TRUE(stored && !stored->empty());
+    EXPECT_EQ(idsOf(*stored).front(), newId + "*") << "stored first and preferred";
 }
 
 }  // namespace
