@@ -12,6 +12,7 @@
 #include "TRQMerchant/SDKContext/TRQMerchantSDKContext.h"
 #include "TRQMerchant/SupportingComponents/Persistence/TRQWalletPreferenceStore.h"
 #include "TRVCore/DataStoreManagement/TRVStorageManager.h"
+#include "tests/TRQMerchant/RPD/RPDService/LegalContentCache.h"
 #include "tests/support/RunLoopHelpers.h"
 
 namespace trqtest {
@@ -24,17 +25,6 @@ std::shared_ptr<TRQRPDSignInFeatureVM> RecordingFlowCoordinator::lastSignInViewM
     return viewModel ? *viewModel : nullptr;
 }
 
-namespace {
-
-void emptyLegalCache() {
-    auto& legal = TRQRPDLegalContentManager::sharedManager();
-    legal.setTermsOfUseVersion(std::nullopt);
-    legal.setPrivacyPolicyVersion(std::nullopt);
-    legal.setLegalContentLocale(std::nullopt);
-}
-
-}  // namespace
-
 ExpressCheckoutTest::ExpressCheckoutTest()
     : previousLegalServices_(TRQRPDLegalContentManager::sharedManager().serviceCoordinator()),
       previousGlobalConfig_(TRQMerchantSDKContext::context().globalConfig()) {
@@ -46,7 +36,7 @@ ExpressCheckoutTest::ExpressCheckoutTest()
     setMerchantLocaleSupported(false);
     TRQRPDServiceContext::clearContext();
     TRQRPDLegalContentManager::sharedManager().setServiceCoordinator(legalServices_);
-    emptyLegalCache();
+    trqtest::emptyLegalContentCache();
     // Other suites' fixtures may have cleared the storyboard registry.
     TRQRPDNavigation::registerStoryboards();
 }
@@ -55,7 +45,7 @@ ExpressCheckoutTest::~ExpressCheckoutTest() {
     // Every look-up has been answered before the client goes.
     EXPECT_TRUE(legalServices_->waitUntilAnswered());
     testsupport::drainMain();
-    emptyLegalCache();
+    trqtest::emptyLegalContentCache();
     TRQRPDLegalContentManager::sharedManager().setServiceCoordinator(previousLegalServices_);
     TRQRPDServiceContext::clearContext();
     TRQRPDServiceContext::context().setMerchantUserId(std::nullopt);

@@ -18,6 +18,7 @@
 #include "platform/ui/Window.h"
 #include "tests/TRQMerchant/Initialization/StartupFixture.h"
 #include "tests/TRQMerchant/RPD/RPDService/FakeRPDServices.h"
+#include "tests/TRQMerchant/RPD/RPDService/LegalContentCache.h"
 #include "tests/support/RunLoopHelpers.h"
 
 namespace {
@@ -28,7 +29,7 @@ using Manager = TRQRPDLegalContentManager;
 class TRQRPDExpressStartupServicesTest : public trqtest::StartupTest {
 protected:
     TRQRPDExpressStartupServicesTest() : previousCoordinator_(Manager::sharedManager().serviceCoordinator()) {
-        emptyLegalCache();
+        trqtest::emptyLegalContentCache();
         Manager::sharedManager().setServiceCoordinator(legalClient_);
     }
     ~TRQRPDExpressStartupServicesTest() override {
@@ -36,13 +37,7 @@ protected:
         EXPECT_TRUE(legalClient_->waitUntilAnswered());
         testsupport::drainMain();
         Manager::sharedManager().setServiceCoordinator(previousCoordinator_);
-        emptyLegalCache();
-    }
-    static void emptyLegalCache() {
-        auto& manager = Manager::sharedManager();
-        manager.setTermsOfUseVersion(std::nullopt);
-        manager.setPrivacyPolicyVersion(std::nullopt);
-        manager.setLegalContentLocale(std::nullopt);
+        trqtest::emptyLegalContentCache();
     }
 
     std::shared_ptr<trqtest::FakeRPDServices> certificateClient_ = std::make_shared<trqtest::FakeRPDServices>();

@@ -43,6 +43,7 @@
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/WebView.h"
 #include "sandbox/WalletBrowser.h"
+#include "tests/TRQMerchant/RPD/RPDService/LegalContentCache.h"
 #include "tests/support/RunLoopHelpers.h"
 #include "tests/support/ShopperSteps.h"
 #include "tests/support/TempDirectory.h"
@@ -77,13 +78,6 @@ void RoadMerchantDelegate::didGetAddPaymentMethodRequest(AddPaymentMethodRequest
 }
 
 namespace {
-
-void emptyLegalCache() {
-    auto& legal = TRQRPDLegalContentManager::sharedManager();
-    legal.setTermsOfUseVersion(std::nullopt);
-    legal.setPrivacyPolicyVersion(std::nullopt);
-    legal.setLegalContentLocale(std::nullopt);
-}
 
 void dropSDKWindow() {
     TRQWindowManager::sharedManager().resignMerchantSDKKeyWindow();
@@ -134,7 +128,7 @@ ExpressRoadTest::ExpressRoadTest()
     TRQRPDFeatureFlags::sharedInstance().setPinAuthenticationEnabled(true);
     // The wallet's own client answers the legal-content look-ups.
     TRQRPDLegalContentManager::sharedManager().setServiceCoordinator(nullptr);
-    emptyLegalCache();
+    trqtest::emptyLegalContentCache();
     TRQRPDUtils::persistMerchantInstanceId(std::string("merchant-instance-1"));
     delegate_->supply = [] { return merchantRequest(); };
 }
@@ -159,7 +153,7 @@ ExpressRoadTest::~ExpressRoadTest() {
     TRQRPDServiceContext::context().setMerchantAllowedCards(std::nullopt);
     TRQRPDServiceContext::context().setMerchantUserId(std::nullopt);
     TRQRPDFeatureFlags::sharedInstance().setupDefaultConfiguration();
-    emptyLegalCache();
+    trqtest::emptyLegalContentCache();
     TRQRPDLegalContentManager::sharedManager().setServiceCoordinator(previousLegalServices_);
     TRQRPDExceptionManager::sharedManager()->stopExceptionHandling();
     platform::ui::Keyboard::shared().resetForTesting();

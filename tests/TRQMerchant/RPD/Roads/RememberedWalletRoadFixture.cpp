@@ -34,6 +34,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "tests/TRQMerchant/Checkout/ExpressCheckoutFixture.h"
+#include "tests/TRQMerchant/RPD/RPDService/LegalContentCache.h"
 #include "tests/support/RunLoopHelpers.h"
 #include "tests/support/ShopperSteps.h"
 
@@ -43,13 +44,6 @@ namespace {
 
 namespace shopper = testsupport::shopper;
 namespace ui = platform::ui;
-
-void emptyLegalCache() {
-    auto& legal = TRQRPDLegalContentManager::sharedManager();
-    legal.setTermsOfUseVersion(std::nullopt);
-    legal.setPrivacyPolicyVersion(std::nullopt);
-    legal.setLegalContentLocale(std::nullopt);
-}
 
 // The PIN pad's key for a digit, as a shopper finds it.
 std::string pinKey(char digit) {
@@ -87,7 +81,7 @@ RememberedWalletRoadTest::RememberedWalletRoadTest()
     TRQRPDFeatureFlags::sharedInstance().setupDefaultConfiguration();
     // The legal versions come from the sandbox through a real client.
     TRQRPDLegalContentManager::sharedManager().setServiceCoordinator(nullptr);
-    emptyLegalCache();
+    trqtest::emptyLegalContentCache();
     auto& sdk = TRQMerchantSDKContext::context();
     sdk.setCheckoutEntryHandler(nullptr);
     sdk.setSdkInitializationState(TRQSDKInitializationState::Initialized);
@@ -113,7 +107,7 @@ RememberedWalletRoadTest::~RememberedWalletRoadTest() {
     wallet_->stop();
     testsupport::drainMain();
     merchant_->supply = nullptr;
-    emptyLegalCache();
+    trqtest::emptyLegalContentCache();
     TRQRPDLegalContentManager::sharedManager().setServiceCoordinator(previousLegalServices_);
     sdk.setSdkInitializationState(previousState_);
     sdk.setPaymentCards(std::nullopt);

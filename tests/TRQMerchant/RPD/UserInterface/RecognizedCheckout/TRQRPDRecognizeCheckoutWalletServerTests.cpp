@@ -41,6 +41,7 @@
 #include "platform/ui/Screen.h"
 #include "sandbox/WalletServer.h"
 #include "tests/TRQMerchant/Checkout/CheckoutFixture.h"
+#include "tests/TRQMerchant/RPD/RPDService/LegalContentCache.h"
 #include "tests/TRQMerchant/RPD/RPDService/WalletServiceFixture.h"
 #include "tests/support/KeychainFixture.h"
 #include "tests/support/RunLoopHelpers.h"
@@ -70,13 +71,6 @@ std::string pinKey(char digit) {
     return std::string("Button_") + names[digit - '0'] + "_" + kTRQRPDAccessibilityIDPinOperationPinPad;
 }
 
-void emptyLegalCache() {
-    auto& legal = TRQRPDLegalContentManager::sharedManager();
-    legal.setTermsOfUseVersion(std::nullopt);
-    legal.setPrivacyPolicyVersion(std::nullopt);
-    legal.setLegalContentLocale(std::nullopt);
-}
-
 // The wallet service fixture's bundle and keys with the sandbox wallet
 // server as the wallet host (and the wallet's endpoints), an express
 // checkout running with a recording merchant, a fresh keychain and a
@@ -87,7 +81,7 @@ protected:
         setWalletHost(wallet_->hostAndPort());
         setWalletEndpoints(wallet_->walletServerEndpoints());
         platform::Keychain::setBackend(nullptr);
-        emptyLegalCache();
+        trqtest::emptyLegalContentCache();
         TRQRPDFeatureFlags::sharedInstance().setupDefaultConfiguration();
         TRQRPDFeatureFlags::sharedInstance().setBiometricsEnabled(true);
         auto& context = TRQRPDServiceContext::context();
@@ -102,7 +96,7 @@ protected:
         window_.reset();
         testsupport::drainMain();
         wallet_->stop();
-        emptyLegalCache();
+        trqtest::emptyLegalContentCache();
         TRQMerchantSDKContext::context().setCheckout(nullptr);
         TRQRPDFeatureFlags::sharedInstance().setupDefaultConfiguration();
         platform::Keychain::setBackend(nullptr);

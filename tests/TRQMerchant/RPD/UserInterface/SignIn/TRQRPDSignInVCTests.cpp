@@ -51,6 +51,7 @@
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TextField.h"
 #include "sandbox/WalletServer.h"
+#include "tests/TRQMerchant/RPD/RPDService/LegalContentCache.h"
 #include "tests/TRQMerchant/RPD/RPDService/WalletServiceFixture.h"
 #include "tests/TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDScreenTestSupport.h"
 #include "tests/support/RunLoopHelpers.h"
@@ -79,13 +80,6 @@ std::string text(const char* key) { return TRQUtils::localizedStringForKey(key);
 std::shared_ptr<TRQRPDCountry> country(const char* name, const char* dialCode, const char* pattern) {
     return TRQRPDCountry::initWithDictionary(
         {{"name", name}, {"phoneProperties", {{"countryCode", dialCode}, {"regex", pattern}}}});
-}
-
-void emptyLegalCache() {
-    auto& legal = TRQRPDLegalContentManager::sharedManager();
-    legal.setTermsOfUseVersion(std::nullopt);
-    legal.setPrivacyPolicyVersion(std::nullopt);
-    legal.setLegalContentLocale(std::nullopt);
 }
 
 // Keeps the analytics actions posted while it lives.
@@ -127,7 +121,7 @@ protected:
         TRQRPDFeatureFlags::sharedInstance().setupDefaultConfiguration();
         TRQRPDServiceContext::context().setPreferredLocale(platform::Locale("en_US"));
         TRQRPDLegalContentManager::sharedManager().setServiceCoordinator(nullptr);
-        emptyLegalCache();
+        trqtest::emptyLegalContentCache();
         TRQRPDUtils::persistMerchantInstanceId(std::string("stored-instance"));
         sdkWindow_ = TRQWindow::create(ui::Screen::main().bounds());
         sdkWindow_->makeKeyAndVisible();
@@ -141,7 +135,7 @@ protected:
         testsupport::drainMain();
         wallet_.stop();
         ui::Keyboard::shared().resetForTesting();
-        emptyLegalCache();
+        trqtest::emptyLegalContentCache();
         TRQRPDLegalContentManager::sharedManager().setServiceCoordinator(previousLegalServices_);
         TRQMerchantSDKContext::context().setRpdSupportedCountries(previousCountries_);
         TRQMerchantSDKContext::clearContext();

@@ -28,6 +28,7 @@
 #include "platform/security/testing/TrustAnchorsForTesting.h"
 #include "sandbox/WalletServer.h"
 #include "tests/TRQMerchant/Checkout/ExpressCheckoutFixture.h"
+#include "tests/TRQMerchant/RPD/RPDService/LegalContentCache.h"
 #include "tests/TRQMerchant/ServiceInfrastructure/WalletCertificateFixture.h"
 #include "tests/support/RunLoopHelpers.h"
 #include "tests/support/TempDirectory.h"
@@ -40,13 +41,6 @@ using sandbox::WalletOperation;
 using sandbox::WalletOutcome;
 using sandbox::WalletServer;
 using testsupport::testPKI;
-
-void emptyLegalCache() {
-    auto& legal = TRQRPDLegalContentManager::sharedManager();
-    legal.setTermsOfUseVersion(std::nullopt);
-    legal.setPrivacyPolicyVersion(std::nullopt);
-    legal.setLegalContentLocale(std::nullopt);
-}
 
 // A bundle whose wallet host is the sandbox wallet server and whose
 // resources pin its certificate, the test CA trusted, the wallet certificate
@@ -87,7 +81,7 @@ protected:
         TRQRPDServiceContext::resetWallet();
         TRQRPDServiceContext::context().setPreferredLocale(platform::Locale("en_US"));
         TRQRPDLegalContentManager::sharedManager().setServiceCoordinator(nullptr);
-        emptyLegalCache();
+        trqtest::emptyLegalContentCache();
 
         viewModel_ = TRQRPDSignInFeatureVM::initWithSignInFlowType(TRQRPDSignInFlowType::newSignIn, nullptr, true);
         viewModel_->setFlowCoordinator(coordinator_);
@@ -100,7 +94,7 @@ protected:
         viewModel_.reset();
         testsupport::drainMain();
         server_->stop();
-        emptyLegalCache();
+        trqtest::emptyLegalContentCache();
         TRQRPDLegalContentManager::sharedManager().setServiceCoordinator(previousLegalServices_);
         TRQMerchantSDKContext::context().setConfiguration(previousConfiguration_);
         TRQRPDServiceContext::clearContext();
@@ -203,7 +197,7 @@ TEST_F(TRQRPDSignInVMWalletServerTest, AWalletErrorEmptiesThePasswordAndAFailedL
     EXPECT_EQ(viewModel_->userDetail()->password, "");
     EXPECT_TRUE(coordinator_->shown.empty());
 
-    emptyLegalCache();
+    trqtest::emptyLegalContentCache();
     server_->clearRequests();
     server_->setOutcome(WalletOperation::legalContentVersion, WalletOutcome::serverErrorPage());
     TRQRPDSignInVM::Message message;
