@@ -77,6 +77,24 @@ std::optional<TRQRPDRequestedScreen> shownEntryScreen() {
 
 }  // namespace
 
+bool tapWalletButton(std::ostream& out, const std::shared_ptr<HostDelegate>& delegate,
+                     std::shared_ptr<TRQFendrelButton>& button) {
+    button = TRQMerchant::getFendrelButton(delegate);
+    if (!button) {
+        return false;
+    }
+    // The merchant places the button in its own screen.
+    if (const auto window = platform::ui::Application::shared().keyWindow()) {
+        button->addButtonToview(window);
+    }
+    out << "[checkout] the shopper taps the wallet button" << std::endl;
+    if (!button->tap()) {
+        out << "[checkout] the wallet button takes no tap" << std::endl;
+        return false;
+    }
+    return true;
+}
+
 ExpressCheckoutRun::ExpressCheckoutRun(std::ostream& out, std::string trustedCA, bool closePage,
                                        std::function<void(bool)> onEnd)
     : out_(out), trustedCA_(std::move(trustedCA)), closePage_(closePage) {
@@ -91,18 +109,10 @@ ExpressCheckoutRun::~ExpressCheckoutRun() = default;
 void ExpressCheckoutRun::start(CheckoutKind kind) {
     TRQRPDNavigation::sharedManager()->clearRequestedScreens();
     if (kind == CheckoutKind::button) {
-        button_ = TRQMerchant::getFendrelButton(delegate_);
-        if (!button_) {
-            return;  // the delegate has heard why
-        }
-        // The merchant places the button in its own screen.
-        if (const auto window = platform::ui::Application::shared().keyWindow()) {
-            button_->addButtonToview(window);
-        }
-        out_ << "[checkout] the shopper taps the wallet button" << std::endl;
-        if (!button_->tap()) {
-            out_ << "[checkout] the wallet button takes no tap" << std::endl;
-            delegate_->end(false);
+        if (!tapWalletButton(out_, delegate_, button_)) {
+            if (button_) {
+                delegate_->end(false);
+            }
             return;
         }
     } else {

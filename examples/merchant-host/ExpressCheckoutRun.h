@@ -19,6 +19,13 @@ namespace merchanthost {
 
 class HostDelegate;
 
+// The merchant places its wallet button (kept in `button`) in the key
+// window and the shopper taps it; true when the tap went in. False with no
+// button when the facade gave none (the delegate has heard why), or with the
+// button when it took no tap (printed to `out`).
+bool tapWalletButton(std::ostream& out, const std::shared_ptr<HostDelegate>& delegate,
+                     std::shared_ptr<TRQFendrelButton>& button);
+
 class ExpressCheckoutRun {
 public:
     // As WebCheckoutRun's.

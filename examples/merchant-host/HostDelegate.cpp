@@ -41,6 +41,11 @@ std::shared_ptr<TRQPaymentMethod> HostDelegate::loadPaymentMethod() {
     return method;
 }
 
+void HostDelegate::didGetAddPaymentMethodRequest(AddPaymentMethodRequestCallback callback) {
+    out_ << "[checkout] add-payment-method request: brevant and tesmo cards, checkout id sandbox-checkout" << std::endl;
+    callback({TRQCardType(0), TRQCardType(1)}, "sandbox-checkout");
+}
+
 void HostDelegate::end(bool finished) {
     if (onEnd_) {
         std::exchange(onEnd_, nullptr)(finished);

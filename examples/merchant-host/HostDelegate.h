@@ -1,5 +1,6 @@
 // What a merchant app implements: the request for the checkout, the payment
-// method it stored earlier, and the two ends of a checkout. Prints each call.
+// method it stored earlier, the cards it takes when it adds the wallet as a
+// payment method, and the two ends of a checkout. Prints each call.
 #pragma once
 
 #include <functional>
@@ -20,6 +21,8 @@ public:
     void didReceiveCheckoutError(const platform::Error& error) override;
     // The wallet, as the library handed it when it was added earlier.
     std::shared_ptr<TRQPaymentMethod> loadPaymentMethod() override;
+    // Brevant and tesmo cards, the checkout id "sandbox-checkout".
+    void didGetAddPaymentMethodRequest(AddPaymentMethodRequestCallback callback) override;
 
     // The run's end; later calls do nothing.
     void end(bool finished);

@@ -1,7 +1,9 @@
 #include "MerchantHost.h"
 
 #include "ExpressCheckoutRun.h"
+#include "RoadRun.h"
 #include "ScreenRecorder.h"
+#include "ShopperAuthentication.h"
 
 #include <chrono>
 #include <fstream>
@@ -12,6 +14,7 @@
 
 #include "TRQMerchant/Initialization/TRQConfiguration.h"
 #include "TRQMerchant/TRQMerchant.h"
+#include "platform/auth/AuthenticationProvider.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/RunLoop.h"
@@ -122,7 +125,9 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
         std::filesystem::copy(sandbox::ContentHost::defaultFixturesFolder(), fixtures,
                               std::filesystem::copy_options::recursive);
         pki = sandbox::PKI::generate();
-        sandboxCA = pki->rootCA().pem;
+        // The intermediate too: the wallet's encryption certificate, which
+        // start-up downloads and checks on its own, is issued by it.
+        sandboxCA = pki->rootCA().pem + pki->intermediateCA().pem;
         contentHost = std::make_unique<sandbox::ContentHost>(pki->serverCredentials(), fixtures);
         contentHost->setWebCheckoutOutcome(options.walletOutcome);
         // The sandbox wallet server answers the express checkout's calls.
@@ -178,9 +183,17 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     configuration->setMerchantCountryCode("US");
     configuration->setLocale(platform::Locale("en_US"));
     // Pairing needs express checkout, which needs the merchant's user id.
-    configuration->setExpressCheckoutEnabled(true);
+    // The shopper roads are a merchant's without it: with it the wallet
+    // enrols no biometrics.
+    const Road* road = options.road && walletServer ? findRoad(*options.road) : nullptr;
+    configuration->setExpressCheckoutEnabled(road == nullptr);
     configuration->setMerchantUserId("sandbox-user-1");
     const CheckoutKind checkout = contentHost ? options.checkout : CheckoutKind::none;
+    // The device's biometric prompt, answered by the shopper's script.
+    const auto authentication = std::make_shared<ShopperAuthentication>();
+    if (road) {
+        platform::AuthenticationProvider::setCurrent(authentication);
+    }
 
     std::shared_ptr<ScreenRecorder> screens;
     if (options.screenshots && !(screens = ScreenRecorder::create(*options.screenshots, out, err))) {
@@ -200,6 +213,11 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     };
     WebCheckoutRun webCheckout(out, sandboxCA, options.closePage, [&](bool responded) { finish(responded ? 0 : 1); });
     ExpressCheckoutRun expressCheckout(out, sandboxCA, options.closePage, [&](bool chosen) { finish(chosen ? 0 : 1); });
+    std::optional<RoadRun> shopperRoad;
+    if (road) {
+        shopperRoad.emplace(out, *walletServer, authentication, sandboxCA,
+                            [&](bool reached) { finish(reached ? 0 : 1); });
+    }
     mainLoop.post([&] {
         // The app's own window, which the library's window goes above.
         appWindow = platform::ui::Window::create();
@@ -214,7 +232,9 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
             configuration, [&](const nlohmann::json& status, std::optional<platform::Error> error) {
                 printStatus(out, "[initialize]", status, error);
                 const auto state = status.value("InitializeStateStatus", std::int64_t{0});
-                if (state == 2 && (checkout == CheckoutKind::express || checkout == CheckoutKind::button)) {
+                if (state == 2 && shopperRoad) {
+                    mainLoop.post([&] { shopperRoad->start(*road); });
+                } else if (state == 2 && (checkout == CheckoutKind::express || checkout == CheckoutKind::button)) {
                     mainLoop.post([&] { expressCheckout.start(checkout); });
                 } else if (state == 2 && checkout != CheckoutKind::none) {
                     mainLoop.post([&] { webCheckout.start(checkout); });
@@ -229,13 +249,19 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
                 });
         }
     });
-    mainLoop.postAfter(30s, [&] {
+    // A returning shopper's road plays an earlier visit first.
+    const auto patience = road ? 90s : 30s;
+    mainLoop.postAfter(patience, [&] {
         if (!finished) {
-            err << "merchant-host: no end within 30 seconds\n";
+            err << "merchant-host: no end within " << patience.count() << " seconds\n";
             mainLoop.stop();
         }
     });
     mainLoop.run();
+    shopperRoad.reset();
+    if (road) {
+        platform::AuthenticationProvider::setCurrent(nullptr);
+    }
     if (screens) {
         screens->stop();
         out << "Screenshots: " << screens->picturesWritten() << " in " << screens->folder().string() << std::endl;

@@ -3,7 +3,8 @@
 // the main run loop), starts the sandbox content host and wallet server on
 // loopback unless another host is given, initializes, and prints each state
 // and error; then, against the sandbox, it runs a web checkout
-// (WebCheckoutRun.h) or an express one (ExpressCheckoutRun.h).
+// (WebCheckoutRun.h), an express one (ExpressCheckoutRun.h) or a road a
+// scripted shopper plays (RoadRun.h).
 #pragma once
 
 #include <filesystem>
@@ -37,6 +38,9 @@ struct Options {
     // Where a picture of each screen the road reaches goes; none when
     // absent (ScreenRecorder.h).
     std::optional<std::filesystem::path> screenshots;
+    // The shopper road to play instead of a checkout (ShopperRoads.h), by
+    // its flag; none when absent.
+    std::optional<std::string> road;
 };
 
 // Runs one start-up, then the web checkout when one is asked for and the

@@ -8,8 +8,6 @@
 #include <utility>
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/NavigationController.h"
 #include "platform/ui/TypeName.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/ViewSnapshot.h"
@@ -20,34 +18,6 @@ namespace merchanthost {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The topmost visible window: the one a shopper sees on top.
-std::shared_ptr<platform::ui::Window> topWindow() {
-    std::shared_ptr<platform::ui::Window> top;
-    for (const auto& window : platform::ui::Application::shared().windows()) {
-        if (!window->isHidden()) {
-            top = window;
-        }
-    }
-    return top;
-}
-
-// The controller whose screen `window` shows: down the presented chain
-// and into navigation stacks.
-std::shared_ptr<platform::ui::ViewController> shownController(const platform::ui::Window& window) {
-    auto controller = window.rootViewController();
-    while (controller) {
-        if (auto presented = controller->presentedViewController()) {
-            controller = std::move(presented);
-        } else if (auto stack = std::dynamic_pointer_cast<platform::ui::NavigationController>(controller);
-                   stack && stack->topViewController()) {
-            controller = stack->topViewController();
-        } else {
-            break;
-        }
-    }
-    return controller;
-}
 
 // The recorder that runs, for lookNow().
 std::weak_ptr<ScreenRecorder>& runningRecorder() {

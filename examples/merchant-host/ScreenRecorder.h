@@ -14,10 +14,7 @@
 #include <ostream>
 #include <string>
 
-namespace platform::ui {
-class ViewController;
-class Window;
-}  // namespace platform::ui
+#include "ShownScreen.h"
 
 namespace merchanthost {
 

@@ -1,8 +1,10 @@
 // A small merchant host: embeds the library the way a merchant app does,
 // initializes it against the sandbox content host (or another host) and then
-// runs a web or express checkout against the sandbox, printing each state,
-// step and error. Exits 0 after state 2 and a checkout response (for the
-// express roads: the express checkout's choice), 1 otherwise.
+// runs a web or express checkout against the sandbox, or a road a scripted
+// shopper plays on the express screens, printing each state, step, screen
+// and error. Exits 0 after state 2 and a checkout response (for the express
+// checkouts: the express checkout's choice; for a shopper road: its
+// documented end), 1 otherwise.
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -10,6 +12,7 @@
 #include <utility>
 
 #include "MerchantHost.h"
+#include "ShopperRoads.h"
 
 namespace {
 
@@ -18,7 +21,7 @@ void printUsage(std::ostream& out) {
            "                     [--second-initialize] [--sandbox-root PATH]\n"
            "                     [--checkout none|pairing|pairing-with-checkout|express|button]\n"
            "                     [--wallet-outcome success|cancel|failure|error] [--close-page]\n"
-           "                     [--screenshots DIR] [--help]\n"
+           "                     [--road NAME] [--screenshots DIR] [--help]\n"
            "  --bundle PATH            the library's resource bundle (default: the build's copy)\n"
            "  --host HOST[:PORT]       use another content host; no sandbox is started and no checkout runs\n"
            "  --sandbox-failure KIND   offline: the network is not reachable;\n"
@@ -31,7 +34,14 @@ void printUsage(std::ostream& out) {
            "  --wallet-outcome KIND    how the sandbox wallet ends it (default: success)\n"
            "  --close-page             the shopper closes the wallet page instead\n"
            "  --screenshots DIR        write a PNG of each screen the run reaches into DIR,\n"
-           "                           numbered in order and named after the screen (NN-Name.png)\n";
+           "                           numbered in order and named after the screen (NN-Name.png)\n"
+           "  --road NAME              a scripted shopper plays a road instead of the checkout:\n";
+    for (const auto& road : merchanthost::shopperRoads()) {
+        if (merchanthost::isListed(road)) {
+            out << "    " << road.flag << std::string(road.flag.size() < 22 ? 22 - road.flag.size() : 1, ' ')
+                << road.description << "\n";
+        }
+    }
 }
 
 // The value a keyword option names; false when it names none.
@@ -87,6 +97,13 @@ int main(int argc, char** argv) {
             options.closePage = true;
         } else if (arg == "--screenshots" && hasValue) {
             options.screenshots = argv[++i];
+        } else if (arg == "--road" && hasValue) {
+            const auto* road = merchanthost::findRoad(argv[++i]);
+            if (!road || !merchanthost::isListed(*road)) {
+                printUsage(std::cerr);
+                return 2;
+            }
+            options.road = std::string(road->flag);
         } else if (arg == "--checkout" && hasValue) {
             if (!pick(argv[++i], kCheckoutKinds, options.checkout)) {
                 printUsage(std::cerr);
@@ -109,6 +126,10 @@ int main(int argc, char** argv) {
     }
     if (options.host && options.failure == merchanthost::SandboxFailure::brokenConfig) {
         std::cerr << "merchant-host: --sandbox-failure broken-config needs the sandbox (no --host)\n";
+        return 2;
+    }
+    if (options.host && options.road) {
+        std::cerr << "merchant-host: --road needs the sandbox (no --host)\n";
         return 2;
     }
     return merchanthost::run(options, std::cout, std::cerr);
