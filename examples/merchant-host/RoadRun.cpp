@@ -83,7 +83,11 @@ void RoadRun::runLeg(const Road& road, std::function<void(bool)> then) {
         road.prepare(settings);
     }
     TRQRPDNavigation::sharedManager()->clearRequestedScreens();
-    delegate_ = std::make_shared<HostDelegate>(out_, [this](bool finished) {
+    // The library may keep the delegate past this run.
+    delegate_ = std::make_shared<HostDelegate>(out_, [this, alive = std::weak_ptr<bool>(alive_)](bool finished) {
+        if (!alive.lock()) {
+            return;
+        }
         merchantHeard_ = true;
         endLeg(finished ? expectedEnd_ == RoadEnd::checkoutFinished : expectedEnd_ == RoadEnd::checkoutError,
                finished ? "didFinishCheckout" : "didReceiveCheckoutError");
