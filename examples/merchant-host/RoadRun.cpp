@@ -121,14 +121,17 @@ void RoadRun::runLeg(const Road& road, std::function<void(bool)> then) {
             });
     }
 
-    player_->play(road.script, [this](bool played) {
-        if (!played) {
-            endLeg(false, "the shopper's script");
-        } else if (expectedEnd_ == RoadEnd::shopperStays) {
-            endLeg(!merchantHeard_, "the shopper's last step");
-        }
-        // Otherwise the merchant's callback ends the road.
-    });
+    player_->play(
+        road.script,
+        [this](bool played) {
+            if (!played) {
+                endLeg(false, "the shopper's script");
+            } else if (expectedEnd_ == RoadEnd::shopperStays) {
+                endLeg(!merchantHeard_, "the shopper's last step");
+            }
+            // Otherwise the merchant's callback ends the road.
+        },
+        [this] { noteScreen(); });
 }
 
 void RoadRun::endLeg(bool reached, const std::string& how) {

@@ -155,9 +155,10 @@ ShopperScriptPlayer::ShopperScriptPlayer(std::ostream& out, sandbox::WalletServe
                                          ShopperAuthentication& authentication, std::string trustedCA)
     : out_(out), wallet_(wallet), authentication_(authentication), trustedCA_(std::move(trustedCA)) {}
 
-void ShopperScriptPlayer::play(ShopperScript script, std::function<void(bool)> onEnd) {
+void ShopperScriptPlayer::play(ShopperScript script, std::function<void(bool)> onEnd, std::function<void()> onLook) {
     script_ = std::move(script);
     onEnd_ = std::move(onEnd);
+    onLook_ = std::move(onLook);
     next_ = 0;
     stopped_ = false;
     stepStarted_ = std::chrono::steady_clock::now();
@@ -172,6 +173,9 @@ void ShopperScriptPlayer::play(ShopperScript script, std::function<void(bool)> o
 void ShopperScriptPlayer::playStep() {
     if (stopped_) {
         return;
+    }
+    if (onLook_) {
+        onLook_();
     }
     if (next_ == script_.size()) {
         if (onEnd_) {

@@ -73,8 +73,10 @@ public:
     ShopperScriptPlayer(std::ostream& out, sandbox::WalletServer& wallet, ShopperAuthentication& authentication,
                         std::string trustedCA);
 
-    // Plays `script` from its first step. REQUIRES: the main thread.
-    void play(ShopperScript script, std::function<void(bool)> onEnd);
+    // Plays `script` from its first step; `onLook` (if any) runs before
+    // each try of a step, where the shopper looks at the screen.
+    // REQUIRES: the main thread.
+    void play(ShopperScript script, std::function<void(bool)> onEnd, std::function<void()> onLook = nullptr);
     // Plays no further step; onEnd is not called.
     void stop() { stopped_ = true; }
 
@@ -93,6 +95,7 @@ private:
     std::string trustedCA_;
     ShopperScript script_;
     std::function<void(bool)> onEnd_;
+    std::function<void()> onLook_;
     std::size_t next_ = 0;
     std::chrono::steady_clock::time_point stepStarted_;
     std::string lastProblem_;
