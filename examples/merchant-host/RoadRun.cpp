@@ -17,6 +17,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
+#include "sandbox/WalletServer.h"
 
 namespace merchanthost {
 
@@ -142,6 +143,18 @@ void RoadRun::endLeg(bool reached, const std::string& how) {
     noteScreen();
     out_ << "[road] ended by " << how << " on " << (lastScreen_.empty() ? "no screen" : lastScreen_) << ": "
          << (reached ? "as documented" : std::string("not as documented (") + endName(expectedEnd_) + ")") << std::endl;
+    // What the wallet was asked to pay with, as its records show.
+    const auto requests = wallet_.requests();
+    for (auto request = requests.rbegin(); request != requests.rend(); ++request) {
+        if ((request->operation == sandbox::WalletOperation::checkoutWithToken ||
+             request->operation == sandbox::WalletOperation::checkoutWithPassword) &&
+            request->body && request->body->is_object()) {
+            const auto card = request->body->value("/transactionDetails/cardId"_json_pointer, nlohmann::json());
+            out_ << "[wallet] the last checkout asked to pay with "
+                 << (card.is_string() ? card.get<std::string>() : std::string("no card")) << std::endl;
+            break;
+        }
+    }
     if (const int prompts = authentication_->promptsShown()) {
         out_ << "[road] biometric prompts shown so far: " << prompts << std::endl;
     }

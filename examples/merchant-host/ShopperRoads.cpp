@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ShopperAuthentication.h"
+#include "TRQMerchant/RPD/UserInterface/AddCard/TRQRPDAddCardConstants.h"
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDCustomComponentConstants.h"
 #include "TRQMerchant/RPD/UserInterface/OneTimePasscode/TRQRPDOneTimePasscodeConstants.h"
 #include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutConstants.h"
@@ -113,6 +114,33 @@ const std::vector<Road>& roads() {
           Step::tap(kTRQRPDAccessibilityIDRecognizeConfirm)},
          RoadEnd::checkoutFinished,
          "first-visit-without-pin"},
+        {"add-card",
+         "a returning shopper adds a card from recognized checkout (PIN, passcode, card form) and pays with it",
+         RoadEntry::walletButton,
+         returningOnADevice(true),
+         {Step::screen("TRQRPDRecognizeCheckoutVC"),
+          Step::tapRow(0, 0),
+          Step::tapRow(2, 0),
+          Step::screen("TRQRPDPinOperationVC"),
+          Step::pin(kShopperPin),
+          Step::screen("TRQRPDOneTimePasscodeVC"),
+          Step::typePasscode(kPasscodeField),
+          Step::endEditing(kPasscodeField),
+          Step::tap(kTRQRPDAccessibilityIDOTPButtonContinue),
+          Step::screen("TRQRPDAddCardVC"),
+          Step::type(textField(kTRQRPDAccessibilityIDAddCardFirstName), "Jane"),
+          Step::type(textField(kTRQRPDAccessibilityIDAddCardLastName), "Doe"),
+          Step::type(textField(kTRQRPDAccessibilityIDAddCardCardNumber), "4000000000000002"),
+          Step::chooseCountry(),
+          Step::type(textField(kTRQRPDAccessibilityIDAddCardExpiryDate), "1230"),
+          Step::type(textField(kTRQRPDAccessibilityIDAddCardCVV), "123"),
+          Step::type(textField(kTRQRPDAccessibilityIDAddCardZipCode), "94105"),
+          Step::endEditing(textField(kTRQRPDAccessibilityIDAddCardZipCode)),
+          Step::tap(kTRQRPDAccessibilityIDAddCardContinue),
+          Step::screen("TRQRPDSelectPaymentVC"),
+          Step::tap(kTRQRPDAccessibilityIDSelectPaymentContinueButton)},
+         RoadEnd::checkoutFinished,
+         "new-shopper"},
         {"add-payment-method",
          "the merchant adds the wallet as its payment method: sign-in, passcode, PIN, card",
          RoadEntry::addPaymentMethod,

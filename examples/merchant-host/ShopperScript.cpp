@@ -8,6 +8,8 @@
 #include <regex>
 #include <utility>
 
+#include "TRQMerchant/RPD/UserInterface/CardEntry/TRQRPDCardEntryVC.h"
+#include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDInputFieldView.h"
 #include "TRQMerchant/RPD/UserInterface/PinOperation/TRQRPDPinOperationConstants.h"
 #include "TRQMerchant/RPD/UserInterface/ThreeDS/TRQRPD3DSVerificationHandler.h"
 #include "TRQMerchant/RPD/UserInterface/ThreeDS/TRQRPD3DSVerificationVC.h"
@@ -16,12 +18,15 @@
 #include "platform/foundation/URL.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/KeyInputView.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/ViewQuery.h"
 #include "platform/ui/WebView.h"
@@ -108,6 +113,28 @@ bool typeText(ui::View& view, const std::string& text) {
     return false;
 }
 
+// The first visible table under `view`, depth first; null when none.
+std::shared_ptr<ui::TableView> visibleTable(const std::shared_ptr<ui::View>& view) {
+    if (!view || view->isHidden()) {
+        return nullptr;
+    }
+    if (auto table = std::dynamic_pointer_cast<ui::TableView>(view)) {
+        return table;
+    }
+    for (const auto& subview : view->subviews()) {
+        if (auto table = visibleTable(subview)) {
+            return table;
+        }
+    }
+    return nullptr;
+}
+
+// The screen on top; null when no window shows one.
+std::shared_ptr<ui::ViewController> screenOnTop() {
+    const auto window = topWindow();
+    return window ? shownController(*window) : nullptr;
+}
+
 // The PIN pad's key for `digit`.
 std::string pinKey(char digit) {
     static const char* const names[] = {"Zero", "One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight", "Nine"};
@@ -116,8 +143,7 @@ std::string pinKey(char digit) {
 
 // The web view of the 3-D Secure screen on top once its page has loaded.
 std::shared_ptr<ui::WebView> loadedStepUpPage() {
-    const auto window = topWindow();
-    const auto screen = window ? std::dynamic_pointer_cast<TRQRPD3DSVerificationVC>(shownController(*window)) : nullptr;
+    const auto screen = std::dynamic_pointer_cast<TRQRPD3DSVerificationVC>(screenOnTop());
     const auto handler = screen && screen->viewModel() ? screen->viewModel()->obj3DSVerificationHandler() : nullptr;
     const auto web = handler ? handler->webView() : nullptr;
     return web && !web->isLoading() && web->statusCode() == 200 ? web : nullptr;
@@ -147,6 +173,10 @@ std::string describe(const ShopperStep& step) {
             return step.pass ? "pass the 3-D Secure page" : "fail the 3-D Secure page";
         case ShopperStep::Kind::message:
             return "read the message " + step.target;
+        case ShopperStep::Kind::tapRow:
+            return "tap row " + std::to_string(step.row) + " of section " + std::to_string(step.section);
+        case ShopperStep::Kind::chooseCountry:
+            return "choose the billing country";
     }
     return "a step";
 }
@@ -274,6 +304,14 @@ ShopperScriptPlayer::Result ShopperScriptPlayer::run(const ShopperStep& step) {
             out_ << "[shopper] reads \"" << label->text() << "\"" << std::endl;
             return Result::done;
         }
+        case ShopperStep::Kind::tapRow: {
+            const auto screen = screenOnTop();
+            const auto table = screen ? visibleTable(screen->view()) : nullptr;
+            lastProblem_ = table ? "the row takes no tap" : "no table on the screen";
+            return table && table->tapRow({step.section, step.row}) ? Result::done : Result::notYet;
+        }
+        case ShopperStep::Kind::chooseCountry:
+            return chooseCountry();
     }
     return Result::failed;
 }
@@ -323,6 +361,28 @@ ShopperScriptPlayer::Result ShopperScriptPlayer::followStepUp(bool pass) {
         return Result::failed;
     }
     web->simulateNavigation(*outcome, ui::WebView::PageOutcome::Finish, std::nullopt, ui::NavigationType::Other);
+    return Result::done;
+}
+
+ShopperScriptPlayer::Result ShopperScriptPlayer::chooseCountry() {
+    const auto form = std::dynamic_pointer_cast<TRQRPDCardEntryVC>(screenOnTop());
+    const auto input = form ? form->inputFieldCountry() : nullptr;
+    const auto field = input ? input->textField() : nullptr;
+    if (!field) {
+        lastProblem_ = "no card form with a country field on top";
+        return Result::notYet;
+    }
+    if (!field->isFirstResponder()) {
+        // The picker opens; Done goes in the next task.
+        field->becomeFirstResponder();
+        lastProblem_ = "the country field does not take the focus";
+        return Result::notYet;
+    }
+    const auto toolbar = std::dynamic_pointer_cast<ui::Toolbar>(field->inputAccessoryView());
+    if (!toolbar || toolbar->items().empty() || !toolbar->items().back()->tap()) {
+        fail("choose the billing country: no Done above the picker");
+        return Result::failed;
+    }
     return Result::done;
 }
 

@@ -29,22 +29,26 @@ class ShopperAuthentication;
 
 struct ShopperStep {
     enum class Kind {
-        screen,        // wait until the screen on top is `target` (its class)
-        type,          // type `text` into the field `target`
-        typePasscode,  // type the passcode the wallet sent last (a new one) into `target`
-        endEditing,    // end the editing of `target`
-        tap,           // tap `target`
-        pin,           // tap the digits of `text` on the PIN pad
-        alert,         // answer the alert on screen with the action `text` (empty: its first)
-        biometric,     // the next biometric prompt is approved (`pass`) or cancelled
-        stepUp,        // follow the pass (`pass`) or fail link of the 3-D Secure page
-        message,       // wait until the label `target` shows a message, and print it
+        screen,         // wait until the screen on top is `target` (its class)
+        type,           // type `text` into the field `target`
+        typePasscode,   // type the passcode the wallet sent last (a new one) into `target`
+        endEditing,     // end the editing of `target`
+        tap,            // tap `target`
+        pin,            // tap the digits of `text` on the PIN pad
+        alert,          // answer the alert on screen with the action `text` (empty: its first)
+        biometric,      // the next biometric prompt is approved (`pass`) or cancelled
+        stepUp,         // follow the pass (`pass`) or fail link of the 3-D Secure page
+        message,        // wait until the label `target` shows a message, and print it
+        tapRow,         // tap the row `row` of section `section` of the table on the screen
+        chooseCountry,  // open the card form's billing country picker and tap Done above it
     };
 
     Kind kind;
     std::string target;
     std::string text;
     bool pass = true;
+    std::size_t section = 0;
+    std::size_t row = 0;
 
     static ShopperStep screen(std::string name) { return {Kind::screen, std::move(name), {}}; }
     static ShopperStep type(std::string field, std::string text) {
@@ -58,6 +62,10 @@ struct ShopperStep {
     static ShopperStep biometric(bool approve) { return {Kind::biometric, {}, {}, approve}; }
     static ShopperStep stepUp(bool pass) { return {Kind::stepUp, {}, {}, pass}; }
     static ShopperStep message(std::string label) { return {Kind::message, std::move(label), {}}; }
+    static ShopperStep tapRow(std::size_t section, std::size_t row) {
+        return {Kind::tapRow, {}, {}, true, section, row};
+    }
+    static ShopperStep chooseCountry() { return {Kind::chooseCountry, {}, {}}; }
 };
 
 using ShopperScript = std::vector<ShopperStep>;
@@ -87,6 +95,7 @@ private:
     Result run(const ShopperStep& step);
     Result typeInto(const std::string& identifier, const std::string& text);
     Result followStepUp(bool pass);
+    Result chooseCountry();
     void fail(const std::string& reason);
 
     std::ostream& out_;
