@@ -7,3 +7,8 @@ if(TRQ_SANITIZE)
   add_compile_options(${_flags})
   add_link_options(-fsanitize=${TRQ_SANITIZE})
 endif()
+# The fuzz targets' libraries carry libFuzzer's coverage instrumentation;
+# only the fuzz executables link libFuzzer itself (fuzz/CMakeLists.txt).
+if(TRQ_BUILD_FUZZERS AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

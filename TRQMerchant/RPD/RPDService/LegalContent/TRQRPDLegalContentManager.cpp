@@ -72,6 +72,10 @@ void onMain(std::function<void()> work) { platform::DispatchQueue::main()->async
 }  // namespace
 
 struct TRQRPDLegalContentManager::FetchRound {
+    // Spelled out: clang before 16 builds no aggregate from parentheses.
+    FetchRound(platform::Locale roundLocale, std::uint64_t roundGeneration, FetchCompletion roundCompletion)
+        : locale(std::move(roundLocale)), generation(roundGeneration), completion(std::move(roundCompletion)) {}
+
     platform::Locale locale;
     std::uint64_t generation = 0;
     FetchCompletion completion;
@@ -121,7 +125,9 @@ void TRQRPDLegalContentManager::fetchAEMVersionForLocale(const platform::Locale&
         }
         getAEMVersionForContentCategory(
             category, lookupLocale, showIndicator,
-            [round, category, endOne](std::shared_ptr<const TRQRPDLegalContentResponse> reply) {
+            // Captured by copy into a name of its own: clang before 16 does
+            // not capture structured bindings.
+            [round, category = category, endOne](std::shared_ptr<const TRQRPDLegalContentResponse> reply) {
                 sharedManager().recordVersion(*round, category,
                                               reply ? trqrpdmodel::nonEmpty(reply->reacceptedVersion) : std::nullopt);
                 endOne();
