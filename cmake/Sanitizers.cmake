@@ -7,8 +7,12 @@ if(TRQ_SANITIZE)
   add_compile_options(${_flags})
   add_link_options(-fsanitize=${TRQ_SANITIZE})
 endif()
-# The fuzz targets' libraries carry libFuzzer's coverage instrumentation;
-# only the fuzz executables link libFuzzer itself (fuzz/CMakeLists.txt).
+# The fuzz build instruments every target for libFuzzer's coverage and with
+# address and undefined-behaviour checks; only the fuzz executables link
+# libFuzzer itself (fuzz/CMakeLists.txt). Line tables alone, no full debug
+# information: they name every frame of a crash at half the compile time.
 if(TRQ_BUILD_FUZZERS AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  add_compile_options(-fsanitize=fuzzer-no-link)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+    -fno-omit-frame-pointer -gline-tables-only)
+  add_link_options(-fsanitize=address,undefined)
 endif()
