@@ -1,6 +1,7 @@
-# Warning flags for the project's own targets.
+# Warning flags for the project's own targets (clang, the fuzz build, has no
+# -Wshadow=local).
 set(TRQ_WARNING_FLAGS
-  -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wold-style-cast
+  -Wall -Wextra -Wpedantic $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> -Wnon-virtual-dtor -Wold-style-cast
   -Wcast-align -Wunused -Woverloaded-virtual -Wnull-dereference
   -Wimplicit-fallthrough -Wformat=2
   # GCC 12 reports false -Wrestrict positives inside libstdc++ string code at -O2/-O3.
