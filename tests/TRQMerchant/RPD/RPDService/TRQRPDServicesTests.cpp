@@ -521,12 +521,15 @@ class TRQRPDServicesCardsTest : public TRQRPDServicesTest {
 protected:
     TRQRPDServicesCardsTest() { TRQRPDServiceContext::context().wallet()->setWalletId("W1"); }
 
+    // Waits for this call's own five entries: a second call must not be
+    // read before it ends.
     void checkoutPaidWith(const std::string& cardId, int status, const json& reply) {
+        const auto before = trace.entries().size();
         answer("POST", kRPDCheckoutWithPasswordRelativePath, status, reply.dump());
         auto request = TRQRPDCheckoutWithPasswordRequest::initWithDictionary({{"password", kPassword}});
         request->setTransactionDetails(json{{"cardId", cardId}});
         services.checkoutWithPassword(request, success<TRQRPDCheckoutWithPasswordResponse>(), failure());
-        trace.waitForEntries(5);
+        EXPECT_TRUE(trace.waitForEntries(before + 5)) << "the call ended";
     }
     static json cards(std::initializer_list<std::pair<const char*, bool>> idsAndExpiry) {
         json list = json::array();
