@@ -164,7 +164,7 @@ void TRQRPDCardEntryVC::enableCardEntryAccessibility() {
     if (!identifiers_.firstName) {
         return;
     }
-    const std::pair<std::shared_ptr<ui::View>, const char*> identified[] = {
+    setAccessibilityIdentifiers({
         {inputFieldFirstName(), identifiers_.firstName},
         {inputFieldLastName(), identifiers_.lastName},
         {inputFieldCardNumber(), identifiers_.cardNumber},
@@ -175,12 +175,7 @@ void TRQRPDCardEntryVC::enableCardEntryAccessibility() {
         {lblDescription(), identifiers_.description},
         {btnContinue(), identifiers_.continueButton},
         {btnScanCard(), identifiers_.scanCard},
-    };
-    for (const auto& [view, identifier] : identified) {
-        if (view && identifier) {
-            view->setAccessibilityIdentifier(identifier);
-        }
-    }
+    });
 }
 
 void TRQRPDCardEntryVC::setupCardEntryForm(const std::function<void()>& afterFirstStep) {

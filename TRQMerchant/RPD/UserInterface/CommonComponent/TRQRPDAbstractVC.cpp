@@ -47,6 +47,15 @@ TRQRPDAbstractVC::TRQRPDAbstractVC() { customInit(); }
 
 TRQRPDAbstractVC::~TRQRPDAbstractVC() { removeKeyboardObserver(); }
 
+void TRQRPDAbstractVC::setAccessibilityIdentifiers(
+    std::initializer_list<std::pair<std::shared_ptr<platform::ui::View>, const char*>> identified) {
+    for (const auto& [view, identifier] : identified) {
+        if (view && identifier) {
+            view->setAccessibilityIdentifier(identifier);
+        }
+    }
+}
+
 void TRQRPDAbstractVC::customInit() {
     keepInNavigationStack_ = true;
     rpdTheme_ = std::make_shared<TRQRPDTheme>();

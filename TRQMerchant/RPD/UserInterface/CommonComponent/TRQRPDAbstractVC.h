@@ -47,10 +47,12 @@
 
 #include <any>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDBaseVM.h"
 #include "TRQMerchant/RPD/UserInterface/CommonComponent/TRQRPDLegalContentType.h"
@@ -159,6 +161,11 @@ public:
     void setRpdTheme(std::shared_ptr<TRQRPDTheme> theme) { rpdTheme_ = std::move(theme); }
 
 protected:
+    // Gives each view of `identified` its accessibility identifier; pairs
+    // without a view or an identifier are skipped.
+    static void setAccessibilityIdentifiers(
+        std::initializer_list<std::pair<std::shared_ptr<platform::ui::View>, const char*>> identified);
+
     // Reads a view-model parameter into `into` (see the header comment).
     template <class VM, class... Subclasses>
     static bool takeViewModel(const std::any& params, std::shared_ptr<VM>& into) {

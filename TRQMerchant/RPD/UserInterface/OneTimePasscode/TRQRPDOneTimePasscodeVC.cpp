@@ -160,7 +160,7 @@ void TRQRPDOneTimePasscodeVC::populateLocalizedStaticContents() {
 }
 
 void TRQRPDOneTimePasscodeVC::enableAccessibility() {
-    const std::pair<std::shared_ptr<ui::View>, const char*> identifiers[] = {
+    setAccessibilityIdentifiers({
         {textFieldPasscode(), kTRQRPDAccessibilityIDOTPTextFieldPasscode},
         {lblTitle(), kTRQRPDAccessibilityIDOTPLabelTitle},
         {lblDescription(), kTRQRPDAccessibilityIDOTPLabelDescription},
@@ -168,12 +168,7 @@ void TRQRPDOneTimePasscodeVC::enableAccessibility() {
         {btnResend(), kTRQRPDAccessibilityIDOTPButtonResendPasscode},
         {btnChangeRecepient(), kTRQRPDAccessibilityIDOTPButtonSendCodeToEmail},
         {lblMaxAttemptsMessage(), kTRQRPDAccessibilityIDOTPLabelMaxAttempts},
-    };
-    for (const auto& [view, identifier] : identifiers) {
-        if (view) {
-            view->setAccessibilityIdentifier(identifier);
-        }
-    }
+    });
 }
 
 // --- Send buttons

@@ -164,19 +164,14 @@ void TRQRPDPinOperationVC::populateLocalizedStaticContents() {
 }
 
 void TRQRPDPinOperationVC::enableAccessibility() {
-    const std::pair<std::shared_ptr<ui::View>, const char*> identified[] = {
+    setAccessibilityIdentifiers({
         {lblTitle(), kTRQRPDAccessibilityIDPinOperationTitle},
         {lblError(), kTRQRPDAccessibilityIDPinOperationError},
         {passcodeView(), kTRQRPDAccessibilityIDPinOperationPasscode},
         {btnUsePassword(), kTRQRPDAccessibilityIDPinOperationUsePassword},
         {btnResetPin(), kTRQRPDAccessibilityIDPinOperationResetPIN},
         {pinPadView(), kTRQRPDAccessibilityIDPinOperationPinPad},
-    };
-    for (const auto& [view, identifier] : identified) {
-        if (view) {
-            view->setAccessibilityIdentifier(identifier);
-        }
-    }
+    });
 }
 
 void TRQRPDPinOperationVC::viewWillAppear(bool animated) {

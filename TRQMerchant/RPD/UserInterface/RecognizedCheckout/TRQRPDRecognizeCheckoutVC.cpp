@@ -233,7 +233,7 @@ void TRQRPDRecognizeCheckoutVC::populateLocalizedStaticContents() {
 }
 
 void TRQRPDRecognizeCheckoutVC::enableAccessibility() {
-    const std::pair<std::shared_ptr<ui::View>, const char*> identifiers[] = {
+    setAccessibilityIdentifiers({
         {btnForgotPassword(), kTRQRPDAccessibilityIDRecognizeForgotPassword},
         {inputFieldPassword(), kTRQRPDAccessibilityIDRecognizePassword},
         {btnConfirm(), kTRQRPDAccessibilityIDRecognizeConfirm},
@@ -241,12 +241,7 @@ void TRQRPDRecognizeCheckoutVC::enableAccessibility() {
         {selectPaymentDescription(), kTRQRPDAccessibilityIDRecognizeDescription},
         {expressCheckoutTitle(), kTRQRPDAccessibilityIDRecognizeExpressTitle},
         {expressCheckoutDescription(), kTRQRPDAccessibilityIDRecognizeExpressDescription},
-    };
-    for (const auto& [view, identifier] : identifiers) {
-        if (view) {
-            view->setAccessibilityIdentifier(identifier);
-        }
-    }
+    });
 }
 
 void TRQRPDRecognizeCheckoutVC::addTapGestureToDissmissKeyboard() {

@@ -292,19 +292,14 @@ void TRQRPDRegistrationVC::populateLocalizedStaticContents() {
 
 void TRQRPDRegistrationVC::enableAccessibility() {
     enableCardEntryAccessibility();
-    const std::pair<std::shared_ptr<ui::View>, const char*> identified[] = {
+    setAccessibilityIdentifiers({
         {textPhoneNumber(), kTRQRPDAccessibilityIDRegistrationPhoneNumber},
         {textEmailAddress(), kTRQRPDAccessibilityIDRegistrationEmail},
         {textPassword(), kTRQRPDAccessibilityIDRegistrationPassword},
         {inputFieldNationalID(), kTRQRPDAccessibilityIDRegistrationNationalID},
         {btnInfo(), kTRQRPDAccessibilityIDRegistrationInfo},
         {lblTermsAndConditionsDescription(), kTRQRPDAccessibilityIDRegistrationTermsPrivacyDescription},
-    };
-    for (const auto& [view, identifier] : identified) {
-        if (view) {
-            view->setAccessibilityIdentifier(identifier);
-        }
-    }
+    });
 }
 
 void TRQRPDRegistrationVC::setTextForTermsAndPrivacyPolicy() {

@@ -186,19 +186,14 @@ void TRQRPDSelectPaymentVC::populateLocalizedStaticContents() {
 }
 
 void TRQRPDSelectPaymentVC::enableAccessibility() {
-    const std::pair<std::shared_ptr<ui::View>, const char*> identifiers[] = {
+    setAccessibilityIdentifiers({
         {selectPaymentTitle(), kTRQRPDAccessibilityIDSelectPaymentTitle},
         {selectPaymentDescription(), kTRQRPDAccessibilityIDSelectPaymentDescription},
         {expressCheckoutTitle(), kTRQRPDAccessibilityIDSelectPaymentCheckoutTitle},
         {expressCheckoutDescription(), kTRQRPDAccessibilityIDSelectPaymentCheckoutDescription},
         {continueButton(), kTRQRPDAccessibilityIDSelectPaymentContinueButton},
         {btnInfo(), kTRQRPDAccessibilityIDSelectPaymentInfoButton},
-    };
-    for (const auto& [view, identifier] : identifiers) {
-        if (view) {
-            view->setAccessibilityIdentifier(identifier);
-        }
-    }
+    });
 }
 
 void TRQRPDSelectPaymentVC::viewWillAppear(bool animated) {
