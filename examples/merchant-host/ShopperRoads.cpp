@@ -8,6 +8,7 @@
 #include "TRQMerchant/RPD/UserInterface/CustomComponent/TRQRPDCustomComponentConstants.h"
 #include "TRQMerchant/RPD/UserInterface/OneTimePasscode/TRQRPDOneTimePasscodeConstants.h"
 #include "TRQMerchant/RPD/UserInterface/RecognizedCheckout/TRQRPDRecognizeCheckoutConstants.h"
+#include "TRQMerchant/RPD/UserInterface/Registration/TRQRPDRegistrationConstants.h"
 #include "TRQMerchant/RPD/UserInterface/SelectPayment/TRQRPDSelectPaymentConstants.h"
 #include "TRQMerchant/RPD/UserInterface/SignIn/TRQRPDSignInConstants.h"
 #include "TRQMerchant/RPD/Utilities/TRQRPDFeatureFlags.h"
@@ -64,6 +65,28 @@ const ShopperScript kCreatePin = {Step::screen("TRQRPDPinOperationVC"), Step::pi
 const ShopperScript kChooseCard = {Step::screen("TRQRPDSelectPaymentVC"),
                                    Step::tap(kTRQRPDAccessibilityIDSelectPaymentContinueButton)};
 
+// From sign-in's "Sign up" link, a new shopper's account and first card
+// typed on registration, then Continue.
+ShopperScript registerWithACard() {
+    const auto field = [](const char* identifier) { return textField(identifier); };
+    return {Step::screen("TRQRPDSignInVC"),
+            Step::tapWords(kTRQRPDAccessibilityIDSignInLabelDescription, "Sign up"),
+            Step::screen("TRQRPDRegistrationVC"),
+            Step::type(field(kTRQRPDAccessibilityIDRegistrationFirstName), "Ada"),
+            Step::type(field(kTRQRPDAccessibilityIDRegistrationLastName), "Lovelace"),
+            Step::type(field(kTRQRPDAccessibilityIDRegistrationPhoneNumber), "4155550123"),
+            Step::type(field(kTRQRPDAccessibilityIDRegistrationEmail), "ada.new@example.com"),
+            Step::type(field(kTRQRPDAccessibilityIDRegistrationPassword), "Newpass#42"),
+            Step::type(field(kTRQRPDAccessibilityIDRegistrationNationalID), "123456789"),
+            Step::type(field(kTRQRPDAccessibilityIDRegistrationCardNumber), "4111111111111111"),
+            Step::chooseCountry(),
+            Step::type(field(kTRQRPDAccessibilityIDRegistrationExpiryDate), "1230"),
+            Step::type(field(kTRQRPDAccessibilityIDRegistrationCVV), "123"),
+            Step::type(field(kTRQRPDAccessibilityIDRegistrationZipCode), "94105"),
+            Step::endEditing(field(kTRQRPDAccessibilityIDRegistrationZipCode)),
+            Step::tap(kTRQRPDAccessibilityIDRegistrationContinue)};
+}
+
 ShopperScript stepUp(bool pass) { return {Step::screen("TRQRPD3DSVerificationVC"), Step::stepUp(pass)}; }
 
 // The wallet asks for 3-D Secure when the preferred card pays.
@@ -114,6 +137,13 @@ const std::vector<Road>& roads() {
           Step::tap(kTRQRPDAccessibilityIDRecognizeConfirm)},
          RoadEnd::checkoutFinished,
          "first-visit-without-pin"},
+        {"registration",
+         "a new shopper signs up with a first card on registration, creates a PIN and pays on card choice",
+         RoadEntry::walletButton,
+         nullptr,
+         join({registerWithACard(), kCreatePin, kChooseCard}),
+         RoadEnd::checkoutFinished,
+         {}},
         {"add-card",
          "a returning shopper adds a card from recognized checkout (PIN, passcode, card form) and pays with it",
          RoadEntry::walletButton,

@@ -15,6 +15,7 @@
 #include "TRQMerchant/RPD/UserInterface/ThreeDS/TRQRPD3DSVerificationVC.h"
 #include "TRQMerchant/RPD/UserInterface/ThreeDS/TRQRPD3DSVerificationVM.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
 #include "platform/foundation/URL.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
@@ -177,6 +178,8 @@ std::string describe(const ShopperStep& step) {
             return "tap row " + std::to_string(step.row) + " of section " + std::to_string(step.section);
         case ShopperStep::Kind::chooseCountry:
             return "choose the billing country";
+        case ShopperStep::Kind::tapWords:
+            return "tap \"" + step.text + "\" in " + step.target;
     }
     return "a step";
 }
@@ -312,6 +315,8 @@ ShopperScriptPlayer::Result ShopperScriptPlayer::run(const ShopperStep& step) {
         }
         case ShopperStep::Kind::chooseCountry:
             return chooseCountry();
+        case ShopperStep::Kind::tapWords:
+            return tapWords(step.target, step.text);
     }
     return Result::failed;
 }
@@ -384,6 +389,36 @@ ShopperScriptPlayer::Result ShopperScriptPlayer::chooseCountry() {
         return Result::failed;
     }
     return Result::done;
+}
+
+ShopperScriptPlayer::Result ShopperScriptPlayer::tapWords(const std::string& identifier, const std::string& words) {
+    const auto view = std::dynamic_pointer_cast<ui::TextView>(findTouchable(identifier));
+    const auto& text = view ? view->text() : std::string();
+    const auto at = text.find(words);
+    if (!view || at == std::string::npos || words.empty()) {
+        lastProblem_ = view ? "the text view does not show those words" : "no such text view to touch";
+        return Result::notYet;
+    }
+    const std::size_t first = platform::text::toUTF16(std::string_view(text).substr(0, at)).size();
+    const std::size_t end = first + platform::text::toUTF16(words).size();
+    // Where the shopper's finger finds the words: the first point of the
+    // text container, row by row, whose character is one of them.
+    const auto inset = view->textContainerInset();
+    const auto bounds = view->bounds();
+    for (double y = 1; y < bounds.size.height - inset.top - inset.bottom; y += 2) {
+        for (double x = 1; x < bounds.size.width - inset.left - inset.right; x += 2) {
+            const auto index = view->characterIndexAt({x, y});
+            if (index >= first && index < end) {
+                if (!view->simulateTouch(ui::Point{x + inset.left, y + inset.top})) {
+                    lastProblem_ = "the text view refused the tap";
+                    return Result::notYet;
+                }
+                return Result::done;
+            }
+        }
+    }
+    lastProblem_ = "the words are not laid out in the view";
+    return Result::notYet;
 }
 
 void ShopperScriptPlayer::fail(const std::string& reason) {

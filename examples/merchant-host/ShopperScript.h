@@ -2,7 +2,8 @@
 // screens: wait for a screen, type into the field with an accessibility
 // identifier through its change hook, end its editing, tap a button by its
 // identifier, tap digits on the PIN pad, answer the alert or the biometric
-// prompt, pass or fail the wallet's 3-D Secure page, read a message.
+// prompt, pass or fail the wallet's 3-D Secure page, read a message, tap
+// the words of a link.
 //
 // The player runs on the main run loop: each step runs in a task of its
 // own, after what the step before left on the main queue; a step whose view
@@ -41,6 +42,7 @@ struct ShopperStep {
         message,        // wait until the label `target` shows a message, and print it
         tapRow,         // tap the row `row` of section `section` of the table on the screen
         chooseCountry,  // open the card form's billing country picker and tap Done above it
+        tapWords,       // tap the words `text` of the text view `target` (a link in it)
     };
 
     Kind kind;
@@ -66,6 +68,9 @@ struct ShopperStep {
         return {Kind::tapRow, {}, {}, true, section, row};
     }
     static ShopperStep chooseCountry() { return {Kind::chooseCountry, {}, {}}; }
+    static ShopperStep tapWords(std::string textView, std::string words) {
+        return {Kind::tapWords, std::move(textView), std::move(words)};
+    }
 };
 
 using ShopperScript = std::vector<ShopperStep>;
@@ -96,6 +101,7 @@ private:
     Result typeInto(const std::string& identifier, const std::string& text);
     Result followStepUp(bool pass);
     Result chooseCountry();
+    Result tapWords(const std::string& identifier, const std::string& words);
     void fail(const std::string& reason);
 
     std::ostream& out_;
