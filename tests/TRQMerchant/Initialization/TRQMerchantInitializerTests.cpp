@@ -12,6 +12,7 @@
 #include "TRQMerchant/SupportingComponents/Utility/TRQConstants.h"
 #include "TRQMerchant/SupportingComponents/Utility/TRQUtils.h"
 #include "TRQMerchant/TRQMerchant.h"
+#include "TRVCore/ServiceInfrastructure/Managers/TRVFileManager.h"
 #include "TRVCore/SupportingComponents/Utility/TRVUtils.h"
 #include "platform/foundation/FileUtils.h"
 #include "platform/foundation/Sandbox.h"
@@ -85,7 +86,13 @@ TEST_F(TRQMerchantInitializerTest, AWarmStartDownloadsNothingUnchangedAndClearsT
     StatusRecorder first;
     initialize(validConfiguration(), first);
     ASSERT_EQ(first.states(), (std::vector<std::int64_t>{1, 2}));
-    ASSERT_TRUE(testsupport::waitOnMain([&] { return requestsTo(kSchemaPath).size() == 2; }));
+    // The schema's download ends once its file and then the record of its
+    // version are stored, after the server saw the GET.
+    const auto schema = platform::URL::fileURL(platform::Sandbox::documents() / "default-card-schema.json");
+    ASSERT_TRUE(testsupport::waitOnMain([&] {
+        return platform::readFile(schema.path()) == platform::readFile(served(kSchemaPath)) &&
+               platform::readFile(TRVFileManager::logFileURLWithFileName(schema));
+    }));
     host_->server().clearRequests();
     context().setMerchantSupportedRPDCountry(std::make_shared<TRQRPDCountry>());
 
