@@ -40,6 +40,7 @@ std::shared_ptr<TRQRPDAccountDetectedVC> TRQRPDAccountDetectedVC::instantiate() 
         auto description = ui::Label::create({}, ui::Rect(16, 64, bounds.width() - 32, 80));
         description->setNumberOfLines(0);
         auto signIn = TRQRPDButton::create(ui::Rect(16, 160, bounds.width() - 32, 48));
+        signIn->setBackgroundColor(ui::Color::orangeColor());
         signIn->addTarget(detected.sharedAs<TRQRPDAccountDetectedVC>(), &TRQRPDAccountDetectedVC::clickOnSignInButton,
                           ui::ControlEvents::TouchUpInside);
         for (const std::shared_ptr<ui::View>& view :

@@ -93,6 +93,7 @@ void TRQRPDCardEntryVC::buildCardEntryForm(const std::shared_ptr<ui::View>& root
     root->addSubview(camera);
 
     auto button = TRQRPDButton::create({kMargin, y + kMargin, fieldWidth, 48});
+    button->setBackgroundColor(ui::Color::orangeColor());
     root->addSubview(button);
     btnContinue_ = button;
     if (auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(root)) {

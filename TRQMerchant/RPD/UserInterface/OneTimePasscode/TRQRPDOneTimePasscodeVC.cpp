@@ -51,6 +51,7 @@ std::shared_ptr<ui::View> loadSceneView(ui::ViewController& controller) {
     attempts->setTextColor(ui::Color::redColor());
     attempts->setHidden(true);
     auto continueButton = TRQRPDButton::create({kMargin, 250, width, 48});
+    continueButton->setBackgroundColor(ui::Color::orangeColor());
     auto resend = TRQRPDButton::create({kMargin, 310, width / 2, 30});
     auto changeRecipient = TRQRPDButton::create({kMargin + width / 2, 310, width / 2, 30});
     for (const std::shared_ptr<ui::View>& view : std::initializer_list<std::shared_ptr<ui::View>>{

@@ -111,6 +111,7 @@ std::shared_ptr<ui::View> TRQRPDRecognizeCheckoutVC::buildView() {
                       ui::ControlEvents::TouchUpInside);
 
     auto confirm = TRQRPDButton::create({kMargin, height - kConfirmAreaHeight + 16, width - 2 * kMargin, 48});
+    confirm->setBackgroundColor(ui::Color::orangeColor());
     root->addSubview(confirm);
     btnConfirm_ = confirm;
     confirm->addTarget(sharedAs<TRQRPDRecognizeCheckoutVC>(), &TRQRPDRecognizeCheckoutVC::btnConfirmClicked,

@@ -97,6 +97,7 @@ std::shared_ptr<ui::View> TRQRPDSelectPaymentVC::buildView() {
 
     auto bottom = ui::View::create({0, height - kBottomViewHeight, width, kBottomViewHeight});
     auto button = TRQRPDButton::create({kMargin, 16, width - 2 * kMargin, 48});
+    button->setBackgroundColor(ui::Color::orangeColor());
     bottom->addSubview(button);
     root->addSubview(bottom);
     bottomView_ = bottom;
