@@ -174,9 +174,10 @@ PKI PKI::generate() {
     pki.server_ = pki.issue(
         CertificateRequest{.commonName = "localhost", .dnsNames = {"localhost"}, .ipAddresses = {"127.0.0.1"}},
         serverKey.get().get());
-    pki.walletEncryption_ =
-        pki.issue(CertificateRequest{.commonName = "TRQ Sandbox Wallet Encryption", .serverAuth = false},
-                  walletEncryptionKey.get().get());
+    // Straight from the root: the device keeps this certificate alone, without
+    // its chain, and checks it alone against the trusted roots.
+    pki.walletEncryption_ = makeCertificate(Profile{.commonName = "TRQ Sandbox Wallet Encryption"},
+                                            walletEncryptionKey.get().get(), root.get(), rootKey.get());
     const ossl::KeyPtr unrelatedKey = unrelatedKeyPending.get();
     // No key usage: OpenSSL only counts a self-signed certificate as its own
     // issuer when it may sign certificates or says nothing about it.

@@ -1,9 +1,9 @@
 // A throw-away public-key infrastructure made in memory for loopback TLS:
 // a root CA, an intermediate CA signed by it, a server certificate for
 // "localhost" and 127.0.0.1 signed by the intermediate, the wallet's
-// encryption certificate (also signed by the intermediate, for key
-// encipherment only), and an unrelated self-signed certificate that no pin or
-// trust anchor of the others matches.
+// encryption certificate (signed by the root itself, as a device checks it
+// without a chain; no server use), and an unrelated self-signed certificate
+// that no pin or trust anchor of the others matches.
 //
 // Leaf and unrelated keys are RSA 2048, the CAs' keys EC P-256. Generating
 // takes a few hundred milliseconds, so make one PKI per process and share it. A PKI holds only PEM/DER bytes:

@@ -125,9 +125,7 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
         std::filesystem::copy(sandbox::ContentHost::defaultFixturesFolder(), fixtures,
                               std::filesystem::copy_options::recursive);
         pki = sandbox::PKI::generate();
-        // The intermediate too: the wallet's encryption certificate, which
-        // start-up downloads and checks on its own, is issued by it.
-        sandboxCA = pki->rootCA().pem + pki->intermediateCA().pem;
+        sandboxCA = pki->caPEM();
         contentHost = std::make_unique<sandbox::ContentHost>(pki->serverCredentials(), fixtures);
         contentHost->setWebCheckoutOutcome(options.walletOutcome);
         // The sandbox wallet server answers the express checkout's calls.

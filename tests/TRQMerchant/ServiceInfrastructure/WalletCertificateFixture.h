@@ -1,7 +1,7 @@
 // A test fixture for the wallet encryption certificate and the envelope: a
 // fresh sandbox, the real bundle configuration (environment "Sandbox",
-// certificate "zbk-sandbox.cer"), the test PKI's intermediate CA installed as
-// a trust anchor (the wallet certificate is issued by it), and a known text
+// certificate "zbk-sandbox.cer"), the test PKI's root CA installed as a trust
+// anchor (the wallet certificate is issued by it), and a known text
 // for "sdk_err_internal_failure". The anchors are cleared afterwards.
 #pragma once
 
@@ -24,7 +24,7 @@ protected:
     WalletCertificateFixture()
         : TRQTextsFixture({{"sdk_err_internal_failure", kInternalFailureText}}, nlohmann::json::object()) {
         platform::TrustAnchorsForTesting::setAdditionalSystemAnchors(
-            {platform::Certificate::fromDER(testsupport::testPKI().intermediateCA().der)});
+            {platform::Certificate::fromDER(testsupport::testPKI().rootCA().der)});
     }
     ~WalletCertificateFixture() override { platform::TrustAnchorsForTesting::setAdditionalSystemAnchors({}); }
 

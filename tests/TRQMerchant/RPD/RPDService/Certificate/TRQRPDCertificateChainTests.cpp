@@ -206,8 +206,11 @@ TEST_F(TRQRPDCertificateChainTest, ACertificateThatFailsItsCheckLeavesTheStoredO
         EXPECT_FALSE(manager.saveCertificate(refused));
         EXPECT_EQ(platform::readFile(storedCertificatePath()), walletCertificate().der);
     }
-    // A trusted certificate replaces it.
+    // A trusted certificate replaces it: one from the intermediate, once that is an anchor too.
     const auto next = pki.issue({.commonName = "next wallet", .serverAuth = false});
+    EXPECT_FALSE(manager.saveCertificate(next.der)) << "its issuer is no anchor yet";
+    platform::TrustAnchorsForTesting::setAdditionalSystemAnchors(
+        {platform::Certificate::fromDER(pki.rootCA().der), platform::Certificate::fromDER(pki.intermediateCA().der)});
     EXPECT_TRUE(manager.saveCertificate(next.der));
     EXPECT_EQ(manager.getCertificate(), next.der);
 }
