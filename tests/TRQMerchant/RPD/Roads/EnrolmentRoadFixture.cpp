@@ -21,7 +21,12 @@ std::shared_ptr<TRQCheckoutDelegate> expressStrategy(const std::shared_ptr<Recor
 
 EnrolmentRoadFixture::EnrolmentRoadFixture(std::shared_ptr<RecordingMerchantDelegate> merchant)
     : RegistrationScreenFixture(TRQRPDNavigation::sharedManager(), expressStrategy(merchant)),
-      merchant_(std::move(merchant)) {}
+      merchant_(std::move(merchant)) {
+    secretWatch_.receiveRemoteLogs();
+    secretWatch_.typed(testsupport::SecretKind::typedSecret, "the password", kRegistrationScreenPassword);
+    secretWatch_.typed(testsupport::SecretKind::cardNumber, "the card number", kRegistrationScreenCard);
+    secretWatch_.typed(testsupport::SecretKind::securityCode, "the security code", kRegistrationScreenSecurityCode);
+}
 
 EnrolmentRoadFixture::~EnrolmentRoadFixture() {
     testsupport::drainMain();
@@ -29,6 +34,8 @@ EnrolmentRoadFixture::~EnrolmentRoadFixture() {
     TRQMerchantSDKContext::context().setAddPaymentMethodHandler(nullptr);
     TRQRPDServiceContext::context().setMerchantAllowedCards(std::nullopt);
 }
+
+void EnrolmentRoadFixture::TearDown() { secretWatch_.expectNoSecretWritten(sandboxRoot(), trace); }
 
 std::shared_ptr<TRQRPDSignInVC> EnrolmentRoadFixture::showSignIn() {
     navigation_->showScreen(
@@ -49,6 +56,11 @@ std::shared_ptr<TRQRPDSignInVC> EnrolmentRoadFixture::showSignIn() {
     }
     viewModel_ = screen_->viewModel();
     return ::testing::AssertionSuccess();
+}
+
+void EnrolmentRoadFixture::pressPin(const std::string& digits) {
+    secretWatch_.typed(testsupport::SecretKind::typedSecret, "a PIN pressed on the pad", digits);
+    RegistrationScreenFixture::pressPin(digits);
 }
 
 }  // namespace trqtest

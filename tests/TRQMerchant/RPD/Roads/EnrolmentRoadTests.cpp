@@ -92,7 +92,7 @@ TEST_F(EnrolmentRoadTest, AScannedFirstCardAfterTheCameraPromptRegistersAndPays)
     EXPECT_EQ(text(kExpiry), "12/30");
     // Coming back empties the security code, as every appearance does.
     EXPECT_EQ(text(kCVV), "");
-    ASSERT_TRUE(shopper::type(kCVV, "123"));
+    ASSERT_TRUE(shopper::type(kCVV, trqtest::kRegistrationScreenSecurityCode));
     // A complete code moves on to the postal code, which is left last.
     ASSERT_TRUE(shopper::endEditing(kZip));
     ASSERT_TRUE(continueEnabled()) << "the scanned card with its code";
@@ -213,7 +213,7 @@ TEST_F(EnrolmentRoadTest, NoCardNumberPasswordOrPinReachesALogOrAnAnalyticsEvent
     ASSERT_TRUE(shopper::tap(kTRQRPDAccessibilityIDRegistrationContinue));
     ASSERT_TRUE(testsupport::waitOnMain([] { return shopper::presentedAlert() != nullptr; }, std::chrono::seconds(15)));
     ASSERT_TRUE(shopper::tapAlertAction(shopper::presentedAlert()->actionTitles().front()));
-    ASSERT_TRUE(shopper::type(kPassword, "Secret12!"));
+    ASSERT_TRUE(shopper::type(kPassword, trqtest::kRegistrationScreenPassword));
     ASSERT_TRUE(shopper::endEditing(kPassword));
     ASSERT_TRUE(shopper::tap(kTRQRPDAccessibilityIDRegistrationContinue));
     ASSERT_TRUE(waitForTop<TRQRPDPinOperationVC>());

@@ -101,6 +101,7 @@ ExpressRoadTest::ExpressRoadTest()
     hostWindow_->makeKeyAndVisible();
 
     setWalletHost(wallet_.hostAndPort());
+    secretWatch_.receiveRemoteLogs();
     // The sign-in screen's change (pencil) image.
     std::filesystem::copy_file(testsupport::resourceBundlePath() / "ic_mode_edit.png",
                                platform::Bundle::libraryBundle()->path() / "ic_mode_edit.png",
@@ -161,6 +162,8 @@ ExpressRoadTest::~ExpressRoadTest() {
     testsupport::drainMain();
 }
 
+void ExpressRoadTest::TearDown() { secretWatch_.expectNoSecretWritten(sandboxRoot(), trace); }
+
 std::shared_ptr<TRQCheckoutRequest> ExpressRoadTest::merchantRequest() {
     auto request = CheckoutTest::validRequest();
     request->amount->setCurrencyNumber("840");
@@ -210,6 +213,7 @@ AssertionResult ExpressRoadTest::signIn(const std::string& user, const std::stri
     if (auto step = shopper::type(kEmailField, user); !step) {
         return step;
     }
+    secretWatch_.typed(testsupport::SecretKind::typedSecret, "the password", password);
     if (auto step = shopper::type(kPasswordField, password); !step) {
         return step;
     }
@@ -247,6 +251,7 @@ AssertionResult ExpressRoadTest::createPin(const std::string& pin) {
     if (!waitForTop<TRQRPDPinOperationVC>()) {
         return AssertionFailure() << "no PIN screen on top";
     }
+    secretWatch_.typed(testsupport::SecretKind::typedSecret, "the PIN", pin);
     static const char* const names[] = {"Zero", "One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight", "Nine"};
     for (int round = 0; round < 2; ++round) {
         for (const char digit : pin) {
@@ -262,6 +267,8 @@ AssertionResult ExpressRoadTest::createPin(const std::string& pin) {
 
 AssertionResult ExpressRoadTest::typeNewCard(const TRQRPDAddCardVC& screen, const std::string& number,
                                              const std::string& securityCode) {
+    secretWatch_.typed(testsupport::SecretKind::cardNumber, "the typed card number", number);
+    secretWatch_.typed(testsupport::SecretKind::securityCode, "the security code", securityCode);
     const auto field = [](const char* name) { return std::string("TextField_InputField_AddCard_") + name; };
     for (const auto& [name, text] : std::vector<std::pair<const char*, std::string>>{
              {"FirstName", "Jane"}, {"LastName", "Doe"}, {"CardNumber", number}}) {

@@ -15,6 +15,9 @@
 // wallet's outbox, create a PIN, pass or fail the 3-D Secure page) are
 // helpers that drive the screens through their accessibility identifiers.
 //
+// After each test the secret scan reads everything the road wrote
+// (RoadSecretWatch): the helpers note what they type.
+//
 // Everything process-wide is put back afterwards: the SDK context's state,
 // checkout, cards and completion, the express context, the flags, the
 // countries, the legal cache and client, the windows and the coordinator's
@@ -43,6 +46,7 @@
 #include "sandbox/WalletServer.h"
 #include "tests/TRQMerchant/Checkout/CheckoutFixture.h"
 #include "tests/TRQMerchant/RPD/RPDService/WalletServiceFixture.h"
+#include "tests/TRQMerchant/RPD/Roads/RoadSecretWatch.h"
 #include "tests/support/ScriptedAuthentication.h"
 #include "tests/support/TestPKI.h"
 
@@ -85,6 +89,7 @@ protected:
 
     ExpressRoadTest();
     ~ExpressRoadTest() override;
+    void TearDown() override;
 
     // The merchant's request: 25.40 USD (currency number 840), brevant and
     // tesmo cards accepted, cart "cart-1001", checkout "sandbox-checkout".
@@ -137,8 +142,8 @@ protected:
     ::testing::AssertionResult createPin(const std::string& pin = "1357");
     // On the add-card screen: Jane Doe's card `number` with expiry 12/30, the
     // country the picker shows and `securityCode` typed, then Continue.
-    static ::testing::AssertionResult typeNewCard(const TRQRPDAddCardVC& screen, const std::string& number,
-                                                  const std::string& securityCode);
+    ::testing::AssertionResult typeNewCard(const TRQRPDAddCardVC& screen, const std::string& number,
+                                           const std::string& securityCode);
     // On the 3-D Secure screen: once the wallet's step-up page has loaded,
     // the shopper follows its pass (or fail) link (followStepUpLink).
     ::testing::AssertionResult answerStepUp(bool pass);
@@ -156,6 +161,7 @@ protected:
 
     sandbox::WalletServer wallet_{testsupport::testPKI().serverCredentials(),
                                   testsupport::testPKI().walletEncryption()};
+    RoadSecretWatch secretWatch_{wallet_};
     std::shared_ptr<testsupport::ScriptedAuthenticationProvider> authentication_ =
         std::make_shared<testsupport::ScriptedAuthenticationProvider>();
     std::shared_ptr<RoadMerchantDelegate> delegate_ = std::make_shared<RoadMerchantDelegate>();

@@ -77,6 +77,7 @@ RememberedWalletRoadTest::RememberedWalletRoadTest()
     hostWindow_->makeKeyAndVisible();
 
     setWalletHost(wallet_->hostAndPort());
+    secretWatch_.receiveRemoteLogs();
     platform::Keychain::setBackend(nullptr);
     TRQRPDFeatureFlags::sharedInstance().setupDefaultConfiguration();
     // The legal versions come from the sandbox through a real client.
@@ -117,6 +118,8 @@ RememberedWalletRoadTest::~RememberedWalletRoadTest() {
     ui::Keyboard::shared().resetForTesting();
 }
 
+void RememberedWalletRoadTest::TearDown() { secretWatch_.expectNoSecretWritten(sandboxRoot(), trace); }
+
 void RememberedWalletRoadTest::rememberWallet() {
     // A new sign-in's wallet, with the server's endpoints its reply left.
     TRQRPDServiceContext::resetWallet();
@@ -147,6 +150,7 @@ void RememberedWalletRoadTest::rememberWallet() {
 
 void RememberedWalletRoadTest::createPin() {
     TRQRPDFeatureFlags::sharedInstance().setPinAuthenticationEnabled(true);
+    secretWatch_.typed(testsupport::SecretKind::typedSecret, "the PIN", kRoadPin);
     const auto passcode = TRQRPDOneTimePasscodeFeatureVM::initWithSignInFlowType(
         TRQRPDSignInFlowType::newSignIn, wallet_->issueSecureToken(), std::string("instance-3"), true, 6, true);
     bool registered = false;
@@ -213,6 +217,7 @@ std::shared_ptr<TRQRPDRecognizeCheckoutVC> RememberedWalletRoadTest::tapWalletBu
 }
 
 ::testing::AssertionResult RememberedWalletRoadTest::typePassword(const std::string& password) {
+    secretWatch_.typed(testsupport::SecretKind::typedSecret, "the password", password);
     return shopper::type(kPasswordField, password);
 }
 
@@ -221,6 +226,7 @@ std::shared_ptr<TRQRPDRecognizeCheckoutVC> RememberedWalletRoadTest::tapWalletBu
 }
 
 ::testing::AssertionResult RememberedWalletRoadTest::enterPin(const std::string& pin) {
+    secretWatch_.typed(testsupport::SecretKind::typedSecret, "a PIN typed on the pad", pin);
     for (const char digit : pin) {
         if (auto tapped = shopper::tap(pinKey(digit)); !tapped) {
             return tapped;

@@ -7,6 +7,9 @@
 // token comes from an earlier checkout whose reply carried it. Biometrics is
 // a scripted Touch ID prompt.
 //
+// After each test the secret scan reads everything the road wrote
+// (RoadSecretWatch): the helpers note what they type.
+//
 // Everything the fixture changes is put back: the SDK state and window, the
 // legal-content cache and client, the feature flags, the keychain, the
 // process's express coordinator's records, crash capture.
@@ -28,6 +31,7 @@
 #include "sandbox/WalletServer.h"
 #include "tests/TRQMerchant/Checkout/CheckoutFixture.h"
 #include "tests/TRQMerchant/RPD/RPDService/WalletServiceFixture.h"
+#include "tests/TRQMerchant/RPD/Roads/RoadSecretWatch.h"
 #include "tests/support/ScriptedAuthentication.h"
 #include "tests/support/TestPKI.h"
 
@@ -56,6 +60,7 @@ class RememberedWalletRoadTest : public WalletServiceFixture {
 protected:
     RememberedWalletRoadTest();
     ~RememberedWalletRoadTest() override;
+    void TearDown() override;
 
     // --- What an earlier visit left on the device
     // A sign-in's passcode verified by the library's passcode view model:
@@ -76,10 +81,10 @@ protected:
     // of the SDK window, once it shows (null when it does not).
     std::shared_ptr<TRQRPDRecognizeCheckoutVC> tapWalletButton();
     // Types the password into screen 6's field, one key at a time.
-    static ::testing::AssertionResult typePassword(const std::string& password = kRoadPassword);
+    ::testing::AssertionResult typePassword(const std::string& password = kRoadPassword);
     static ::testing::AssertionResult tapConfirm();
     // Taps the digits on the PIN screen's pad.
-    static ::testing::AssertionResult enterPin(const std::string& pin);
+    ::testing::AssertionResult enterPin(const std::string& pin);
     // Runs the main queue until `done` (true) or ten seconds have passed.
     static bool settle(const std::function<bool()>& done);
     // Lets answers in flight arrive, where a test expects nothing more.
@@ -116,6 +121,7 @@ protected:
 
     std::unique_ptr<sandbox::WalletServer> wallet_ = std::make_unique<sandbox::WalletServer>(
         testsupport::testPKI().serverCredentials(), testsupport::testPKI().walletEncryption());
+    RoadSecretWatch secretWatch_{*wallet_};
     std::shared_ptr<RoadMerchant> merchant_ = std::make_shared<RoadMerchant>();
     std::shared_ptr<testsupport::ScriptedAuthenticationProvider> authentication_ =
         std::make_shared<testsupport::ScriptedAuthenticationProvider>();

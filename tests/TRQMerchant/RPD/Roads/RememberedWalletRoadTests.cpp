@@ -110,8 +110,13 @@ private:
 };
 
 // The shopper fills the card form: names, number, the billing country (the
-// field, then Done above its picker), expiry, code and postal code.
-::testing::AssertionResult fillCardForm(TRQRPDAddCardVC& screen, const std::string& number) {
+// field, then Done above its picker), expiry, code and postal code; `watch`
+// notes the number and the code.
+::testing::AssertionResult fillCardForm(trqtest::RoadSecretWatch& watch, TRQRPDAddCardVC& screen,
+                                        const std::string& number) {
+    constexpr const char* kSecurityCode = "123";
+    watch.typed(testsupport::SecretKind::cardNumber, "the typed card number", number);
+    watch.typed(testsupport::SecretKind::securityCode, "the security code", kSecurityCode);
     const auto field = [](const char* name) { return std::string("TextField_InputField_AddCard_") + name; };
     for (const auto& [name, value] : {std::pair{"FirstName", "Jane"}, std::pair{"LastName", "Doe"}}) {
         if (auto typed = shopper::type(field(name), value); !typed) {
@@ -132,7 +137,7 @@ private:
     }
     testsupport::drainMain();
     for (const auto& [name, value] :
-         {std::pair{"ExpiryDate", "1230"}, std::pair{"CVV", "123"}, std::pair{"ZipCode", "94105"}}) {
+         {std::pair{"ExpiryDate", "1230"}, std::pair{"CVV", kSecurityCode}, std::pair{"ZipCode", "94105"}}) {
         if (auto typed = shopper::type(field(name), value); !typed) {
             return typed;
         }
@@ -171,7 +176,7 @@ protected:
     std::size_t heard() const { return merchant_->onMain.size(); }
     // The shopper confirms in the screen's mode: the PIN on the pad the
     // confirm button opens, or the typed password.
-    static ::testing::AssertionResult confirmBy(bool pin) {
+    ::testing::AssertionResult confirmBy(bool pin) {
         if (pin) {
             auto tapped = tapConfirm();
             return tapped ? enterPin(trqtest::kRoadPin) : tapped;
@@ -933,7 +938,7 @@ TEST_F(RememberedWalletRoad, AddingACardSignsInWithThePinGoesThroughThePasscodeA
         // The card added with the sign-in's token becomes the one to pay
         // with on the card choice that follows.
         const std::string number = termsDue ? "4000000000000010" : "4000000000000002";
-        ASSERT_TRUE(fillCardForm(*top<TRQRPDAddCardVC>(), number));
+        ASSERT_TRUE(fillCardForm(secretWatch_, *top<TRQRPDAddCardVC>(), number));
         ASSERT_TRUE(shopper::tap(kTRQRPDAccessibilityIDAddCardContinue));
         ASSERT_TRUE(settle([&] { return top<TRQRPDSelectPaymentVC>() != nullptr; }));
         const auto added = wallet_->requests(WalletOperation::addCard);

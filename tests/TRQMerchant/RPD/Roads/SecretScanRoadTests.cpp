@@ -46,17 +46,10 @@ protected:
                           {"card-B", "5555555555554444", "tesmo", false, false},
                           {"card-C", "4111111111111111", "brevant", false, true}});
         wallet_.updateAccount([](sandbox::WalletAccount& account) { account.stepUpCards = {"card-C"}; });
-        recorder_.receiveRemoteLogsOn(wallet_.server());
     }
 
     // What the shopper typed and what the wallet issued and the road stored.
-    std::vector<KnownSecret> secrets() const {
-        auto known = trqtest::roadSecrets(wallet_, sandboxRoot());
-        known.push_back({SecretKind::typedSecret, "the password", kShopperPassword});
-        known.push_back({SecretKind::typedSecret, "the PIN", kPin});
-        known.push_back({SecretKind::securityCode, "the security code", kTypedSecurityCode});
-        return known;
-    }
+    std::vector<KnownSecret> secrets() const { return secretWatch_.secrets(sandboxRoot()); }
 
     // From the wallet button to card choice.
     ::testing::AssertionResult signInUpToCardChoice() {
@@ -85,8 +78,6 @@ protected:
     }
 
     void scan();
-
-    trqtest::RoadWriteRecorder recorder_;
 };
 
 // On the add-card screen: the card as a shopper types it, then Continue.
@@ -97,7 +88,7 @@ bool anyFrom(const std::vector<ScannedText>& writes, const std::string& part) {
 }
 
 void SecretScanRoadTest::scan() {
-    const auto writes = trqtest::gatherRoadWrites(sandboxRoot(), recorder_, trace);
+    const auto writes = trqtest::gatherRoadWrites(sandboxRoot(), secretWatch_.recorder(), trace);
     const auto known = secrets();
     // The road went where the scan looks.
     EXPECT_TRUE(anyFrom(writes, "a logged message"));
@@ -155,6 +146,8 @@ TEST_F(SecretScanRoadTest, ACardTypedOnTheAddCardScreenIsWrittenNowhere) {
 // library's writers is found there (in the upload once the log file goes
 // up), but in the item that is meant to hold it.
 TEST_F(SecretScanRoadTest, ATokenWrittenAnywhereTheLibraryWritesIsFound) {
+    // The token is written on purpose: no scan after the test.
+    secretWatch_.skipScan();
     const std::string token = wallet_.issueSecureToken();
     TRQRPDLogger::logInformation({{"secureToken", token}}, TRQRPDLoggerEvent::serviceRequest);
     TRVAnalyticsManager::sharedManager().trackActionWithDictionary({{"value", token}});
@@ -169,8 +162,8 @@ TEST_F(SecretScanRoadTest, ATokenWrittenAnywhereTheLibraryWritesIsFound) {
 
     // Where the scan found it, but for the base64 run it sat in.
     const auto sourcesOfFindings = [&] {
-        const auto findings =
-            testsupport::scanForSecrets(trqtest::gatherRoadWrites(sandboxRoot(), recorder_, trace), secrets());
+        const auto findings = testsupport::scanForSecrets(
+            trqtest::gatherRoadWrites(sandboxRoot(), secretWatch_.recorder(), trace), secrets());
         std::set<std::string> sources;
         for (const auto& finding : findings) {
             EXPECT_EQ(finding.kind, SecretKind::token) << testsupport::describeFindings({finding});
@@ -191,14 +184,14 @@ TEST_F(SecretScanRoadTest, ATokenWrittenAnywhereTheLibraryWritesIsFound) {
     EXPECT_EQ(from(sources, "Library/Keychains/"), 1) << "the other item, not the token's";
 
     // Events after it until the log file is full and goes up to the server.
-    for (int filler = 0; filler < 60 && recorder_.remoteLogUploads().empty(); ++filler) {
+    for (int filler = 0; filler < 60 && secretWatch_.recorder().remoteLogUploads().empty(); ++filler) {
         TRQRPDLogger::logInformation({{"filler", std::string(100, 'x')}}, TRQRPDLoggerEvent::serviceResponse);
         if (filler % 10 == 9) {
-            recorder_.flush();
+            secretWatch_.recorder().flush();
         }
     }
-    ASSERT_TRUE(
-        testsupport::waitOnMain([&] { return !recorder_.remoteLogUploads().empty(); }, std::chrono::seconds(15)));
+    ASSERT_TRUE(testsupport::waitOnMain([&] { return !secretWatch_.recorder().remoteLogUploads().empty(); },
+                                        std::chrono::seconds(15)));
     EXPECT_GE(from(sourcesOfFindings(), "a remote-log upload"), 1);
 }
 

@@ -194,7 +194,7 @@ void RegistrationScreenFixture::fillForm(const std::string& email, const std::st
     ASSERT_TRUE(shopper::type(kLastName, "Lovelace"));
     ASSERT_TRUE(shopper::type(kPhone, phone));
     ASSERT_TRUE(shopper::type(kEmail, email));
-    ASSERT_TRUE(shopper::type(kPassword, "Secret12!"));
+    ASSERT_TRUE(shopper::type(kPassword, kRegistrationScreenPassword));
     if (withCard) {
         ASSERT_TRUE(shopper::type(kNumber, kRegistrationScreenCard));
     }
@@ -202,7 +202,7 @@ void RegistrationScreenFixture::fillForm(const std::string& email, const std::st
     if (withCard) {
         ASSERT_TRUE(shopper::type(kExpiry, "1230"));
     }
-    ASSERT_TRUE(shopper::type(kCVV, "123"));
+    ASSERT_TRUE(shopper::type(kCVV, kRegistrationScreenSecurityCode));
     ASSERT_TRUE(shopper::type(kZip, "94105"));
     ASSERT_TRUE(shopper::endEditing(kZip));
 }

@@ -56,6 +56,9 @@ inline const std::string kNationalID = kPrefix + kTRQRPDAccessibilityIDRegistrat
 
 inline constexpr char kRegistrationScreenCard[] = "4111111111111111";
 inline constexpr char kRegistrationScreenTermsText[] = "I accept the %@ and the %@";
+// The password and security code fillForm types.
+inline constexpr char kRegistrationScreenPassword[] = "Secret12!";
+inline constexpr char kRegistrationScreenSecurityCode[] = "123";
 
 class RegistrationScreenFixture : public WalletServiceFixture {
 protected:
