@@ -57,6 +57,26 @@ std::string standardBase64(std::string run) {
     return run;
 }
 
+// Whether the character at `index` makes the digits beside it part of a
+// word, as in a hex identifier ("1B4E-2FA1"): a letter, but one that ends an
+// escape ("\n", "%3D").
+bool joinsWord(const std::string& content, std::size_t index) {
+    if (std::isalpha(static_cast<unsigned char>(content[index])) == 0) {
+        return false;
+    }
+    const bool escape = (index >= 1 && content[index - 1] == '\\') || (index >= 2 && content[index - 2] == '%');
+    return !escape;
+}
+
+// Whether the digits at `at` stand as a number of their own: no digit and no
+// letter of a word right beside them.
+bool standsAlone(const std::string& content, std::size_t at, std::size_t length) {
+    const auto joins = [&](std::size_t index) { return isDigit(content[index]) || joinsWord(content, index); };
+    const bool before = at > 0 && joins(at - 1);
+    const bool after = at + length < content.size() && joins(at + length);
+    return !before && !after;
+}
+
 struct Group {
     std::size_t start;
     std::size_t length;
@@ -100,7 +120,9 @@ void findCardNumbers(const std::string& content, const std::string& source, std:
                 if (digits.size() > 19) {
                     break;
                 }
-                if (digits.size() >= 13 && passesLuhn(digits)) {
+                const auto end = group.start + group.length;
+                if (digits.size() >= 13 && passesLuhn(digits) &&
+                    standsAlone(content, groups[first].start, end - groups[first].start)) {
                     findings.push_back(
                         {SecretKind::cardNumber, source, groups[first].start, "a card number " + masked(digits)});
                 }
@@ -116,12 +138,6 @@ void findPrivateKeyBlocks(const std::string& content, const std::string& source,
         findings.push_back({SecretKind::privateKey, source, static_cast<std::size_t>(match->position()),
                             "a PEM block \"" + match->str() + "\""});
     }
-}
-
-bool standsAlone(const std::string& content, std::size_t at, std::size_t length) {
-    const bool digitBefore = at > 0 && isDigit(content[at - 1]);
-    const bool digitAfter = at + length < content.size() && isDigit(content[at + length]);
-    return !digitBefore && !digitAfter;
 }
 
 void findKnownSecrets(const std::string& content, const std::string& source, const std::vector<KnownSecret>& known,

@@ -6,10 +6,12 @@
 //
 // A known value is found as it stands, percent-encoded, and inside any run
 // of base64 (standard or URL-safe, 8 characters or more, padded or not)
-// that decodes; a value of digits only counts where no digit stands right
-// beside it, so a PIN is not found inside a longer number. A key is also
-// found by the first 64 characters of its base64, as a PEM body or a stored
-// text begins.
+// that decodes. A card number, and a known value of digits only, counts
+// where neither a digit nor a letter stands right beside it (a letter that
+// ends an escape, "\n" or "%3D", does not count), so a PIN is not found
+// inside a longer number nor a card number inside a hex identifier such as
+// a UUID. A key is also found by the first 64 characters of its base64, as a
+// PEM body or a stored text begins.
 #pragma once
 
 #include <cstddef>

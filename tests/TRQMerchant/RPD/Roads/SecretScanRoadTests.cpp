@@ -3,6 +3,7 @@
 // object store, the keychain but the token and the keys) and scanned for
 // card numbers, what the shopper typed, the wallet's tokens and the
 // device's private keys.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -193,6 +194,33 @@ TEST_F(SecretScanRoadTest, ATokenWrittenAnywhereTheLibraryWritesIsFound) {
     ASSERT_TRUE(testsupport::waitOnMain([&] { return !secretWatch_.recorder().remoteLogUploads().empty(); },
                                         std::chrono::seconds(15)));
     EXPECT_GE(from(sourcesOfFindings(), "a remote-log upload"), 1);
+}
+
+// The scan every road ends in knows what the fixture's steps typed: once
+// one of them is logged, the scan fails and names it.
+TEST_F(SecretScanRoadTest, TheScanAfterARoadFailsOnWhatTheShoppersStepsTyped) {
+    ASSERT_TRUE(signInUpToCardChoice());
+    top<TRQRPDSelectPaymentVC>()->addCardFromCardList();
+    const auto addCard = waitForTop<TRQRPDAddCardVC>();
+    ASSERT_TRUE(addCard);
+    ASSERT_TRUE(typeNewCard(*addCard, kTypedCard, kTypedSecurityCode));
+    settle();
+    secretWatch_.expectNoSecretWritten(sandboxRoot(), trace);
+    const struct {
+        const char* label;
+        const char* value;
+    } typed[] = {
+        {"the password", kShopperPassword},
+        {"the PIN", kPin},
+        {"the typed card number", kTypedCard},
+        {"the security code", kTypedSecurityCode},
+    };
+    for (const auto& each : typed) {
+        SCOPED_TRACE(each.label);
+        TRQRPDLogger::logInformation({{"typed", each.value}}, TRQRPDLoggerEvent::serviceRequest);
+        EXPECT_NONFATAL_FAILURE(secretWatch_.expectNoSecretWritten(sandboxRoot(), trace), each.label);
+    }
+    secretWatch_.skipScan();
 }
 
 }  // namespace

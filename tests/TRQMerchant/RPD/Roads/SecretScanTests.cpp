@@ -85,6 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"PercentEncodedPassword", "pwd=Secret%23123&x=1", SecretKind::typedSecret},
         ScanCase{"PIN", R"({"pin":"1357"})", SecretKind::typedSecret},
         ScanCase{"SecurityCode", "cvv=737;", SecretKind::securityCode},
+        ScanCase{"CardNumberAfterAnEscape", R"({"text":"line\n4111111111111111"})", SecretKind::cardNumber},
+        ScanCase{"PINAfterAPercentEscape", "pin%3D1357&", SecretKind::typedSecret},
         ScanCase{"Token", R"({"longLivedToken":"LLT4-40123"})", SecretKind::token},
         ScanCase{"TokenInBase64", platform::base64Encode(std::string("token LLT4-40123 kept")), SecretKind::token},
         ScanCase{"TokenInURLSafeBase64", "t=" + urlSafeBase64("\xfb\xef\xbe LLT4-40123!!") + "&", SecretKind::token},
@@ -98,6 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"TwentyDigits", "41111111111111111111", std::nullopt},
         ScanCase{"PINInsideLongerNumbers", "port 41357, 13570 ms, 213579", std::nullopt},
         ScanCase{"SecurityCodeInsideANumber", "17370 bytes", std::nullopt},
+        ScanCase{"CardDigitsInsideAUUID", "request=21220899-F25D-4780-8281-06743ECDA3A9", std::nullopt},
+        ScanCase{"SecurityCodeInsideAUUID", "vendor=1B4E28BA-2FA1-11D2-737F-0016D3CCA427", std::nullopt},
         ScanCase{"PublicKeyPEM", "-----BEGIN PUBLIC KEY-----\nMIIBIjAN\n-----END PUBLIC KEY-----", std::nullopt},
         ScanCase{"OrdinaryLog",
                  R"({"level":"INFO","timestamp":"1766165246","event":"deviceCall.ios.serviceRequest",)"
