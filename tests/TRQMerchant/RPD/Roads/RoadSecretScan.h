@@ -15,10 +15,10 @@
 // tokens, the passcodes it sent) and the private keys the road stored in the
 // keychain; the test adds what its shopper typed.
 //
-// Another road's fixture scans the same way: a RoadWriteRecorder member,
-// receiveRemoteLogsOn(wallet_.server()) in its constructor, and after the
-// road scanForSecrets(gatherRoadWrites(sandboxRoot(), recorder, trace),
-// roadSecrets(wallet_, sandboxRoot()) plus the typed values) is empty.
+// The road fixtures scan this way after every test through a
+// RoadSecretWatch (RoadSecretWatch.h): scanForSecrets(gatherRoadWrites(
+// sandboxRoot(), recorder, trace), roadSecrets(wallet, sandboxRoot()) plus
+// the typed values) is empty.
 #pragma once
 
 #include <filesystem>
