@@ -67,24 +67,57 @@ const ShopperScript kChooseCard = {Step::screen("TRQRPDSelectPaymentVC"),
 
 // From sign-in's "Sign up" link, a new shopper's account and first card
 // typed on registration, then Continue.
-ShopperScript registerWithACard() {
-    const auto field = [](const char* identifier) { return textField(identifier); };
-    return {Step::screen("TRQRPDSignInVC"),
-            Step::tapWords(kTRQRPDAccessibilityIDSignInLabelDescription, "Sign up"),
-            Step::screen("TRQRPDRegistrationVC"),
-            Step::type(field(kTRQRPDAccessibilityIDRegistrationFirstName), "Ada"),
-            Step::type(field(kTRQRPDAccessibilityIDRegistrationLastName), "Lovelace"),
-            Step::type(field(kTRQRPDAccessibilityIDRegistrationPhoneNumber), "4155550123"),
-            Step::type(field(kTRQRPDAccessibilityIDRegistrationEmail), "ada.new@example.com"),
-            Step::type(field(kTRQRPDAccessibilityIDRegistrationPassword), "Newpass#42"),
-            Step::type(field(kTRQRPDAccessibilityIDRegistrationNationalID), "123456789"),
-            Step::type(field(kTRQRPDAccessibilityIDRegistrationCardNumber), "4111111111111111"),
+// The fields of a card form, as one screen names them.
+struct CardForm {
+    const char* firstName;
+    const char* lastName;
+    const char* number;
+    const char* expiry;
+    const char* securityCode;
+    const char* postalCode;
+    const char* continueButton;
+};
+
+// On a card form: the holder's name, the card `number` expiring 12/30, the
+// country the picker shows, the code and the postal code, then Continue.
+ShopperScript typeCard(const CardForm& form, const char* firstName, const char* lastName, const char* number) {
+    return {Step::type(textField(form.firstName), firstName),
+            Step::type(textField(form.lastName), lastName),
+            Step::type(textField(form.number), number),
             Step::chooseCountry(),
-            Step::type(field(kTRQRPDAccessibilityIDRegistrationExpiryDate), "1230"),
-            Step::type(field(kTRQRPDAccessibilityIDRegistrationCVV), "123"),
-            Step::type(field(kTRQRPDAccessibilityIDRegistrationZipCode), "94105"),
-            Step::endEditing(field(kTRQRPDAccessibilityIDRegistrationZipCode)),
-            Step::tap(kTRQRPDAccessibilityIDRegistrationContinue)};
+            Step::type(textField(form.expiry), "1230"),
+            Step::type(textField(form.securityCode), "123"),
+            Step::type(textField(form.postalCode), "94105"),
+            Step::endEditing(textField(form.postalCode)),
+            Step::tap(form.continueButton)};
+}
+
+// From sign-in's "Sign up" link, a new shopper's account and first card
+// typed on registration, then Continue.
+ShopperScript registerWithACard() {
+    static constexpr CardForm kRegistrationForm = {
+        kTRQRPDAccessibilityIDRegistrationFirstName,  kTRQRPDAccessibilityIDRegistrationLastName,
+        kTRQRPDAccessibilityIDRegistrationCardNumber, kTRQRPDAccessibilityIDRegistrationExpiryDate,
+        kTRQRPDAccessibilityIDRegistrationCVV,        kTRQRPDAccessibilityIDRegistrationZipCode,
+        kTRQRPDAccessibilityIDRegistrationContinue};
+    return join(
+        {{Step::screen("TRQRPDSignInVC"), Step::tapWords(kTRQRPDAccessibilityIDSignInLabelDescription, "Sign up"),
+          Step::screen("TRQRPDRegistrationVC"),
+          Step::type(textField(kTRQRPDAccessibilityIDRegistrationPhoneNumber), "4155550123"),
+          Step::type(textField(kTRQRPDAccessibilityIDRegistrationEmail), "ada.new@example.com"),
+          Step::type(textField(kTRQRPDAccessibilityIDRegistrationPassword), "Newpass#42"),
+          Step::type(textField(kTRQRPDAccessibilityIDRegistrationNationalID), "123456789")},
+         typeCard(kRegistrationForm, "Ada", "Lovelace", "4111111111111111")});
+}
+
+// On add card, reached from recognized checkout: a new card, then Continue.
+ShopperScript addACard() {
+    static constexpr CardForm kAddCardForm = {
+        kTRQRPDAccessibilityIDAddCardFirstName,  kTRQRPDAccessibilityIDAddCardLastName,
+        kTRQRPDAccessibilityIDAddCardCardNumber, kTRQRPDAccessibilityIDAddCardExpiryDate,
+        kTRQRPDAccessibilityIDAddCardCVV,        kTRQRPDAccessibilityIDAddCardZipCode,
+        kTRQRPDAccessibilityIDAddCardContinue};
+    return join({{Step::screen("TRQRPDAddCardVC")}, typeCard(kAddCardForm, "Jane", "Doe", "4000000000000002")});
 }
 
 ShopperScript stepUp(bool pass) { return {Step::screen("TRQRPD3DSVerificationVC"), Step::stepUp(pass)}; }
@@ -146,31 +179,13 @@ const std::vector<Road>& roads() {
          {}},
         {"add-card",
          "a returning shopper adds a card from recognized checkout (PIN, passcode, card form) and pays with it",
-         RoadEntry::walletButton,
-         returningOnADevice(true),
-         {Step::screen("TRQRPDRecognizeCheckoutVC"),
-          Step::tapRow(0, 0),
-          Step::tapRow(2, 0),
-          Step::screen("TRQRPDPinOperationVC"),
-          Step::pin(kShopperPin),
-          Step::screen("TRQRPDOneTimePasscodeVC"),
-          Step::typePasscode(kPasscodeField),
-          Step::endEditing(kPasscodeField),
-          Step::tap(kTRQRPDAccessibilityIDOTPButtonContinue),
-          Step::screen("TRQRPDAddCardVC"),
-          Step::type(textField(kTRQRPDAccessibilityIDAddCardFirstName), "Jane"),
-          Step::type(textField(kTRQRPDAccessibilityIDAddCardLastName), "Doe"),
-          Step::type(textField(kTRQRPDAccessibilityIDAddCardCardNumber), "4000000000000002"),
-          Step::chooseCountry(),
-          Step::type(textField(kTRQRPDAccessibilityIDAddCardExpiryDate), "1230"),
-          Step::type(textField(kTRQRPDAccessibilityIDAddCardCVV), "123"),
-          Step::type(textField(kTRQRPDAccessibilityIDAddCardZipCode), "94105"),
-          Step::endEditing(textField(kTRQRPDAccessibilityIDAddCardZipCode)),
-          Step::tap(kTRQRPDAccessibilityIDAddCardContinue),
-          Step::screen("TRQRPDSelectPaymentVC"),
-          Step::tap(kTRQRPDAccessibilityIDSelectPaymentContinueButton)},
-         RoadEnd::checkoutFinished,
-         "new-shopper"},
+         RoadEntry::walletButton, returningOnADevice(true),
+         join({{Step::screen("TRQRPDRecognizeCheckoutVC"), Step::tapRow(0, 0), Step::tapRow(2, 0),
+                Step::screen("TRQRPDPinOperationVC"), Step::pin(kShopperPin)},
+               typePasscode(),
+               addACard(),
+               kChooseCard}),
+         RoadEnd::checkoutFinished, "new-shopper"},
         {"add-payment-method",
          "the merchant adds the wallet as its payment method: sign-in, passcode, PIN, card",
          RoadEntry::addPaymentMethod,

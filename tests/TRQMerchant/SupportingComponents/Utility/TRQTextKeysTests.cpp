@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <regex>
 #include <set>
@@ -25,6 +23,7 @@
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/Sandbox.h"
 #include "sandbox/ContentHost.h"
+#include "tests/TRQMerchant/TextFiles.h"
 #include "tests/support/SandboxFixture.h"
 #include "tests/support/TempDirectory.h"
 
@@ -33,22 +32,9 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 json readObject(const fs::path& path) {
-    auto object = json::parse(readFile(path), nullptr, false);
+    auto object = json::parse(trqtest::readText(path), nullptr, false);
     return object.is_object() ? object : json::object();
-}
-
-fs::path bundleTextFile() { return testsupport::resourceBundlePath() / "TRQRPDResources.bundle" / "en-US.json"; }
-
-// The file the sandbox serves for `locale`, as the library downloads it.
-fs::path servedTextFile(const std::string& locale) {
-    return sandbox::ContentHost::defaultFixturesFolder() /
-           sandbox::ContentHost::textPath("1.0.0", "3", locale).substr(1);
 }
 
 // Every quoted "trq_", "sdk_" or "trv_" word in the library's sources: its
@@ -64,7 +50,7 @@ std::set<std::string> keysNamedByTheLibrary() {
             if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp")) {
                 continue;
             }
-            const std::string source = readFile(entry.path());
+            const std::string source = trqtest::readText(entry.path());
             for (std::sregex_iterator match(source.begin(), source.end(), quotedKey), end; match != end; ++match) {
                 keys.insert((*match)[1].str());
             }
@@ -109,7 +95,7 @@ protected:
         if (!locale.empty()) {
             platform::writeFileAtomically(
                 platform::Sandbox::applicationSupport() / "Localization" / locale / (locale + ".json"),
-                readFile(GetParam().file));
+                trqtest::readText(GetParam().file));
             provider->setDefaultLocale(platform::Locale(locale), nullptr);
         }
         TRQMerchantSDKContext::context().setLocaleProvider(provider);
@@ -147,18 +133,19 @@ TEST_P(TRQTextKeysTest, EveryKeyTheLibraryNamesHasATextOfTheFileInUse) {
 
 INSTANTIATE_TEST_SUITE_P(
     TextFiles, TRQTextKeysTest,
-    ::testing::Values(TextSource{"the bundle's English file", "Bundle", "", bundleTextFile()},
-                      TextSource{"the downloaded English file", "DownloadedEnglish", "en-US", servedTextFile("en-US")},
-                      TextSource{"the downloaded French file", "DownloadedFrench", "fr-FR", servedTextFile("fr-FR")}),
+    ::testing::Values(
+        TextSource{"the bundle's English file", "Bundle", "", trqtest::bundleTextFile()},
+        TextSource{"the downloaded English file", "DownloadedEnglish", "en-US", trqtest::servedTextFile("en-US")},
+        TextSource{"the downloaded French file", "DownloadedFrench", "fr-FR", trqtest::servedTextFile("fr-FR")}),
     [](const ::testing::TestParamInfo<TextSource>& source) { return std::string(source.param.testName); });
 
 // The code fills a format's "%@" placeholders in a fixed number and order,
 // so a text of one file must not have more or fewer than the bundle's.
 TEST(TRQTextFilesTest, EveryFileGivesAFormatTheBundlesNumberOfPlaceholders) {
-    const json bundle = readObject(bundleTextFile());
+    const json bundle = readObject(trqtest::bundleTextFile());
     ASSERT_FALSE(bundle.empty());
     for (const auto& locale : {std::string("en-US"), std::string("fr-FR")}) {
-        const json served = readObject(servedTextFile(locale));
+        const json served = readObject(trqtest::servedTextFile(locale));
         ASSERT_FALSE(served.empty()) << locale;
         for (const auto& [key, text] : bundle.items()) {
             if (served.contains(key) && served[key].is_string()) {

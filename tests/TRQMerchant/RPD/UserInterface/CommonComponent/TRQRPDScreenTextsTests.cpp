@@ -6,9 +6,7 @@
 
 #include <any>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <regex>
@@ -33,11 +31,10 @@
 #include "platform/ui/AlertController.h"
 #include "platform/ui/ViewTreeDump.h"
 #include "platform/ui/Window.h"
-#include "sandbox/ContentHost.h"
 #include "tests/TRQMerchant/RPD/UserInterface/Registration/RegistrationScreenFixture.h"
+#include "tests/TRQMerchant/TextFiles.h"
 #include "tests/support/RunLoopHelpers.h"
 #include "tests/support/ShopperSteps.h"
-#include "tests/support/TempDirectory.h"
 
 namespace {
 
@@ -50,11 +47,6 @@ struct TextFile {
 };
 
 void PrintTo(const TextFile& file, std::ostream* out) { *out << file.path; }
-
-fs::path servedTextFile(const std::string& locale) {
-    return sandbox::ContentHost::defaultFixturesFolder() /
-           sandbox::ContentHost::textPath("1.0.0", "3", locale).substr(1);
-}
 
 // One screen the test opens, with the view model it is opened with.
 struct Screen {
@@ -131,8 +123,7 @@ protected:
     // The file as the device's cached English texts, read by a new locale
     // provider; the fixture puts the previous provider back.
     void useTexts() {
-        std::ifstream file(GetParam().path, std::ios::binary);
-        const std::string texts{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        const std::string texts = trqtest::readText(GetParam().path);
         ASSERT_FALSE(texts.empty()) << GetParam().path;
         platform::writeFileAtomically(platform::Sandbox::applicationSupport() / "Localization" / "en-US" / "en-US.json",
                                       texts);
@@ -160,11 +151,12 @@ TEST_P(TRQRPDScreenTextsTest, NoScreenShowsATextKey) {
     EXPECT_TRUE(keysByScreen.empty()) << ::testing::PrintToString(keysByScreen);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    TextFiles, TRQRPDScreenTextsTest,
-    ::testing::Values(TextFile{"Bundle", testsupport::resourceBundlePath() / "TRQRPDResources.bundle" / "en-US.json"},
-                      TextFile{"DownloadedEnglish", servedTextFile("en-US")},
-                      TextFile{"DownloadedFrench", servedTextFile("fr-FR")}),
-    [](const ::testing::TestParamInfo<TextFile>& file) { return std::string(file.param.testName); });
+INSTANTIATE_TEST_SUITE_P(TextFiles, TRQRPDScreenTextsTest,
+                         ::testing::Values(TextFile{"Bundle", trqtest::bundleTextFile()},
+                                           TextFile{"DownloadedEnglish", trqtest::servedTextFile("en-US")},
+                                           TextFile{"DownloadedFrench", trqtest::servedTextFile("fr-FR")}),
+                         [](const ::testing::TestParamInfo<TextFile>& file) {
+                             return std::string(file.param.testName);
+                         });
 
 }  // namespace
